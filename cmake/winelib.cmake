@@ -1,0 +1,134 @@
+# Helpers for Winelib DLLs, programs, resource-only PE DLLs and GoogleTest tests run under Wine.
+#
+# Everything that the installer places into the printer-driver folder is also copied into
+# ${QO_STAGE_DIR} in its installed form: a DLL as x.dll (the ELF itself, which Wine loads by that name),
+# a program as X.exe (the ELF copy, which keeps the raw command line and the exit code), resource
+# libraries as they are. scripts/prefix installs the stage into a Wine prefix; tests may start programs
+# from it directly.
+
+set(QO_STAGE_DIR ${CMAKE_BINARY_DIR}/stage CACHE INTERNAL "installed form of the package")
+set(QO_LIB_DIR ${CMAKE_BINARY_DIR}/lib CACHE INTERNAL "import libraries of our own DLLs")
+file(MAKE_DIRECTORY ${QO_STAGE_DIR} ${QO_LIB_DIR})
+
+# Compiles .rc files with Wine's resource compiler into .res files that winegcc links into the module.
+function(_qo_compile_rc out_var)
+  set(res_files)
+  foreach(rc IN LISTS ARGN)
+    get_filename_component(abs ${rc} ABSOLUTE)
+    get_filename_component(base ${rc} NAME_WE)
+    get_filename_component(dir ${abs} DIRECTORY)
+    set(res ${CMAKE_CURRENT_BINARY_DIR}/${base}.res)
+    add_custom_command(OUTPUT ${res}
+      COMMAND wrc --nostdinc -I${dir} -I${CMAKE_SOURCE_DIR}/resources/include -I/usr/include/wine/wine/windows
+              -DWINE_RC -o ${res} ${abs}
+      DEPENDS ${abs}
+      IMPLICIT_DEPENDS C ${abs}
+      COMMENT "wrc ${rc}" VERBATIM)
+    list(APPEND res_files ${res})
+  endforeach()
+  set(${out_var} ${res_files} PARENT_SCOPE)
+endfunction()
+
+# Splits SOURCES into C/C++ sources and .rc files.
+function(_qo_split_sources src_var rc_var)
+  set(srcs)
+  set(rcs)
+  foreach(s IN LISTS ARGN)
+    if(s MATCHES "\\.rc$")
+      list(APPEND rcs ${s})
+    else()
+      list(APPEND srcs ${s})
+    endif()
+  endforeach()
+  set(${src_var} ${srcs} PARENT_SCOPE)
+  set(${rc_var} ${rcs} PARENT_SCOPE)
+endfunction()
+
+# qo_add_dll(name SPEC x.spec SOURCES ... [LIBS ...] [NO_STAGE])
+# Builds name.dll.so with the exports of the spec file, copies it to name.dll beside it (and to the stage)
+# and writes the import library libname.a into ${QO_LIB_DIR} for callers that link it ahead of Wine's.
+function(qo_add_dll name)
+  cmake_parse_arguments(A "NO_STAGE" "SPEC" "SOURCES;LIBS" ${ARGN})
+  _qo_split_sources(srcs rcs ${A_SOURCES})
+  _qo_compile_rc(res ${rcs})
+  get_filename_component(spec ${A_SPEC} ABSOLUTE)
+  add_library(${name} SHARED ${srcs} ${res})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll.so" LINK_DEPENDS ${spec})
+  target_link_options(${name} PRIVATE -shared ${spec})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set(implib ${QO_LIB_DIR}/lib${name}.a)
+  add_custom_command(OUTPUT ${implib}
+    COMMAND winebuild -w --implib -o ${implib} --export ${spec}
+    DEPENDS ${spec} COMMENT "import library ${name}" VERBATIM)
+  add_custom_target(${name}_implib DEPENDS ${implib})
+  add_dependencies(${name} ${name}_implib)
+  set(copies COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> $<TARGET_FILE_DIR:${name}>/${name}.dll)
+  if(NOT A_NO_STAGE)
+    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> ${QO_STAGE_DIR}/${name}.dll)
+  endif()
+  add_custom_command(TARGET ${name} POST_BUILD ${copies} VERBATIM)
+endfunction()
+
+# Links the import library of one of our DLLs (built by qo_add_dll) ahead of Wine's own.
+function(qo_link_our_dll target dll)
+  add_dependencies(${target} ${dll})
+  target_link_options(${target} PRIVATE -L${QO_LIB_DIR} -l${dll})
+endfunction()
+
+# qo_add_program(name [GUI|CONSOLE] SOURCES ... [LIBS ...] [NO_STAGE])
+function(qo_add_program name)
+  cmake_parse_arguments(A "GUI;CONSOLE;NO_STAGE" "" "SOURCES;LIBS" ${ARGN})
+  _qo_split_sources(srcs rcs ${A_SOURCES})
+  _qo_compile_rc(res ${rcs})
+  add_executable(${name} ${srcs} ${res})
+  if(A_GUI)
+    target_link_options(${name} PRIVATE -mwindows)
+  else()
+    target_link_options(${name} PRIVATE -mconsole)
+  endif()
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  if(NOT A_NO_STAGE)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}>.so ${QO_STAGE_DIR}/${name}.exe VERBATIM)
+  endif()
+endfunction()
+
+# qo_add_resource_dll(name RC file.rc [DEPENDS ...])
+# A resource-only PE DLL (language libraries and picture libraries lie outside the program code).
+function(qo_add_resource_dll name)
+  cmake_parse_arguments(A "" "RC" "DEPENDS" ${ARGN})
+  get_filename_component(rc ${A_RC} ABSOLUTE)
+  get_filename_component(dir ${rc} DIRECTORY)
+  set(obj ${CMAKE_CURRENT_BINARY_DIR}/${name}.res.o)
+  set(dll ${CMAKE_CURRENT_BINARY_DIR}/${name}.dll)
+  add_custom_command(OUTPUT ${dll}
+    COMMAND x86_64-w64-mingw32-windres -c 65001 -O coff -I${dir} -I${CMAKE_SOURCE_DIR}/resources/include
+            -i ${rc} -o ${obj}
+    COMMAND x86_64-w64-mingw32-gcc -shared -nostdlib -Wl,-e,0 -o ${dll} ${obj}
+    COMMAND ${CMAKE_COMMAND} -E copy ${dll} ${QO_STAGE_DIR}/${name}.dll
+    DEPENDS ${rc} ${A_DEPENDS}
+    IMPLICIT_DEPENDS C ${rc}
+    COMMENT "resource library ${name}.dll" VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${dll})
+endfunction()
+
+# qo_add_test(name SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...] [GUI])
+# A GoogleTest program run by CTest under Wine in the build tree's prefix (see tests/CMakeLists.txt).
+function(qo_add_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  _qo_split_sources(srcs rcs ${A_SOURCES})
+  _qo_compile_rc(res ${rcs})
+  add_executable(${name} ${srcs} ${res})
+  target_link_options(${name} PRIVATE -mconsole)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} gtest gtest_main pthread)
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/run-under-wine $<TARGET_FILE:${name}>.so)
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${A_TIMEOUT}
+    FIXTURES_REQUIRED wineserver
+    LABELS "${A_LABELS}"
+    ENVIRONMENT "QO_STAGE_DIR=${QO_STAGE_DIR};QO_SOURCE_DIR=${CMAKE_SOURCE_DIR};QO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
