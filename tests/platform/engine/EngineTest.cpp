@@ -1,0 +1,149 @@
+// The engine services on 8-bit gray surfaces over caller-owned bits, as the fax driver uses them.
+#include "qotest.h"
+#include "QoGraphicsDdi.h"
+
+#include <vector>
+
+namespace {
+
+struct GraySurface {
+    GraySurface(LONG w, LONG h, FLONG fl = BMF_TOPDOWN) : width(w), height(h), bits(size_t(w) * h, 255)
+    {
+        hbm = EngCreateBitmap(SIZEL{w, h}, w, BMF_8BPP, fl, bits.data());
+        so = EngLockSurface(reinterpret_cast<HSURF>(hbm));
+    }
+    ~GraySurface()
+    {
+        EngUnlockSurface(so);
+        EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
+    }
+    // Pixel at (x, y) counted from the top.
+    BYTE At(LONG x, LONG y) const { return static_cast<const BYTE*>(so->pvScan0)[y * so->lDelta + x]; }
+    LONG width, height;
+    std::vector<BYTE> bits;
+    HBITMAP hbm = nullptr;
+    SURFOBJ* so = nullptr;
+};
+
+int CountBelow(const GraySurface& s, BYTE level, RECTL r)
+{
+    int n = 0;
+    for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x) n += s.At(x, y) < level;
+    return n;
+}
+
+TEST(Engine, BitmapsOverCallerBitsTopDownAndBottomUp)
+{
+    GraySurface top(64, 8);
+    ASSERT_NE(top.so, nullptr);
+    EXPECT_EQ(top.so->pvScan0, top.bits.data());
+    EXPECT_EQ(top.so->lDelta, 64);
+    EXPECT_EQ(top.so->iBitmapFormat, ULONG(BMF_8BPP));
+    GraySurface bottom(64, 8, 0);
+    EXPECT_EQ(bottom.so->pvScan0, bottom.bits.data() + 7 * 64);
+    EXPECT_EQ(bottom.so->lDelta, -64);
+    EXPECT_EQ(EngCreateBitmap(SIZEL{0, 8}, 0, BMF_8BPP, 0, nullptr), nullptr);
+    EXPECT_EQ(EngCreateBitmap(SIZEL{8, 8}, 0, 77, 0, nullptr), nullptr);
+    EXPECT_FALSE(EngDeleteSurface(reinterpret_cast<HSURF>(0x1234)));
+}
+
+TEST(Engine, DeviceSurfaceTakesTheDeviceRecordAndAbortFlag)
+{
+    int record = 0;
+    HDEV hdev = EngQoCreateDevice(reinterpret_cast<DHPDEV>(&record));
+    HSURF dev = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(&record), SIZEL{32, 32}, BMF_8BPP);
+    ASSERT_TRUE(EngAssociateSurface(dev, hdev, HOOK_BITBLT | HOOK_COPYBITS));
+    SURFOBJ* so = EngLockSurface(dev);
+    ASSERT_NE(so, nullptr);
+    EXPECT_EQ(so->dhpdev, reinterpret_cast<DHPDEV>(&record));
+    EXPECT_EQ(so->iType, STYPE_DEVICE);
+    EXPECT_FALSE(EngCheckAbort(so));
+    EngQoSetAbort(hdev, TRUE);
+    EXPECT_TRUE(EngCheckAbort(so));
+    EngQoSetAbort(hdev, FALSE);
+    EXPECT_FALSE(EngCheckAbort(so));
+    EXPECT_TRUE(EngDeleteSurface(dev));
+    EngQoDeleteDevice(hdev);
+}
+
+TEST(Engine, SolidFillHonoursTheRectangleClip)
+{
+    GraySurface s(64, 64);
+    BRUSHOBJ* black = EngQoCreateBrush(0, 99, nullptr);
+    RECTL target{8, 8, 40, 40};
+    CLIPOBJ* clip = EngCreateClip();
+    clip->iDComplexity = DC_RECT;
+    clip->rclBounds = RECTL{0, 0, 24, 64};
+    ASSERT_TRUE(EngBitBlt(s.so, nullptr, nullptr, clip, nullptr, &target, nullptr, nullptr, black, nullptr, 0xF0F0));
+    EXPECT_EQ(CountBelow(s, 1, RECTL{8, 8, 24, 40}), 16 * 32);
+    EXPECT_EQ(CountBelow(s, 255, RECTL{0, 0, 64, 64}), 16 * 32);
+    EngDeleteClip(clip);
+    EngQoDeleteBrush(black);
+}
+
+TEST(Engine, CopyAndStretchFromAColourSourceBecomeGray)
+{
+    // 24-bit source, 4 x 2: white, black, mid-gray, red on the top row; bottom row black.
+    BYTE src[2][12] = {{255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 255}, {0}};
+    HBITMAP hbm = EngCreateBitmap(SIZEL{4, 2}, 12, BMF_24BPP, BMF_TOPDOWN, src);
+    SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(hbm));
+    GraySurface s(16, 8);
+    RECTL dest{2, 1, 6, 3};
+    POINTL origin{0, 0};
+    ASSERT_TRUE(EngCopyBits(s.so, so, nullptr, nullptr, &dest, &origin));
+    EXPECT_EQ(s.At(2, 1), 255);
+    EXPECT_EQ(s.At(3, 1), 0);
+    EXPECT_NEAR(s.At(4, 1), 128, 2);
+    EXPECT_EQ(s.At(2, 2), 0);
+    EXPECT_EQ(s.At(1, 1), 255);  // outside the target rectangle
+
+    RECTL big{0, 4, 8, 8}, whole{0, 0, 4, 2};
+    ASSERT_TRUE(EngStretchBlt(s.so, so, nullptr, nullptr, nullptr, nullptr, nullptr, &big, &whole, nullptr,
+                              COLORONCOLOR));
+    EXPECT_EQ(s.At(0, 4), 255);
+    EXPECT_EQ(s.At(1, 5), 255);
+    EXPECT_EQ(s.At(2, 5), 0);
+    EXPECT_EQ(s.At(3, 7), 0);
+    EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
+}
+
+TEST(Engine, LinesPathsAndBounds)
+{
+    GraySurface s(32, 32);
+    BRUSHOBJ* black = EngQoCreateBrush(0, 99, nullptr);
+    ASSERT_TRUE(EngLineTo(s.so, nullptr, black, 2, 5, 20, 5, nullptr, R2_COPYPEN));
+    EXPECT_EQ(CountBelow(s, 1, RECTL{0, 5, 32, 6}), 18);
+
+    POINTFIX square[] = {{10 << 4, 10 << 4}, {20 << 4, 10 << 4}, {20 << 4, 20 << 4}, {10 << 4, 20 << 4}};
+    PATHOBJ* path = EngQoCreatePath(square, 4, TRUE);
+    RECTFX bounds;
+    PATHOBJ_vGetBounds(path, &bounds);
+    EXPECT_EQ(bounds.xLeft, 10 << 4);
+    EXPECT_EQ(bounds.yBottom, 20 << 4);
+    ASSERT_TRUE(EngFillPath(s.so, path, nullptr, black, nullptr, R2_COPYPEN, 0));
+    EXPECT_EQ(s.At(15, 15), 0);
+    EXPECT_EQ(s.At(25, 15), 255);
+    EngQoDeletePath(path);
+    EngQoDeleteBrush(black);
+}
+
+TEST(Engine, PalettesAndTranslations)
+{
+    ULONG gray[256];
+    for (ULONG i = 0; i < 256; ++i) gray[i] = i * 0x010101;
+    HPALETTE pal = EngCreatePalette(PAL_INDEXED, 256, gray, 0, 0, 0);
+    ASSERT_NE(pal, nullptr);
+    EXPECT_TRUE(EngDeletePalette(pal));
+    EXPECT_EQ(EngCreatePalette(PAL_INDEXED, 0, nullptr, 0, 0, 0), nullptr);
+
+    ULONG bw[2] = {0x000000, 0xFFFFFF};
+    XLATEOBJ* x = EngQoCreateXlate(bw, 2);
+    EXPECT_EQ(x->flXlate & XO_TABLE, ULONG(XO_TABLE));
+    ULONG out[4] = {7, 7, 7, 7};
+    EXPECT_EQ(XLATEOBJ_cGetPalette(x, XO_SRCPALETTE, 4, out), 2u);
+    EXPECT_EQ(out[1], 0xFFFFFFu);
+    EngQoDeleteXlate(x);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// rasterpack.dll as the driver uses it: loaded from the stage by name, frames written, the file read back
+// with libtiff and described by tiffinfo.
+#include "qotest.h"
+#include "RasterPack.h"
+
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string RunTool(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+struct RasterPack : ::testing::Test {
+    void SetUp() override
+    {
+        std::string dll = std::string("Z:") + getenv("QO_STAGE_DIR") + "/rasterpack.dll";
+        module = LoadLibraryA(dll.c_str());
+        ASSERT_NE(module, nullptr) << dll;
+        open = reinterpret_cast<PFN_OpenTiff>(GetProcAddress(module, "OpenTiff"));
+        add = reinterpret_cast<PFN_AddFrame>(GetProcAddress(module, "AddFrame"));
+        close = reinterpret_cast<PFN_CloseTiff>(GetProcAddress(module, "CloseTiff"));
+        ASSERT_TRUE(open && add && close);
+        unixPath = "/tmp/qo-rasterpack-" + std::to_string(GetCurrentProcessId()) + ".tif";
+        winPath = "Z:" + unixPath;
+    }
+    void TearDown() override
+    {
+        std::remove(unixPath.c_str());
+        if (module) FreeLibrary(module);
+    }
+    HMODULE module = nullptr;
+    PFN_OpenTiff open = nullptr;
+    PFN_AddFrame add = nullptr;
+    PFN_CloseTiff close = nullptr;
+    std::string unixPath, winPath;
+};
+
+// A frame with a recognisable picture: a black diagonal band and a black first row.
+std::vector<BYTE> Picture(int width, int height)
+{
+    std::vector<BYTE> bits(static_cast<size_t>(width / 8) * height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (y == 0 || std::abs(x - y) < 20) bits[static_cast<size_t>(y) * (width / 8) + x / 8] |= 0x80 >> (x % 8);
+    return bits;
+}
+
+TEST_F(RasterPack, WritesOneG4PagePerFrameThatLibtiffAndTiffinfoRead)
+{
+    struct { int width, height; double xDpi, yDpi; } frames[] = {{1728, 1169, 204.0, 98.0}, {2592, 3507, 300.0, 300.0},
+                                                                {1728, 4677, 204.0, 391.0}};
+    std::vector<std::vector<BYTE>> pictures;
+    void* tiff = open(winPath.c_str());
+    ASSERT_NE(tiff, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        pictures.push_back(Picture(frames[i].width, frames[i].height));
+        TiffFrame f{pictures[i].data(), i, 0, frames[i].width, frames[i].height, frames[i].xDpi, frames[i].yDpi};
+        ASSERT_EQ(add(tiff, &f), 0) << i;
+    }
+    EXPECT_EQ(close(tiff), 0);
+
+    // Read back: every page decodes to the bits that went in.
+    TIFF* t = TIFFOpen(unixPath.c_str(), "r");
+    ASSERT_NE(t, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        uint32_t w = 0, h = 0;
+        uint16_t compression = 0, photometric = 0, fill = 0, page = 0, pages = 0;
+        float xres = 0, yres = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+        TIFFGetField(t, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetField(t, TIFFTAG_FILLORDER, &fill);
+        TIFFGetField(t, TIFFTAG_PAGENUMBER, &page, &pages);
+        TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres);
+        TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres);
+        EXPECT_EQ(w, uint32_t(frames[i].width));
+        EXPECT_EQ(h, uint32_t(frames[i].height));
+        EXPECT_EQ(compression, COMPRESSION_CCITTFAX4);
+        EXPECT_EQ(photometric, PHOTOMETRIC_MINISWHITE);
+        EXPECT_EQ(fill, FILLORDER_MSB2LSB);
+        EXPECT_EQ(page, i);
+        EXPECT_FLOAT_EQ(xres, float(frames[i].xDpi));
+        EXPECT_FLOAT_EQ(yres, float(frames[i].yDpi));
+        std::vector<BYTE> decoded(pictures[i].size());
+        ASSERT_EQ(TIFFReadEncodedStrip(t, 0, decoded.data(), decoded.size()), tmsize_t(decoded.size()));
+        EXPECT_TRUE(decoded == pictures[i]) << "page " << i;
+        EXPECT_EQ(TIFFReadDirectory(t), i < 2 ? 1 : 0);
+    }
+    TIFFClose(t);
+
+    std::string info = RunTool("tiffinfo " + unixPath);
+    EXPECT_NE(info.find("Image Width: 1728 Image Length: 1169"), std::string::npos) << info;
+    EXPECT_NE(info.find("Image Width: 2592 Image Length: 3507"), std::string::npos) << info;
+    EXPECT_NE(info.find("Compression Scheme: CCITT Group 4"), std::string::npos) << info;
+    EXPECT_NE(info.find("min-is-white"), std::string::npos) << info;
+    EXPECT_NE(info.find("Resolution: 204, 98 pixels/inch"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page Number: 2-0"), std::string::npos) << info;
+    EXPECT_EQ(info.find("Error"), std::string::npos) << info;
+}
+
+TEST_F(RasterPack, RefusesBadFramesAndPathsWithResults)
+{
+    EXPECT_EQ(open("Z:\\no\\such\\folder\\x.tif"), nullptr);
+    EXPECT_EQ(open(""), nullptr);
+    void* tiff = open(winPath.c_str());
+    ASSERT_NE(tiff, nullptr);
+    std::vector<BYTE> bits(216 * 10);
+    TiffFrame bad[] = {{nullptr, 0, 0, 1728, 10, 204, 196}, {bits.data(), 0, 0, 1727, 10, 204, 196},
+                       {bits.data(), 0, 0, 1728, 0, 204, 196}, {bits.data(), -1, 0, 1728, 10, 204, 196},
+                       {bits.data(), 0, 0, 1728, 10, 0, 196}};
+    for (const TiffFrame& f : bad) EXPECT_EQ(add(tiff, &f), RASTERPACK_BAD_ARGUMENT);
+    EXPECT_EQ(add(nullptr, &bad[1]), RASTERPACK_BAD_ARGUMENT);
+    EXPECT_EQ(add(tiff, nullptr), RASTERPACK_BAD_ARGUMENT);
+    EXPECT_EQ(close(tiff), 0);
+    EXPECT_EQ(close(nullptr), RASTERPACK_BAD_ARGUMENT);
+}
+
+}  // namespace
