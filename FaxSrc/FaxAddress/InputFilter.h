@@ -1,0 +1,17 @@
+// Character filters of the address book's edits and of imported texts.
+#pragma once
+#include <windows.h>
+#include <string>
+
+enum InputFilterKind { FILTER_NUMBER = 22, FILTER_NAME = 23, FILTER_SEARCH = 24 };
+
+// A typed character (WM_CHAR): true when it goes into the field. fieldEmpty matters for the blank in names.
+bool FilterAllowsTyped(int kind, WCHAR ch, bool fieldEmpty);
+// Pasted or imported text: only the printable characters the kind allows (all printable text for other
+// kinds); control characters never pass.
+std::u16string FilterText(int kind, const std::u16string& text);
+// Letters A to Z become a to z; nothing else changes.
+std::u16string AsciiLower(std::u16string text);
+bool IsBlank(char16_t ch);
+std::u16string TrimBlanks(const std::u16string& text);
+std::u16string TrimLeadingBlanks(const std::u16string& text);

@@ -1,0 +1,218 @@
+#include "PhoneBookFile.h"
+#include "FaxAddressGlobals.h"
+#include "FaxAddressRes.h"
+#include "InputFilter.h"
+#include "QoWide.h"
+#include <cstring>
+
+namespace {
+
+std::string Field(const char* field)
+{
+    return std::string(field, strnlen(field, kPhoneTextBytes));
+}
+
+// Quoted only when the field holds a comma, a quote, CR or LF; quotes inside are doubled.
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::u16string Between(const std::u16string& card, const std::u16string& tag)
+{
+    size_t start = card.find(tag);
+    if (start == std::u16string::npos)
+        return {};
+    start += tag.size();
+    size_t end = card.find(u"\r\n", start);
+    if (end == std::u16string::npos)
+        return {};
+    return card.substr(start, end - start);
+}
+
+}  // namespace
+
+PhoneBookFormat FormatFromPath(const std::u16string& path)
+{
+    size_t dot = path.rfind(u'.');
+    size_t slash = path.find_last_of(u"\\/");
+    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
+        return PhoneBookFormat::Unknown;
+    std::u16string ext = AsciiLower(path.substr(dot + 1));
+    if (ext == u"vcf")
+        return PhoneBookFormat::VCard;
+    if (ext == u"csv")
+        return PhoneBookFormat::Csv;
+    return PhoneBookFormat::Unknown;
+}
+
+std::string BuildVCardExport(const std::vector<Tag_PhoneInfo>& entries)
+{
+    std::string out;
+    for (const Tag_PhoneInfo& e : entries) {
+        out += "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+        out += "FN:" + Field(e.szName) + "\r\n";
+        out += "TEL;WORK;FAX:" + Field(e.szFaxNumber) + "\r\n";
+        out += "END:VCARD\r\n\r\n";
+    }
+    return out;
+}
+
+std::string BuildCsvExport(const std::vector<Tag_PhoneInfo>& entries, const std::u16string& header)
+{
+    std::string out = qo::Narrow(header, CP_THREAD_ACP);
+    for (const Tag_PhoneInfo& e : entries)
+        out += CsvField(Field(e.szName)) + "," + CsvField(Field(e.szFaxNumber)) + "\r\n";
+    return out;
+}
+
+std::u16string DecodeImportBytes(const std::string& bytes)
+{
+    size_t n = strnlen(bytes.data(), bytes.size());
+    return qo::Widen(std::string_view(bytes.data(), n), CP_THREAD_ACP);
+}
+
+std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text)
+{
+    static const std::u16string kBegin = u"BEGIN:VCARD\r\n";
+    static const std::u16string kEnd = u"END:VCARD\r\n";
+    std::vector<ImportedRecord> records;
+    size_t p = 0;
+    for (;;) {
+        size_t b = text.find(kBegin, p);
+        if (b == std::u16string::npos)
+            break;
+        size_t e = text.find(kEnd, b);
+        if (e == std::u16string::npos)
+            break;
+        std::u16string card = text.substr(b, e - b);
+        p = e;
+        records.push_back({TrimBlanks(Between(card, u"FN:")), TrimBlanks(Between(card, u"TEL;WORK;FAX:"))});
+    }
+    return records;
+}
+
+std::vector<ImportedRecord> ReadCsvRecords(const std::u16string& text, const std::u16string& headerName)
+{
+    std::vector<ImportedRecord> records;
+    std::vector<std::u16string> fields(1);
+    bool quoted = false;     // inside a quoted field
+    bool fieldStart = true;  // nothing of the current field read yet
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < text.size() && text[i + 1] == u'"') {
+                    fields.back() += u'"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                fields.back() += c;
+            }
+            continue;
+        }
+        if (c == u'"' && fieldStart) {
+            quoted = true;
+            fieldStart = false;
+        } else if (c == u',') {
+            fields.emplace_back();
+            fieldStart = true;
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            ++i;
+            if (fields.size() >= 2 && fields[0] != headerName)
+                records.push_back({fields[0], fields[1]});
+            fields.assign(1, std::u16string());
+            fieldStart = true;
+        } else {
+            fields.back() += c;
+            fieldStart = false;
+        }
+    }
+    // A last line without CR LF is not a record.
+    return records;
+}
+
+ImportOutcome ImportRecords(CPhoneBook& book, const std::vector<ImportedRecord>& records)
+{
+    ImportOutcome outcome;
+    const std::u16string noGroup = LoadResString(IDS_NO_GROUP);
+    for (const ImportedRecord& r : records) {
+        std::u16string name = FilterText(FILTER_NAME, r.name);
+        std::u16string fax = FilterText(FILTER_NUMBER, r.fax);
+        if (name.empty() || fax.empty())
+            continue;
+        int number = book.FirstFreeSpeedDialNumber();
+        if (number < 0) {
+            outcome.limitReached = true;
+            break;
+        }
+        book.AddPhoneEntry(number, name, fax, noGroup);
+        ++outcome.added;
+    }
+    return outcome;
+}
+
+DWORD WriteWholeFile(const std::u16string& path, const std::string& bytes)
+{
+    std::u16string temp = path + u".part";
+    HANDLE h = CreateFileW(qo::W(temp), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    DWORD error = ERROR_SUCCESS;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        DWORD written = 0;
+        if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr) || written != chunk) {
+            error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+            break;
+        }
+        done += written;
+    }
+    if (error == ERROR_SUCCESS && !FlushFileBuffers(h))
+        error = GetLastError();
+    if (!CloseHandle(h) && error == ERROR_SUCCESS)
+        error = GetLastError();
+    if (error == ERROR_SUCCESS &&
+        !MoveFileExW(qo::W(temp), qo::W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = GetLastError();
+    if (error != ERROR_SUCCESS)
+        DeleteFileW(qo::W(temp));
+    return error;
+}
+
+DWORD ReadWholeFile(const std::u16string& path, size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    HANDLE h = CreateFileW(qo::W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    LARGE_INTEGER size = {};
+    DWORD error = ERROR_SUCCESS;
+    if (!GetFileSizeEx(h, &size))
+        error = GetLastError();
+    else if (static_cast<unsigned long long>(size.QuadPart) > maxBytes)
+        error = ERROR_FILE_TOO_LARGE;
+    if (error == ERROR_SUCCESS) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        DWORD read = 0;
+        if (!bytes.empty() && (!ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+                               read != bytes.size()))
+            error = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+    }
+    CloseHandle(h);
+    if (error != ERROR_SUCCESS)
+        bytes.clear();
+    return error;
+}
