@@ -1,0 +1,68 @@
+// The settings-file library: a tree of named objects kept in a text-and-binary file. An object is written as
+// "<object:NAME,type:TYPE,len:N,childobjs:M>" (plus LF when N <= 0), its N data bytes raw, its M children,
+// then "<endobj>" and LF. Names are UTF-8.
+#pragma once
+#include <windows.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct CfgObject {
+    std::string name;              // UTF-8, at most 127 bytes
+    std::string type;              // "null", "string", "binary"
+    std::vector<BYTE> data;        // dataLength bytes followed by 32 zero bytes
+    int32_t dataLength = 0;
+    CfgObject* parent = nullptr;
+    std::vector<std::unique_ptr<CfgObject>> children;
+
+    int32_t ChildCount() const { return static_cast<int32_t>(children.size()); }
+};
+
+struct CfgTree {
+    std::unique_ptr<CfgObject> root;
+    std::u16string path;
+    bool damaged = false;          // the file did not read through cleanly; kept aside at the next save
+    HANDLE lock = nullptr;         // the file's mutex, held from CfgOpen to CfgFree
+};
+
+constexpr size_t kCfgMaxName = 127;
+constexpr size_t kCfgMaxTag = 255;
+
+// Holds the named mutex of one settings file (recursive within a thread) while it lives.
+class CfgFileLock {
+public:
+    explicit CfgFileLock(const WCHAR* path);
+    ~CfgFileLock();
+    CfgFileLock(const CfgFileLock&) = delete;
+    CfgFileLock& operator=(const CfgFileLock&) = delete;
+    bool Held() const { return held_; }
+    HANDLE Release();              // hands the held mutex to the caller
+
+private:
+    HANDLE mutex_ = nullptr;
+    bool held_ = false;
+};
+
+// Reads the file (a missing file is first created as the skeleton); null when it cannot be opened or locked.
+CfgTree* CfgOpen(const WCHAR* path);
+// Replaces the file with the tree: written to a temporary file beside it, then renamed over it.
+BOOL CfgSave(CfgTree* tree);
+void CfgFree(CfgTree* tree);
+
+CfgObject* CfgFindChild(CfgObject* parent, const WCHAR* name);
+CfgObject* CfgFindChildUtf8(CfgObject* parent, const char* name);
+// Appends a child; null for a name that cannot be stored (not UTF-8 convertible, too long, or holding ">"
+// or ",type", which would end or split its header when read back).
+CfgObject* CfgAddChild(CfgObject* parent, const WCHAR* name, const char* type, const void* data, int length);
+BOOL CfgRemoveChild(CfgObject* parent, const WCHAR* name);
+BOOL CfgRemoveChildUtf8(CfgObject* parent, const char* name);
+// Writes the names of the first max children into slots of slotChars wide characters; returns how many.
+int CfgListChildNames(const CfgObject* parent, WCHAR* names, int slotChars, int max);
+
+bool CfgNameAllowed(const std::string& utf8Name);
+bool CfgNameToUtf8(const WCHAR* name, std::string* out);
+
+// The byte form of a tree, and the reader over bytes (damaged is set when the bytes did not read through).
+std::string CfgSerialize(const CfgObject& root);
+std::unique_ptr<CfgObject> CfgParse(const BYTE* bytes, size_t size, bool* damaged);
+std::unique_ptr<CfgObject> CfgSkeleton();

@@ -1,0 +1,54 @@
+#include "PaperSize.h"
+
+#include "SettingsStore.h"
+
+namespace {
+constexpr int16_t kMargin = 95;
+constexpr PaperSizeEntry Paper(uint16_t code, int16_t width, int16_t length)
+{
+    return {code, {width, length, kMargin, kMargin, kMargin, kMargin}, {length, width, kMargin, kMargin, kMargin, kMargin}};
+}
+}  // namespace
+
+const PaperSizeEntry PaperSizeTable[kPaperCount] = {
+    Paper(1, 5100, 6600),   Paper(9, 4960, 7015),   Paper(5, 5100, 8400),   Paper(13, 4299, 6071),
+    Paper(37, 2325, 4500),  Paper(27, 2598, 5197),  Paper(28, 3827, 5409),  Paper(20, 2475, 5700),
+    Paper(11, 3496, 4960),  Paper(43, 2362, 3496),  Paper(250, 4606, 6378), Paper(245, 4370, 6141),
+    Paper(252, 3189, 4606), Paper(246, 3071, 4370), Paper(70, 2480, 3496),  Paper(34, 4157, 5906),
+    Paper(7, 4350, 6300),   Paper(14, 5100, 7800),  Paper(243, 5102, 8102), Paper(6, 3300, 5100),
+    Paper(31, 2693, 3827),  Paper(242, 2834, 5433), Paper(241, 2953, 4157), Paper(276, 2480, 5551),
+    Paper(277, 3496, 4724), Paper(278, 2834, 5551), Paper(279, 2834, 5551), Paper(280, 2692, 3826),
+};
+
+const UINT PaperNameIds[kPaperCount] = {
+    108, 116, 110, 118, 123, 120, 121, 122, 119, 4063, 4064, 4065, 4067, 4068,
+    340, 4069, 111, 109, 4070, 411, 4072, 4073, 4074, 6001, 6002, 6003, 6004, 6005,
+};
+
+const PaperBin PaperBins[3] = {{7, 4017}, {1, 4019}, {4, 4018}};
+
+const PaperSizeEntry* FindPaper(int code)
+{
+    for (const PaperSizeEntry& entry : PaperSizeTable)
+        if (entry.code == code)
+            return &entry;
+    return nullptr;
+}
+
+int GetPaperSize(const PrivateDevmode* privatePart, int code, PaperSizeBlock* out)
+{
+    if (!out)
+        return 0;
+    if (code < kFirstCustomPaper) {
+        if (const PaperSizeEntry* entry = FindPaper(code))
+            *out = entry->portrait;
+        return 0;
+    }
+    *out = {4960, 7015, kMargin, kMargin, kMargin, kMargin};
+    CustomPaperRecord record;
+    if (privatePart && FindCustomPaperById(code, &record)) {
+        out->width = record.width;
+        out->length = record.length;
+    }
+    return 0;
+}

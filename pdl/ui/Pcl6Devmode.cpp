@@ -1,0 +1,517 @@
+#include "Pcl6Devmode.h"
+
+#include "PaperSize.h"
+#include "Pcl6Support.h"
+#include "QoStrSafe.h"
+
+#include <winspool.h>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+WatermarkRecord MakeBuiltin(int16_t id, int16_t type, const WCHAR* name, const WCHAR* text, int16_t size,
+                            int16_t check1209, int16_t angle, int16_t value, int16_t faceChosen)
+{
+    WatermarkRecord record = {};
+    record.id = id;
+    record.type = type;
+    lstrcpynW(record.name, name, 33);
+    lstrcpynW(record.text, text, 65);
+    lstrcpynW(record.faceName, L"Arial", 32);
+    record.fontSize = size;
+    record.check1209 = check1209;
+    record.angle = angle;
+    record.value = value;
+    record.position = 5;
+    record.faceChosen = faceChosen;
+    record.xPercent = 50;
+    record.yPercent = 50;
+    record.comboItem1393 = 1;
+    return record;
+}
+
+WatermarkRecord g_builtins[3] = {
+    MakeBuiltin(0, 0, L"[No Watermark]", L"", 54, 0, 0, 100, 0),
+    MakeBuiltin(1, 1, L"Confidential", L"Confidential", 114, 1, 45, 0, 1),
+    MakeBuiltin(2, 1, L"Watermark", L"Watermark", 114, 1, 45, 0, 1),
+};
+volatile LONG g_builtinNamed;
+
+template <size_t N>
+void Terminate(WCHAR (&text)[N], size_t at = N - 1)
+{
+    text[at] = 0;
+}
+
+void Clamp(int16_t& value, int low, int high, int16_t fallback)
+{
+    if (value < low || value > high)
+        value = fallback;
+}
+
+void Clamp(int32_t& value, int low, int high, int32_t fallback)
+{
+    if (value < low || value > high)
+        value = fallback;
+}
+
+// Whether the string has a terminator within its field.
+template <size_t N>
+bool Terminated(const WCHAR (&text)[N])
+{
+    for (size_t i = 0; i < N; ++i)
+        if (!text[i])
+            return true;
+    return false;
+}
+
+void ValidateWatermark(WatermarkRecord& w)
+{
+    Clamp(w.id, 0, 32, 0);
+    Clamp(w.type, 0, 2, 0);
+    TerminateWatermarkStrings(&w);
+    Clamp(w.fontSize, 6, 600, 72);
+    Clamp(w.check1243, 0, 1, 0);
+    Clamp(w.check1244, 0, 1, 0);
+    Clamp(w.check1209, 0, 1, 0);
+    Clamp(w.option, 0, 2, 0);
+    Clamp(w.angle, -90, 90, 0);
+    Clamp(w.value, 0, 1000, 0);
+    Clamp(w.position, 0, 10, 0);
+    Clamp(w.flag, 0, 1, 0);
+    Clamp(w.faceChosen, 0, 1, 0);
+    if (w.color > 0xFFFFFF)
+        w.color = 0x33FF;
+    Clamp(w.value07, 0, 7, 0);
+}
+
+// The public part of a DEVMODE and the private part that follows it, when it is one of ours.
+const PrivateDevmode* PrivatePartOf(const DEVMODEW* dm)
+{
+    if (dm->dmDriverExtra != kPrivateDevmodeSize)
+        return nullptr;
+    auto priv = reinterpret_cast<const PrivateDevmode*>(reinterpret_cast<const BYTE*>(dm) + dm->dmSize);
+    DWORD signature;
+    memcpy(&signature, priv->signature, 4);
+    return signature == kPrivSignature ? priv : nullptr;
+}
+
+void MergePublicFields(Pcl6Devmode* target, const DEVMODEW* in)
+{
+    DEVMODEW& out = target->pub;
+    if (!in->dmDeviceName[0])
+        return;
+    auto both = [&](DWORD bit) { return (out.dmFields & bit) && (in->dmFields & bit); };
+    if (both(DM_ORIENTATION) && (in->dmOrientation == 1 || in->dmOrientation == 2))
+        out.dmOrientation = in->dmOrientation;
+    if (both(DM_COPIES) && in->dmCopies >= 1 && in->dmCopies <= 999)
+        out.dmCopies = in->dmCopies;
+    if (both(DM_PRINTQUALITY))
+        out.dmPrintQuality = in->dmPrintQuality;
+    if (both(DM_YRESOLUTION) && (in->dmYResolution == 600 || in->dmYResolution == 1200))
+        out.dmYResolution = 600;
+    if (both(DM_DUPLEX)) {
+        if (in->dmDuplex >= 1 && in->dmDuplex <= 3) {
+            out.dmDuplex = in->dmDuplex;
+        } else if (in->dmDuplex == 5) {
+            out.dmDuplex = 5;
+            if (const PrivateDevmode* inPriv = PrivatePartOf(in))
+                target->priv.Duplex = inPriv->Duplex;
+        }
+    }
+    if (in->dmMediaType != 0)
+        out.dmMediaType = in->dmMediaType;
+    const DWORD paperBits = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+    if ((out.dmFields & paperBits) && (in->dmFields & paperBits)) {
+        const int code = in->dmPaperSize;
+        if (IsCustomPaperCode(code) || FindPaper(code)) {
+            const PrivateDevmode* source = in->dmDriverExtra == kPrivateDevmodeSize
+                ? reinterpret_cast<const PrivateDevmode*>(reinterpret_cast<const BYTE*>(in) + in->dmSize)
+                : &target->priv;
+            PaperSizeBlock size = {};
+            GetPaperSize(source, code, &size);
+            out.dmPaperSize = code;
+            out.dmPaperWidth = DotsToTenthMm(size.width);
+            out.dmPaperLength = DotsToTenthMm(size.length);
+        } else if (IsMetricCountry()) {
+            out.dmPaperSize = DMPAPER_A4;
+            out.dmPaperWidth = 2100;
+            out.dmPaperLength = 2970;
+        } else {
+            out.dmPaperSize = DMPAPER_LETTER;
+            out.dmPaperWidth = 2159;
+            out.dmPaperLength = 2794;
+        }
+    }
+    if (both(DM_DEFAULTSOURCE) && in->dmDefaultSource > 0)
+        out.dmDefaultSource = in->dmDefaultSource;
+    if (both(DM_SCALE))
+        out.dmScale = in->dmScale;
+    if (both(DM_COLLATE) && (in->dmCollate == 0 || in->dmCollate == 1))
+        out.dmCollate = in->dmCollate;
+    if (both(DM_COLOR))
+        out.dmColor = 1;
+}
+
+}  // namespace
+
+const WatermarkRecord* BuiltinWatermarks() { return g_builtins; }
+
+HRESULT InitPublicDevmode(DEVMODEW* dm, const WCHAR* name)
+{
+    if (!dm)
+        return E_FAIL;
+    memset(dm, 0, sizeof *dm);
+    if (name)
+        lstrcpynW(dm->dmDeviceName, name, CCHDEVICENAME);
+    dm->dmSpecVersion = kPcl6SpecVersion;
+    dm->dmDriverVersion = kPcl6DriverVersion;
+    dm->dmSize = kPublicDevmodeSize;
+    dm->dmDriverExtra = kPrivateDevmodeSize;
+    dm->dmFields = 0xBF1F;
+    dm->dmOrientation = DMORIENT_PORTRAIT;
+    dm->dmScale = 100;
+    dm->dmCopies = 1;
+    dm->dmDefaultSource = DMBIN_AUTO;
+    dm->dmPrintQuality = 600;
+    dm->dmColor = 1;
+    dm->dmDuplex = 1;
+    dm->dmYResolution = 600;
+    dm->dmTTOption = 1;
+    dm->dmCollate = 0;
+    dm->dmMediaType = 1;
+    dm->dmDitherType = 0;
+    if (IsMetricCountry()) {
+        dm->dmPaperSize = DMPAPER_A4;
+        dm->dmPaperWidth = 2100;
+        dm->dmPaperLength = 2970;
+        lstrcpynW(dm->dmFormName, L"A4", CCHFORMNAME);
+    } else {
+        dm->dmPaperSize = DMPAPER_LETTER;
+        dm->dmPaperWidth = 2159;
+        dm->dmPaperLength = 2794;
+        lstrcpynW(dm->dmFormName, L"Letter", CCHFORMNAME);
+    }
+    return S_OK;
+}
+
+HRESULT InitPrivateDevmode(PrivateDevmode* p, const WCHAR* driverName)
+{
+    if (!p)
+        return E_PENDING;
+    memset(p, 0, sizeof *p);
+    memcpy(p->signature, "PRIV", 4);
+    p->ColorMode = 1;
+    p->Duplex = 1;
+    p->ScaleRadio = 100;
+    p->MultipleUp = 1;
+    p->FeedOrient = 1;
+    p->MarginsAutoFit = 1;
+    p->FavoriteIndex = 26;
+    p->ColorTemperature = 1;
+    p->GammaCorrection = 3;
+    p->Thickness = 1;
+    p->Scale = 100;
+    lstrcpynW(p->HeaderFontName, L"Times New Roman", 32);
+    p->HeaderFontSize = 9;
+    p->HeaderBold = 1;
+    p->UseSoftFont = 1;
+    for (int n = 0; n < 20; ++n) {
+        CustomPaperRecord& paper = p->CustomPaperSize[n];
+        paper.width = 4960;
+        paper.length = 7015;
+        StringCchPrintfW(paper.name, 26, L"Custom %d", n + 1);
+    }
+
+    HMODULE resources = nullptr;
+    LoadResourceDll(driverName, &resources);
+    LoadResString(resources, 202, p->FavoriteName, 256);
+    if (InterlockedCompareExchange(&g_builtinNamed, 1, 0) == 0) {
+        WCHAR name[32];
+        if (LoadResString(resources, 146, name, 32) > 0)
+            lstrcpynW(g_builtins[0].name, name, 32);
+    }
+    p->WatermarkData = g_builtins[0];
+    if (resources)
+        FreeLibrary(resources);
+    return S_OK;
+}
+
+void TerminateWatermarkStrings(WatermarkRecord* w)
+{
+    Terminate(w->name, 32);
+    Terminate(w->text, 64);
+    Terminate(w->faceName, 31);
+    Terminate(w->bitmapPath, 259);
+}
+
+void TerminateCustomPaperName(CustomPaperRecord* record)
+{
+    record->name[24] = 0;
+    record->name[25] = 0;
+}
+
+void TerminatePrivateStrings(PrivateDevmode* p)
+{
+    Terminate(p->FavoriteName);
+    Terminate(p->OverlayFileName);
+    Terminate(p->SecurePrintPassword);
+    Terminate(p->SecureUserName);
+    Terminate(p->SecureJobName);
+    Terminate(p->HeaderFontName, 31);
+    if (!Terminated(p->Monitor))
+        p->Monitor[0] = 0;
+    if (!Terminated(p->InputImage))
+        p->InputImage[0] = 0;
+    TerminateWatermarkStrings(&p->WatermarkData);
+    for (CustomPaperRecord& paper : p->CustomPaperSize)
+        TerminateCustomPaperName(&paper);
+}
+
+HRESULT ValidatePrivateDevmode(PrivateDevmode* p)
+{
+    if (!p)
+        return E_PENDING;
+    memcpy(p->signature, "PRIV", 4);
+    p->ColorMode = 1;
+    Clamp(p->Duplex, 1, 5, 1);
+    Clamp(p->DuplexIndex, 0, 2, 0);
+    if (p->OutputSize < 0)
+        p->OutputSize = 0;
+    Clamp(p->ScaleFlag, 0, 2, 0);
+    Clamp(p->ScaleRadio, 25, 400, 100);
+    Clamp(p->MultipleUp, 1, 23, 1);
+    Clamp(p->PageOrder, 0, 5, 0);
+    Clamp(p->PageBorder, 0, 1, 0);
+    Clamp(p->MixedOrient, 0, 2, 0);
+    Clamp(p->PosterPrint, 0, 1, 0);
+    Clamp(p->PosterType, 0, 2, 0);
+    Clamp(p->CropMarks, 0, 1, 0);
+    Clamp(p->SourceTray, 0, 2, 0);
+    Clamp(p->Rotate, 0, 3, 0);
+    Clamp(p->FeedOrient, 1, 2, 1);
+    Clamp(p->ManualDuplex, 0, 1, 0);
+    Clamp(p->ImageShift, 0, 8, 0);
+    Clamp(p->MarginsAutoFit, 0, 1, 1);
+    Clamp(p->Side, 0, 1181, 0);
+    Clamp(p->Side2, 0, 1181, 0);
+    Clamp(p->PrintPosition, 0, 4, 0);
+    Clamp(p->AdjustPrintPosition, 0, 1, 0);
+    Clamp(p->LeftRight, -1181, 1181, 0);
+    Clamp(p->UpDown, -1181, 1181, 0);
+    Clamp(p->FavoriteIndex, 0, 29, 26);
+    Clamp(p->ImageAdjustMode, 0, 2, 0);
+    Clamp(p->ImageType[0], 0, 2, 0);
+    Clamp(p->ImageType[1], 0, 3, 0);
+    Clamp(p->ApplyElements, 0, 1, 0);
+    Clamp(p->DocumentElement, 0, 2, 0);
+    for (int i = 0; i < 4; ++i) {
+        Clamp(p->Brightness[i], -100, 100, 0);
+        Clamp(p->Constrast[i], -100, 100, 0);
+        Clamp(p->Saturation[i], -100, 100, 0);
+        Clamp(p->Highlights[i], -3, 3, 0);
+        Clamp(p->Midtones[i], -3, 3, 0);
+        Clamp(p->Shadows[i], -3, 3, 0);
+    }
+    Clamp(p->AdjustBalance, 0, 1, 0);
+    Clamp(p->TargetColor, 0, 3, 0);
+    Clamp(p->Profile, 0, 2, 0);
+    Clamp(p->ColorTemperature, 0, 2, 1);
+    Clamp(p->GammaCorrection, 0, 4, 3);
+    Clamp(p->ImageInputIndex, 0, 2, 0);
+    Clamp(p->ScreenType, 0, 3, 0);
+    Clamp(p->TonerSavingMode, 0, 3, 0);
+    Clamp(p->Rotate180, 0, 1, 0);
+    Clamp(p->Mirror, 0, 1, 0);
+    Clamp(p->Thickness, 0, 2, 1);
+    Clamp(p->Negative, 0, 1, 0);
+    Clamp(p->SimpleBookle, 0, 1, 0);
+    Clamp(p->FirstPageOnly, 0, 1, 0);
+    ValidateWatermark(p->WatermarkData);
+    Clamp(p->HeaderFontSize, 5, 24, 9);
+    Clamp(p->HeaderBold, 0, 1, 1);
+    Clamp(p->HeaderItalic, 0, 1, 0);
+    if (p->HeaderColor > 0xFFFFFF)
+        p->HeaderColor = 0;
+    Clamp(p->HeaderColorIndex, 0, 6, 0);
+    for (int i = 0; i < 12; i += 2) {
+        Clamp(p->PrintItems[i], 0, 1, 0);
+        Clamp(p->PrintItems[i + 1], 0, 5, 0);
+    }
+    for (CustomPaperRecord& paper : p->CustomPaperSize) {
+        if (paper.width < 1800 || paper.width > 5100)
+            paper.width = 4960;
+        if (paper.length < 3000 || paper.length > 8400)
+            paper.length = 7015;
+    }
+    if (p->UseSoftFont != 0 && p->UseSoftFont != 1)
+        p->UseSoftFont = 1;
+    if (p->SoftFontBMP != 0 && p->SoftFontBMP != 1)
+        p->SoftFontBMP = 0;
+    TerminatePrivateStrings(p);
+    return S_OK;
+}
+
+DWORD DevmodeSpecVersion(const DEVMODEW* dm)
+{
+    if (!dm)
+        return 0;
+    switch (dm->dmSize) {
+    case 192: return 0x320;
+    case 216: return 0x400;
+    case 224: return 0x401;
+    default: return dm->dmSpecVersion;
+    }
+}
+
+int MergeDevmode(Pcl6Devmode* target, const DEVMODEW* in)
+{
+    if (!in)
+        return 1;
+    if (!target || !in->dmDeviceName[0] || in->dmSize != kPublicDevmodeSize || DevmodeSpecVersion(&target->pub) == 0 ||
+        DevmodeSpecVersion(in) == 0 || in->dmFields == 0)
+        return 0;
+    DWORD specVersion = DevmodeSpecVersion(&target->pub);
+    WORD driverVersion = target->pub.dmDriverVersion;
+    WORD size = target->pub.dmSize;
+    WORD driverExtra = target->pub.dmDriverExtra;
+    if (driverVersion == 0) {
+        specVersion = DevmodeSpecVersion(in);
+        driverVersion = in->dmDriverVersion;
+        driverExtra = in->dmDriverExtra;
+        size = kPublicDevmodeSize;
+    }
+    MergePublicFields(target, in);
+    if (in->dmDriverVersion == kPcl6DriverVersion && in->dmSpecVersion == kPcl6SpecVersion &&
+        target->pub.dmDriverExtra == kPrivateDevmodeSize) {
+        if (const PrivateDevmode* inPriv = PrivatePartOf(in)) {
+            target->priv = *inPriv;
+            ValidatePrivateDevmode(&target->priv);
+        }
+    }
+    target->pub.dmSpecVersion = static_cast<WORD>(specVersion);
+    target->pub.dmDriverVersion = driverVersion;
+    target->pub.dmSize = size;
+    target->pub.dmDriverExtra = driverExtra;
+    return 1;
+}
+
+DWORD ConvertDevmode(DEVMODEW* out, const DEVMODEW* in)
+{
+    if (!out || !in || DevmodeSpecVersion(out) == 0 || DevmodeSpecVersion(in) == 0)
+        return 0;
+    WORD outSize, outExtra, outDriverVersion;
+    DWORD outSpec;
+    if (out->dmDriverVersion != 0) {
+        outSize = out->dmSize;
+        outExtra = out->dmDriverExtra;
+        outSpec = DevmodeSpecVersion(out);
+        outDriverVersion = out->dmDriverVersion;
+    } else {
+        outSize = in->dmSize;
+        outExtra = in->dmDriverExtra;
+        outSpec = DevmodeSpecVersion(in);
+        outDriverVersion = in->dmDriverVersion;
+    }
+    const WORD inExtra = in->dmDriverExtra;
+    const WORD inSize = in->dmSize;
+    const WORD publicBytes = inSize < outSize ? inSize : outSize;
+    memmove(out, in, publicBytes);
+    out->dmSpecVersion = static_cast<WORD>(outSpec);
+    out->dmDriverVersion = outDriverVersion;
+    out->dmSize = outSize;
+    out->dmDriverExtra = outExtra;
+    BYTE* outPriv = reinterpret_cast<BYTE*>(out) + outSize;
+    if (outExtra == inExtra)
+        memmove(outPriv, reinterpret_cast<const BYTE*>(in) + inSize, outExtra);
+    else
+        memset(outPriv, 0, outExtra);
+    return publicBytes + outExtra;
+}
+
+int CopyDevmodeOut(const DEVMODEW* devmode, const DEVMODEW* pdmIn, DEVMODEW* pdmOut)
+{
+    if (!pdmOut || !devmode)
+        return 0;
+    if (!pdmIn) {
+        memcpy(pdmOut, devmode, devmode->dmSize + devmode->dmDriverExtra);
+        return 1;
+    }
+    const DEVMODEW* bySize = pdmIn->dmSize < devmode->dmSize ? pdmIn : devmode;
+    const DEVMODEW* byExtra = pdmIn->dmDriverExtra < devmode->dmDriverExtra ? pdmIn : devmode;
+    pdmOut->dmSpecVersion = static_cast<WORD>(DevmodeSpecVersion(bySize));
+    pdmOut->dmSize = bySize->dmSize;
+    pdmOut->dmDriverVersion = byExtra->dmDriverVersion;
+    pdmOut->dmDriverExtra = byExtra->dmDriverExtra;
+    return ConvertDevmode(pdmOut, devmode) > 0 ? 1 : 0;
+}
+
+BOOL Pcl6ConvertDevMode(const WCHAR* printerName, const DEVMODEW* pdmIn, DEVMODEW* pdmOut, LONG* pcbNeeded,
+                        DWORD fMode)
+{
+    if (!pcbNeeded) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    switch (fMode) {
+    case kCdmDriverDefault: {
+        if (*pcbNeeded < static_cast<LONG>(kPcl6DevmodeSize) || !pdmOut) {
+            *pcbNeeded = kPcl6DevmodeSize;
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return FALSE;
+        }
+        *pcbNeeded = kPcl6DevmodeSize;
+        HANDLE printer = nullptr;
+        if (!OpenPrinterW(const_cast<WCHAR*>(printerName), &printer, nullptr))
+            return FALSE;
+        DWORD needed = 0;
+        GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+        BOOL ok = FALSE;
+        if (needed > 0) {
+            std::unique_ptr<BYTE[]> buffer(new BYTE[needed]);
+            if (GetPrinterDriverW(printer, nullptr, 2, buffer.get(), needed, &needed)) {
+                auto info = reinterpret_cast<DRIVER_INFO_2W*>(buffer.get());
+                InitPublicDevmode(pdmOut, info->pName);
+                InitPrivateDevmode(reinterpret_cast<PrivateDevmode*>(reinterpret_cast<BYTE*>(pdmOut) + kPublicDevmodeSize),
+                                   info->pName);
+                ok = TRUE;
+            }
+        }
+        ClosePrinter(printer);
+        return ok;
+    }
+    case kCdmConvert351: {
+        constexpr LONG k351Size = 304;
+        if (*pcbNeeded < k351Size || !pdmOut) {
+            *pcbNeeded = k351Size;
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return FALSE;
+        }
+        if (!pdmIn)
+            break;
+        pdmOut->dmSpecVersion = 0x320;
+        pdmOut->dmSize = 192;
+        pdmOut->dmDriverVersion = 0x350;
+        pdmOut->dmDriverExtra = 112;
+        if (ConvertDevmode(pdmOut, pdmIn) == 0)
+            return FALSE;
+        *pcbNeeded = k351Size;
+        return TRUE;
+    }
+    case kCdmConvert: {
+        if (!pdmOut || !pdmIn)
+            break;
+        const LONG outBytes = pdmOut->dmSize + pdmOut->dmDriverExtra;
+        if (*pcbNeeded >= outBytes && ConvertDevmode(pdmOut, pdmIn) > 0) {
+            *pcbNeeded = outBytes;
+            return TRUE;
+        }
+        return FALSE;
+    }
+    default:
+        break;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}

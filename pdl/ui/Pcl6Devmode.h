@@ -1,0 +1,230 @@
+// The PCL6 job-settings record: a public DEVMODEW followed by the driver's private part ("PRIV"), and the
+// records kept inside it (watermark, custom papers). Every offset is fixed: other programs read these bytes.
+#pragma once
+#include <windows.h>
+#include <cstddef>
+#include <cstdint>
+
+#pragma pack(push, 1)
+
+// One custom paper size, 72 bytes; also a record of the settings file's "cuspapersetting" container.
+struct CustomPaperRecord {
+    uint16_t width;          // 600-dpi dots, rounded
+    uint16_t length;
+    WCHAR name[26];          // at most 24 characters, zero-terminated
+    uint16_t paperId;        // custom DMPAPER code, 288 and up
+    uint16_t reserved;
+    uint32_t unit;           // unit of entry: 1 millimetres, 2 inches
+    float widthDots;         // before rounding
+    float lengthDots;
+};
+
+// One watermark, 816 bytes; also a record of the "watermarksetting" container.
+struct WatermarkRecord {
+    int16_t id;              // 0 is the no-watermark record
+    int16_t type;            // 0 none, 1 text, 2 bitmap
+    WCHAR name[33];          // the record's key in the store
+    WCHAR text[65];
+    WCHAR faceName[32];
+    WCHAR bitmapPath[260];
+    int16_t fontSize;        // points
+    int16_t check1243;       // check boxes of the text watermark dialog
+    int16_t check1244;
+    int16_t check1209;       // check box of the image watermark dialog
+    int16_t option;          // 0..2
+    int16_t angle;           // degrees, -90..90
+    int16_t value;           // 0..1000
+    int16_t position;        // 1..9 grid position, 10 free position
+    int16_t flag;
+    int16_t faceChosen;      // 1 once the user picked a face
+    uint32_t color;          // RGB
+    int16_t value07;         // 0..7
+    int16_t xPercent;        // free position, 50 = centre
+    int16_t yPercent;
+    int16_t comboItem1393;
+};
+
+struct PrivateDevmode {
+    char signature[4];       // "PRIV"
+    int16_t ColorMode;
+    int16_t Duplex;
+    int16_t DuplexIndex;
+    int16_t Opposite;
+    BYTE reserved12[260];
+    int32_t OutputSize;
+    int32_t ScaleFlag;
+    int32_t ScaleRadio;
+    int16_t MultipleUp;
+    int16_t PageOrder;
+    int16_t PageBorder;
+    int16_t MixedOrient;
+    int16_t reserved292;
+    int16_t PosterPrint;
+    int16_t PosterType;
+    int16_t CropMarks;
+    int16_t SourceTray;
+    int16_t Rotate;
+    int16_t FeedOrient;
+    int16_t ManualDuplex;
+    int16_t Mismatch;
+    int16_t BookletPrint;
+    int16_t BookletBinding;
+    int16_t BookletSubsets;
+    int16_t BookletSheets;
+    int16_t BookletGutter;
+    int16_t BookletAutoFit;
+    int16_t BoookletMargins;
+    int16_t ImageShift;
+    int16_t MarginsAutoFit;
+    int16_t Side;
+    int16_t Side2;
+    int16_t PrintPosition;
+    int16_t AdjustPrintPosition;
+    int16_t LeftRight;
+    int16_t UpDown;
+    WCHAR FavoriteName[256];
+    int16_t FavoriteIndex;
+    int16_t ImageAdjustMode;
+    int16_t ImageType[2];
+    int16_t ApplyElements;
+    int16_t DocumentElement;
+    int16_t Brightness[4];
+    int16_t Constrast[4];
+    int16_t Saturation[4];
+    int16_t AdjustBalance;
+    int16_t TargetColor;
+    int16_t Highlights[4];
+    int16_t Midtones[4];
+    int16_t Shadows[4];
+    int16_t Profile;
+    int16_t ColorTemperature;
+    int16_t GammaCorrection;
+    int16_t ImageInputIndex;
+    WCHAR Monitor[256];
+    WCHAR InputImage[256];
+    int16_t ScreenType;
+    int16_t TonerSavingMode;
+    int16_t Rotate180;
+    int16_t Mirror;
+    int16_t Thickness;
+    int16_t Negative;
+    int16_t Scale;
+    int16_t SimpleBookle;
+    int16_t FirstPageOnly;
+    int16_t reserved1966;
+    WatermarkRecord WatermarkData;
+    int32_t reserved2784;    // the text watermark dialog's initial colour
+    int16_t OverlayFlag;
+    WCHAR OverlayFileName[260];
+    WCHAR HeaderFontName[32];
+    int16_t HeaderFontSize;
+    int16_t HeaderBold;
+    int16_t HeaderItalic;
+    uint32_t HeaderColor;
+    int16_t HeaderColorIndex;
+    int16_t PrintItems[12];  // six pairs {on 0..1, item 0..5}
+    int16_t reserved3410;
+    CustomPaperRecord CustomPaperSize[20];
+    int32_t UseSoftFont;
+    int32_t SoftFontBMP;
+    BYTE reserved4860[8];
+    int32_t SecurePrintOn;
+    WCHAR SecurePrintPassword[5];
+    WCHAR SecureUserName[33];
+    WCHAR SecureJobName[49];
+    int16_t reserved5046;
+    int32_t SecureJobInfoOn;
+};
+
+struct Pcl6Devmode {
+    DEVMODEW pub;
+    PrivateDevmode priv;
+};
+
+#pragma pack(pop)
+
+constexpr DWORD kPcl6SpecVersion = 0x401;
+constexpr DWORD kPcl6DriverVersion = 0x600;
+constexpr WORD kPublicDevmodeSize = 220;
+constexpr WORD kPrivateDevmodeSize = 5052;
+constexpr DWORD kPcl6DevmodeSize = 5272;
+constexpr DWORD kPrivSignature = 0x56495250;  // "PRIV"
+
+static_assert(sizeof(CustomPaperRecord) == 72);
+static_assert(offsetof(CustomPaperRecord, name) == 4 && offsetof(CustomPaperRecord, paperId) == 56);
+static_assert(offsetof(CustomPaperRecord, unit) == 60 && offsetof(CustomPaperRecord, widthDots) == 64);
+static_assert(offsetof(CustomPaperRecord, lengthDots) == 68);
+
+static_assert(sizeof(WatermarkRecord) == 816);
+static_assert(offsetof(WatermarkRecord, name) == 4 && offsetof(WatermarkRecord, text) == 70);
+static_assert(offsetof(WatermarkRecord, faceName) == 200 && offsetof(WatermarkRecord, bitmapPath) == 264);
+static_assert(offsetof(WatermarkRecord, fontSize) == 784 && offsetof(WatermarkRecord, check1243) == 786);
+static_assert(offsetof(WatermarkRecord, check1244) == 788 && offsetof(WatermarkRecord, check1209) == 790);
+static_assert(offsetof(WatermarkRecord, option) == 792 && offsetof(WatermarkRecord, angle) == 794);
+static_assert(offsetof(WatermarkRecord, value) == 796 && offsetof(WatermarkRecord, position) == 798);
+static_assert(offsetof(WatermarkRecord, flag) == 800 && offsetof(WatermarkRecord, faceChosen) == 802);
+static_assert(offsetof(WatermarkRecord, color) == 804 && offsetof(WatermarkRecord, value07) == 808);
+static_assert(offsetof(WatermarkRecord, xPercent) == 810 && offsetof(WatermarkRecord, yPercent) == 812);
+static_assert(offsetof(WatermarkRecord, comboItem1393) == 814);
+
+#define QO_PRIV_AT(field, offset) static_assert(offsetof(PrivateDevmode, field) == offset, #field)
+QO_PRIV_AT(ColorMode, 4);          QO_PRIV_AT(Duplex, 6);             QO_PRIV_AT(DuplexIndex, 8);
+QO_PRIV_AT(Opposite, 10);          QO_PRIV_AT(OutputSize, 272);       QO_PRIV_AT(ScaleFlag, 276);
+QO_PRIV_AT(ScaleRadio, 280);       QO_PRIV_AT(MultipleUp, 284);       QO_PRIV_AT(PageOrder, 286);
+QO_PRIV_AT(PageBorder, 288);       QO_PRIV_AT(MixedOrient, 290);      QO_PRIV_AT(PosterPrint, 294);
+QO_PRIV_AT(PosterType, 296);       QO_PRIV_AT(CropMarks, 298);        QO_PRIV_AT(SourceTray, 300);
+QO_PRIV_AT(Rotate, 302);           QO_PRIV_AT(FeedOrient, 304);       QO_PRIV_AT(ManualDuplex, 306);
+QO_PRIV_AT(Mismatch, 308);         QO_PRIV_AT(BookletPrint, 310);     QO_PRIV_AT(BookletBinding, 312);
+QO_PRIV_AT(BookletSubsets, 314);   QO_PRIV_AT(BookletSheets, 316);    QO_PRIV_AT(BookletGutter, 318);
+QO_PRIV_AT(BookletAutoFit, 320);   QO_PRIV_AT(BoookletMargins, 322);  QO_PRIV_AT(ImageShift, 324);
+QO_PRIV_AT(MarginsAutoFit, 326);   QO_PRIV_AT(Side, 328);             QO_PRIV_AT(Side2, 330);
+QO_PRIV_AT(PrintPosition, 332);    QO_PRIV_AT(AdjustPrintPosition, 334); QO_PRIV_AT(LeftRight, 336);
+QO_PRIV_AT(UpDown, 338);           QO_PRIV_AT(FavoriteName, 340);     QO_PRIV_AT(FavoriteIndex, 852);
+QO_PRIV_AT(ImageAdjustMode, 854);  QO_PRIV_AT(ImageType, 856);        QO_PRIV_AT(ApplyElements, 860);
+QO_PRIV_AT(DocumentElement, 862);  QO_PRIV_AT(Brightness, 864);       QO_PRIV_AT(Constrast, 872);
+QO_PRIV_AT(Saturation, 880);       QO_PRIV_AT(AdjustBalance, 888);    QO_PRIV_AT(TargetColor, 890);
+QO_PRIV_AT(Highlights, 892);       QO_PRIV_AT(Midtones, 900);         QO_PRIV_AT(Shadows, 908);
+QO_PRIV_AT(Profile, 916);          QO_PRIV_AT(ColorTemperature, 918); QO_PRIV_AT(GammaCorrection, 920);
+QO_PRIV_AT(ImageInputIndex, 922);  QO_PRIV_AT(Monitor, 924);          QO_PRIV_AT(InputImage, 1436);
+QO_PRIV_AT(ScreenType, 1948);      QO_PRIV_AT(TonerSavingMode, 1950); QO_PRIV_AT(Rotate180, 1952);
+QO_PRIV_AT(Mirror, 1954);          QO_PRIV_AT(Thickness, 1956);       QO_PRIV_AT(Negative, 1958);
+QO_PRIV_AT(Scale, 1960);           QO_PRIV_AT(SimpleBookle, 1962);    QO_PRIV_AT(FirstPageOnly, 1964);
+QO_PRIV_AT(WatermarkData, 1968);   QO_PRIV_AT(reserved2784, 2784);    QO_PRIV_AT(OverlayFlag, 2788);
+QO_PRIV_AT(OverlayFileName, 2790); QO_PRIV_AT(HeaderFontName, 3310);  QO_PRIV_AT(HeaderFontSize, 3374);
+QO_PRIV_AT(HeaderBold, 3376);      QO_PRIV_AT(HeaderItalic, 3378);    QO_PRIV_AT(HeaderColor, 3380);
+QO_PRIV_AT(HeaderColorIndex, 3384); QO_PRIV_AT(PrintItems, 3386);     QO_PRIV_AT(CustomPaperSize, 3412);
+QO_PRIV_AT(UseSoftFont, 4852);     QO_PRIV_AT(SoftFontBMP, 4856);     QO_PRIV_AT(SecurePrintOn, 4868);
+QO_PRIV_AT(SecurePrintPassword, 4872); QO_PRIV_AT(SecureUserName, 4882); QO_PRIV_AT(SecureJobName, 4948);
+QO_PRIV_AT(SecureJobInfoOn, 5048);
+#undef QO_PRIV_AT
+static_assert(sizeof(DEVMODEW) == kPublicDevmodeSize);
+static_assert(sizeof(PrivateDevmode) == kPrivateDevmodeSize);
+static_assert(sizeof(Pcl6Devmode) == kPcl6DevmodeSize && offsetof(Pcl6Devmode, priv) == 220);
+
+// Defaults, repair, merge and conversions of the record.
+HRESULT InitPublicDevmode(DEVMODEW* devmode, const WCHAR* name);
+HRESULT InitPrivateDevmode(PrivateDevmode* priv, const WCHAR* driverName);
+HRESULT ValidatePrivateDevmode(PrivateDevmode* priv);
+// Forces a terminator into every fixed string field of a private part (also used on loaded records).
+void TerminatePrivateStrings(PrivateDevmode* priv);
+void TerminateWatermarkStrings(WatermarkRecord* record);
+void TerminateCustomPaperName(CustomPaperRecord* record);
+
+DWORD DevmodeSpecVersion(const DEVMODEW* devmode);
+int MergeDevmode(Pcl6Devmode* target, const DEVMODEW* incoming);
+DWORD ConvertDevmode(DEVMODEW* out, const DEVMODEW* in);
+int CopyDevmodeOut(const DEVMODEW* devmode, const DEVMODEW* pdmIn, DEVMODEW* pdmOut);
+
+constexpr DWORD kCdmConvert = 1;
+constexpr DWORD kCdmConvert351 = 2;
+constexpr DWORD kCdmDriverDefault = 4;
+// What the driver's DrvConvertDevMode export does.
+BOOL Pcl6ConvertDevMode(const WCHAR* printerName, const DEVMODEW* pdmIn, DEVMODEW* pdmOut, LONG* pcbNeeded,
+                        DWORD fMode);
+
+// 600-dpi dots to tenths of a millimetre, rounded.
+inline int DotsToTenthMm(int dots) { return static_cast<int>(dots * 254.0 / 600.0 + 0.5); }
+
+// The built-in watermark records {no watermark, "Confidential", "Watermark"}. Record 0's name is replaced
+// by resource string 146 the first time a private part is defaulted in the process.
+const WatermarkRecord* BuiltinWatermarks();

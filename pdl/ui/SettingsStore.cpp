@@ -1,0 +1,268 @@
+#include "SettingsStore.h"
+
+#include "CfgFile.h"
+#include "UserSettingsFile.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxEntries = 16;
+
+// The name as it is stored: at most 31 characters; false for a name that is too long or cannot be stored.
+bool StoredName(const WCHAR* name, WCHAR (&out)[SettingsStore::kMaxNameChars])
+{
+    if (!name || lstrlenW(name) > SettingsStore::kMaxNameChars)
+        return false;
+    lstrcpynW(out, name, SettingsStore::kMaxNameChars);
+    std::string utf8;
+    return CfgNameToUtf8(out, &utf8) && CfgNameAllowed(utf8);
+}
+
+// One store call: the file locked, opened and its container found.
+class StoreCall {
+public:
+    explicit StoreCall(const char* container)
+    {
+        if (!GetSettingsFilePath(path_))
+            return;
+        lock_ = std::make_unique<CfgFileLock>(path_);
+        if (!lock_->Held() || !(tree_ = CfgOpen(path_)) || !tree_->root)
+            return;
+        if (CfgObject* params = CfgFindChildUtf8(tree_->root.get(), "UIParam"))
+            container_ = CfgFindChildUtf8(params, container);
+    }
+    ~StoreCall() { CfgFree(tree_); }
+    CfgObject* Container() const { return container_; }
+    BOOL Save() { return CfgSave(tree_); }
+
+private:
+    WCHAR path_[MAX_PATH] = {};
+    std::unique_ptr<CfgFileLock> lock_;
+    CfgTree* tree_ = nullptr;
+    CfgObject* container_ = nullptr;
+};
+
+}  // namespace
+
+bool NameList::Contains(const WCHAR* name) const
+{
+    for (const auto& slot : names)
+        if (lstrcmpW(slot, name) == 0)
+            return true;
+    return false;
+}
+
+int SettingsStore::Save(const WCHAR* name, const void* record, int size)
+{
+    WCHAR stored[kMaxNameChars];
+    if (!record || size <= 0 || !StoredName(name, stored))
+        return 0;
+    StoreCall call(container_);
+    CfgObject* container = call.Container();
+    if (!container)
+        return 0;
+    CfgRemoveChild(container, stored);
+    if (!CfgAddChild(container, stored, "binary", record, size))
+        return 0;
+    return call.Save() ? 1 : 0;
+}
+
+int SettingsStore::Remove(const WCHAR* name)
+{
+    WCHAR stored[kMaxNameChars];
+    if (!name || lstrlenW(name) > kMaxNameChars)
+        return 0;
+    lstrcpynW(stored, name, kMaxNameChars);
+    StoreCall call(container_);
+    if (!call.Container() || !CfgRemoveChild(call.Container(), stored))
+        return 0;
+    return call.Save() ? 1 : 0;
+}
+
+int SettingsStore::Load(const WCHAR* name, void* out, int size)
+{
+    WCHAR stored[kMaxNameChars];
+    if (!out || size <= 0 || !name || lstrlenW(name) > kMaxNameChars)
+        return 0;
+    lstrcpynW(stored, name, kMaxNameChars);
+    StoreCall call(container_);
+    CfgObject* record = CfgFindChild(call.Container(), stored);
+    if (!record || record->dataLength != size)
+        return 0;
+    Loaded(out, record->data, size);
+    return 1;
+}
+
+void SettingsStore::Loaded(void* out, const std::vector<BYTE>& record, int size)
+{
+    memcpy(out, record.data(), size);
+}
+
+int SettingsStore::SaveCurrent(const WCHAR*, DriverUiContext*) { return 0; }
+
+int SettingsStore::List(NameList* names, int max)
+{
+    StoreCall call(container_);
+    CfgObject* container = call.Container();
+    if (!container)
+        return 0;
+    if (!names)
+        return container->ChildCount();
+    if (max > NameList::kSlots)
+        max = NameList::kSlots;
+    return CfgListChildNames(container, &names->names[0][0], NameList::kSlotChars, max);
+}
+
+int SettingsStore::Init() { return EnsureSettingsFile(true); }
+
+int SettingsStore::Count() { return List(nullptr, 0); }
+
+int SettingsStore::MaxEntries() { return kMaxEntries; }
+
+ProfileRecord ProfileStore::MakeRecord(const DriverUiContext* context)
+{
+    ProfileRecord record = {};
+    record.priv = *context->privatePart;
+    memset(record.priv.SecurePrintPassword, 0, sizeof record.priv.SecurePrintPassword);
+    record.pub = *context->publicPart;
+    return record;
+}
+
+int ProfileStore::Save(const WCHAR* name, const void* context, int)
+{
+    auto ctx = static_cast<const DriverUiContext*>(context);
+    if (!ctx || !ctx->privatePart || !ctx->publicPart)
+        return 0;
+    ProfileRecord record = MakeRecord(ctx);
+    return SettingsStore::Save(name, &record, sizeof record);
+}
+
+int ProfileStore::Load(const WCHAR* name, void* context, int)
+{
+    auto ctx = static_cast<DriverUiContext*>(context);
+    if (!ctx || !ctx->privatePart || !ctx->publicPart)
+        return 0;
+    ProfileRecord record;
+    if (!SettingsStore::Load(name, &record, sizeof record))
+        return 0;
+    TerminatePrivateStrings(&record.priv);
+    record.pub.dmDeviceName[CCHDEVICENAME - 1] = 0;
+    record.pub.dmFormName[CCHFORMNAME - 1] = 0;
+    // The secure print choice and PIN belong to the job being set up, not to the profile.
+    memcpy(record.priv.SecurePrintPassword, ctx->privatePart->SecurePrintPassword, sizeof record.priv.SecurePrintPassword);
+    record.priv.SecurePrintOn = ctx->privatePart->SecurePrintOn;
+    *ctx->privatePart = record.priv;
+    *ctx->publicPart = record.pub;
+    return 1;
+}
+
+int ProfileStore::SaveCurrent(const WCHAR* name, DriverUiContext* context)
+{
+    WCHAR stored[kMaxNameChars];
+    if (!context || !context->privatePart || !context->publicPart || !StoredName(name, stored))
+        return 0;
+    StoreCall call("cursetting");
+    CfgObject* current = call.Container();
+    if (!current)
+        return 0;
+    if (!current->children.empty())
+        current->children.pop_back();
+    ProfileRecord record = MakeRecord(context);
+    if (!CfgAddChild(current, stored, "binary", &record, sizeof record))
+        return 0;
+    return call.Save() ? 1 : 0;
+}
+
+int ProfileStore::Init() { return EnsureSettingsFile(false); }
+
+int CustomPaperStore::Save(const WCHAR* name, const void* record, int)
+{
+    return SettingsStore::Save(name, record, sizeof(CustomPaperRecord));
+}
+
+int CustomPaperStore::Load(const WCHAR* name, void* record, int)
+{
+    return SettingsStore::Load(name, record, sizeof(CustomPaperRecord));
+}
+
+void CustomPaperStore::Loaded(void* out, const std::vector<BYTE>& record, int size)
+{
+    SettingsStore::Loaded(out, record, size);
+    TerminateCustomPaperName(static_cast<CustomPaperRecord*>(out));
+}
+
+void WatermarkStore::Loaded(void* out, const std::vector<BYTE>& record, int size)
+{
+    SettingsStore::Loaded(out, record, size);
+    if (size == sizeof(WatermarkRecord))
+        TerminateWatermarkStrings(static_cast<WatermarkRecord*>(out));
+}
+
+int FindCustomPaperById(int id, CustomPaperRecord* record)
+{
+    if (!record)
+        return 0;
+    auto lock = LockSettingsFile();
+    CustomPaperStore store;
+    NameList names;
+    int count = store.List(&names, NameList::kSlots);
+    for (int i = 0; i < count; ++i)
+        if (store.Load(names.names[i], record, sizeof *record) && record->paperId == id)
+            return 1;
+    return 0;
+}
+
+std::vector<WatermarkRecord> LoadAllWatermarks()
+{
+    auto lock = LockSettingsFile();
+    WatermarkStore store;
+    store.Init();
+    if (store.Count() == 0)
+        for (int i = 0; i < 3; ++i)
+            store.Save(BuiltinWatermarks()[i].name, &BuiltinWatermarks()[i], sizeof(WatermarkRecord));
+    NameList names;
+    int count = store.List(&names, NameList::kSlots);
+    std::vector<WatermarkRecord> records;
+    for (int i = 0; i < count; ++i) {
+        WatermarkRecord record;
+        if (store.Load(names.names[i], &record, sizeof record))
+            records.push_back(record);
+    }
+    return records;
+}
+
+int NextWatermarkId()
+{
+    auto lock = LockSettingsFile();
+    bool used[33] = {};
+    for (const WatermarkRecord& record : LoadAllWatermarks())
+        if (record.id >= 0 && record.id <= 32)
+            used[record.id] = true;
+    for (int id = 1; id <= 32; ++id)
+        if (!used[id])
+            return id;
+    return 0;
+}
+
+int AddWatermark(const WatermarkRecord& record)
+{
+    return WatermarkStore().Save(record.name, &record, sizeof record);
+}
+
+int UpdateWatermark(const WatermarkRecord& record)
+{
+    auto lock = LockSettingsFile();
+    WatermarkStore store;
+    NameList names;
+    int count = store.List(&names, NameList::kSlots);
+    int result = 0;
+    for (int i = 0; i < count; ++i) {
+        WatermarkRecord stored;
+        if (store.Load(names.names[i], &stored, sizeof stored) && stored.id == record.id) {
+            store.Remove(names.names[i]);
+            result = AddWatermark(record);
+        }
+    }
+    return result;
+}

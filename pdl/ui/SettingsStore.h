@@ -1,0 +1,81 @@
+// The three named-record stores in the user settings file: quick-settings profiles, custom papers and
+// watermarks. A store holds no state: every call opens the file, changes the tree and saves it, under the
+// file's lock. Results are 1 for success and 0 for failure.
+#pragma once
+#include "DriverUiContext.h"
+
+#include <vector>
+
+struct NameList {
+    static constexpr int kSlots = 32;
+    static constexpr int kSlotChars = 64;
+    WCHAR names[kSlots][kSlotChars] = {};
+    bool Contains(const WCHAR* name) const;
+};
+
+#pragma pack(push, 1)
+struct ProfileRecord {
+    PrivateDevmode priv;   // SecurePrintPassword cleared
+    DEVMODEW pub;
+    BYTE reserved[512];
+};
+#pragma pack(pop)
+static_assert(sizeof(ProfileRecord) == 5784);
+
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    virtual int Save(const WCHAR* name, const void* record, int size);
+    virtual int Remove(const WCHAR* name);
+    virtual int Load(const WCHAR* name, void* out, int size);
+    virtual int SaveCurrent(const WCHAR* name, DriverUiContext* context);
+    virtual int List(NameList* names, int max);
+    virtual int Init();
+    virtual int Count();
+    virtual int MaxEntries();
+
+    static constexpr int kMaxNameChars = 32;
+
+protected:
+    explicit SettingsStore(const char* container) : container_(container) {}
+    // Called with the record read from the file before it is handed out.
+    virtual void Loaded(void* out, const std::vector<BYTE>& record, int size);
+    const char* container_;
+};
+
+// Save(name, context, 0) and Load(name, context, 0) take a DriverUiContext.
+class ProfileStore : public SettingsStore {
+public:
+    ProfileStore() : SettingsStore("savesetting") {}
+    int Save(const WCHAR* name, const void* context, int size) override;
+    int Load(const WCHAR* name, void* context, int size) override;
+    int SaveCurrent(const WCHAR* name, DriverUiContext* context) override;
+    int Init() override;
+    static ProfileRecord MakeRecord(const DriverUiContext* context);
+};
+
+class CustomPaperStore : public SettingsStore {
+public:
+    CustomPaperStore() : SettingsStore("cuspapersetting") {}
+    int Save(const WCHAR* name, const void* record, int size) override;
+    int Load(const WCHAR* name, void* record, int size) override;
+
+protected:
+    void Loaded(void* out, const std::vector<BYTE>& record, int size) override;
+};
+
+class WatermarkStore : public SettingsStore {
+public:
+    WatermarkStore() : SettingsStore("watermarksetting") {}
+
+protected:
+    void Loaded(void* out, const std::vector<BYTE>& record, int size) override;
+};
+
+int FindCustomPaperById(int id, CustomPaperRecord* record);
+// Every stored watermark, in file order; an empty store is first seeded with the three built-in records.
+std::vector<WatermarkRecord> LoadAllWatermarks();
+// The lowest id in 1..32 that no stored watermark uses; 0 when all are taken.
+int NextWatermarkId();
+int AddWatermark(const WatermarkRecord& record);
+int UpdateWatermark(const WatermarkRecord& record);

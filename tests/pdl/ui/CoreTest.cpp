@@ -1,0 +1,359 @@
+// The DEVMODE, feature table, paper table and snapshot of the PCL6 core, in process.
+#include "qotest.h"
+
+#include "DriverUiContext.h"
+#include "PaperSize.h"
+#include "SettingsSnapshot.h"
+#include "QoStrSafe.h"
+#include "QoWide.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<DriverUiContext> NewContext(const WCHAR* driver = L"Quorel CedarFX Series PCL6")
+{
+    auto ctx = std::make_unique<DriverUiContext>();
+    lstrcpynW(ctx->driverName, driver, 260);
+    InitUiContext(ctx.get());
+    return ctx;
+}
+
+TEST(FeatureTable, SizeMustMatchTheFieldExactly)
+{
+    auto ctx = NewContext();
+    struct Case {
+        const char* name;
+        DWORD size;
+        HRESULT expected;
+    } cases[] = {
+        {"ScaleRadio", 4, S_OK},
+        {"ScaleRadio", 2, STRSAFE_E_INSUFFICIENT_BUFFER},
+        {"ScaleRadio", 8, STRSAFE_E_INSUFFICIENT_BUFFER},
+        {"MultipleUp", 2, S_OK},
+        {"WatermarkData", 816, S_OK},
+        {"WatermarkData", 815, STRSAFE_E_INSUFFICIENT_BUFFER},
+        {"CustomPaperSize", 1440, S_OK},
+        {"FavoriteName", 512, S_OK},
+        {"SimpleBookle", 2, S_OK},
+        {"NoSuchField", 2, E_INVALIDARG},
+        {"scaleradio", 4, E_INVALIDARG},
+        {"", 0, S_OK},
+        {"", 2, STRSAFE_E_INSUFFICIENT_BUFFER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "/" + std::to_string(c.size));
+        std::vector<BYTE> buffer(c.size + 8, 0xAB);
+        EXPECT_EQ(GetFeatureByName(ctx.get(), c.name, buffer.data(), c.size), c.expected);
+        if (c.expected != S_OK)
+            EXPECT_EQ(buffer, std::vector<BYTE>(c.size + 8, 0xAB)) << "nothing is copied on failure";
+        EXPECT_EQ(SetFeatureByName(ctx.get(), c.name, buffer.data(), c.size), c.expected);
+    }
+    EXPECT_EQ(GetFeatureByName(nullptr, "ScaleRadio", nullptr, 4), E_PENDING);
+    EXPECT_EQ(SetFeatureByName(nullptr, "ScaleRadio", nullptr, 4), E_FAIL);
+}
+
+TEST(FeatureTable, ReadsAndWritesTheNamedPrivateField)
+{
+    auto ctx = NewContext();
+    int32_t radio = 0;
+    ASSERT_EQ(GetFeatureByName(ctx.get(), "ScaleRadio", &radio, 4), S_OK);
+    EXPECT_EQ(radio, 100);
+    int16_t nup = 4;
+    ASSERT_EQ(SetFeatureByName(ctx.get(), "MultipleUp", &nup, 2), S_OK);
+    EXPECT_EQ(ctx->privatePart->MultipleUp, 4);
+    int16_t booklet = 1;
+    ASSERT_EQ(SetFeatureByName(ctx.get(), "SimpleBookle", &booklet, 2), S_OK);
+    EXPECT_EQ(ctx->devmode.priv.SimpleBookle, 1);
+    // Every named slot points at its own field and no two slots overlap.
+    std::vector<int> owner(sizeof(PrivateDevmode), -1);
+    int empty = 0;
+    for (int i = 0; i < kFeatureSlotCount; ++i) {
+        const FeatureSlot& slot = ctx->featureTable[i];
+        if (!slot.name[0]) {
+            ++empty;
+            continue;
+        }
+        ASSERT_LE(slot.offset + slot.size, sizeof(PrivateDevmode)) << slot.name;
+        for (uint32_t b = slot.offset; b < slot.offset + slot.size; ++b) {
+            EXPECT_EQ(owner[b], -1) << slot.name;
+            owner[b] = i;
+        }
+    }
+    EXPECT_EQ(empty, 6);
+    EXPECT_EQ(std::string(ctx->featureTable[3].name), "");
+    EXPECT_EQ(std::string(ctx->featureTable[77].name), "SimpleBookle");
+    EXPECT_EQ(ctx->featureTable[32].offset, 1968u);
+}
+
+TEST(DevmodeField, ReadRepairsAndSetWritesByBit)
+{
+    auto ctx = NewContext();
+    int16_t value = -7;
+    int16_t fifty = 50;
+    ASSERT_EQ(SetDevmodeField(ctx.get(), DM_SCALE, &fifty), S_OK);
+    EXPECT_EQ(GetDevmodeField(ctx.get(), DM_SCALE, &value), S_OK);
+    EXPECT_EQ(value, 100);
+    EXPECT_EQ(ctx->privatePart->Scale, 50);
+
+    struct Case {
+        DWORD code;
+        int16_t stored;
+        int16_t read;
+    } cases[] = {
+        {DM_ORIENTATION, 3, 1}, {DM_ORIENTATION, 2, 2}, {DM_COPIES, 0, 1}, {DM_COPIES, 1000, 1},
+        {DM_COPIES, 999, 999}, {DM_COLLATE, -1, 0}, {0x404000, -3, 0}, {0x404000, 2, 2},
+        {DM_MEDIATYPE, 265, 1}, {DM_MEDIATYPE, 264, 264}, {DM_MEDIATYPE, -1, 1}, {DM_PAPERSIZE, 9, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(SetDevmodeField(ctx.get(), c.code, &c.stored), S_OK);
+        ASSERT_EQ(GetDevmodeField(ctx.get(), c.code, &value), S_OK);
+        EXPECT_EQ(value, c.read);
+        ASSERT_EQ(GetDevmodeField(ctx.get(), c.code, &value), S_OK);
+        EXPECT_EQ(value, c.read) << "the repair is written back";
+    }
+    value = 1234;
+    EXPECT_EQ(GetDevmodeField(ctx.get(), DM_COLOR, &value), S_OK);
+    EXPECT_EQ(value, 1234);
+    EXPECT_EQ(SetDevmodeField(ctx.get(), DM_COLOR, &fifty), E_FAIL);
+    EXPECT_EQ(SetDevmodeField(ctx.get(), DM_FORMNAME, L"A5 with a name longer than thirty-one chars"), S_OK);
+    EXPECT_EQ(qo::U16(ctx->publicPart->dmFormName), u"A5 with a name longer than thir");
+    ctx->publicPart->dmFields = 0;
+    EXPECT_EQ(SetDevmodeField(ctx.get(), 0x7FFF, nullptr), S_OK);
+    EXPECT_EQ(ctx->publicPart->dmFields, DWORD(0x1000C));
+}
+
+Pcl6Devmode Incoming(const WCHAR* device = L"Quorel CedarFX Series PCL6")
+{
+    Pcl6Devmode dm;
+    InitPublicDevmode(&dm.pub, device);
+    InitPrivateDevmode(&dm.priv, device);
+    return dm;
+}
+
+TEST(MergeDevmode, TakesPublicFieldsByTheRulesAndLeavesTheIncomingAlone)
+{
+    auto ctx = NewContext();
+    Pcl6Devmode in = Incoming();
+    in.pub.dmYResolution = 1200;
+    in.pub.dmCopies = 5;
+    in.pub.dmOrientation = 2;
+    in.pub.dmCollate = 7;  // out of range: not taken
+    in.pub.dmPaperSize = DMPAPER_A5;
+    in.priv.MultipleUp = 99;  // repaired on the way in
+    in.priv.FavoriteIndex = 31;
+    const Pcl6Devmode before = in;
+    ASSERT_EQ(MergeDevmode(&ctx->devmode, &in.pub), 1);
+    EXPECT_EQ(memcmp(&before, &in, sizeof in), 0);
+    EXPECT_EQ(ctx->devmode.pub.dmYResolution, 600);
+    EXPECT_EQ(ctx->devmode.pub.dmCopies, 5);
+    EXPECT_EQ(ctx->devmode.pub.dmOrientation, 2);
+    EXPECT_EQ(ctx->devmode.pub.dmCollate, 0);
+    EXPECT_EQ(ctx->devmode.pub.dmPaperSize, DMPAPER_A5);
+    EXPECT_EQ(ctx->devmode.pub.dmPaperWidth, 1480);
+    EXPECT_EQ(ctx->devmode.pub.dmPaperLength, 2100);
+    EXPECT_EQ(ctx->devmode.priv.MultipleUp, 1);
+    EXPECT_EQ(ctx->devmode.priv.FavoriteIndex, 26);
+}
+
+TEST(MergeDevmode, ForeignPrivatePartIsIgnoredAndBadHeadersAreRejected)
+{
+    auto ctx = NewContext();
+    ctx->devmode.priv.MultipleUp = 4;
+    Pcl6Devmode in = Incoming(L"Other Printer");
+    in.pub.dmDriverExtra = 100;
+    in.pub.dmDriverVersion = 0x300;
+    in.pub.dmCopies = 3;
+    ASSERT_EQ(MergeDevmode(&ctx->devmode, &in.pub), 1);
+    EXPECT_EQ(ctx->devmode.priv.MultipleUp, 4);
+    EXPECT_EQ(ctx->devmode.pub.dmCopies, 3);
+    EXPECT_EQ(ctx->devmode.pub.dmDriverExtra, kPrivateDevmodeSize) << "the target keeps its header";
+
+    Pcl6Devmode signed_ = Incoming();
+    memcpy(signed_.priv.signature, "PRIX", 4);
+    signed_.priv.MultipleUp = 9;
+    ASSERT_EQ(MergeDevmode(&ctx->devmode, &signed_.pub), 1);
+    EXPECT_EQ(ctx->devmode.priv.MultipleUp, 4) << "no PRIV signature, no private part";
+
+    const Pcl6Devmode kept = ctx->devmode;
+    Pcl6Devmode bad = Incoming();
+    bad.pub.dmCopies = 9;
+    for (auto spoil : {+[](DEVMODEW& d) { d.dmDeviceName[0] = 0; }, +[](DEVMODEW& d) { d.dmSize = 192; },
+                       +[](DEVMODEW& d) { d.dmFields = 0; }}) {
+        Pcl6Devmode copy = bad;
+        spoil(copy.pub);
+        EXPECT_EQ(MergeDevmode(&ctx->devmode, &copy.pub), 0);
+        EXPECT_EQ(memcmp(&kept, &ctx->devmode, sizeof kept), 0);
+    }
+    EXPECT_EQ(MergeDevmode(&ctx->devmode, nullptr), 1);
+}
+
+TEST(MergeDevmode, UnknownCustomPaperFallsBackToA4Size)
+{
+    auto ctx = NewContext();
+    Pcl6Devmode in = Incoming();
+    in.pub.dmPaperSize = 319;  // no custom paper of that id in any store
+    ASSERT_EQ(MergeDevmode(&ctx->devmode, &in.pub), 1);
+    EXPECT_EQ(ctx->devmode.pub.dmPaperSize, 319);
+    EXPECT_EQ(ctx->devmode.pub.dmPaperWidth, 2100);
+    EXPECT_EQ(ctx->devmode.pub.dmPaperLength, 2970);
+    in.pub.dmPaperSize = 200;  // neither table nor custom: the country default
+    ASSERT_EQ(MergeDevmode(&ctx->devmode, &in.pub), 1);
+    EXPECT_TRUE(ctx->devmode.pub.dmPaperSize == DMPAPER_A4 || ctx->devmode.pub.dmPaperSize == DMPAPER_LETTER);
+}
+
+TEST(ConvertDevmode, ConvertsTo351AndBackBySize)
+{
+    Pcl6Devmode in = Incoming();
+    in.pub.dmCopies = 7;
+    BYTE out[400];
+    memset(out, 0xCC, sizeof out);
+    auto outDm = reinterpret_cast<DEVMODEW*>(out);
+    LONG needed = 10;
+    EXPECT_FALSE(Pcl6ConvertDevMode(L"x", &in.pub, outDm, &needed, kCdmConvert351));
+    EXPECT_EQ(needed, 304);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    ASSERT_TRUE(Pcl6ConvertDevMode(L"x", &in.pub, outDm, &needed, kCdmConvert351));
+    EXPECT_EQ(outDm->dmSize, 192);
+    EXPECT_EQ(outDm->dmSpecVersion, 0x320);
+    EXPECT_EQ(outDm->dmDriverVersion, 0x350);
+    EXPECT_EQ(outDm->dmDriverExtra, 112);
+    EXPECT_EQ(outDm->dmCopies, 7);
+    for (int i = 192; i < 304; ++i)
+        ASSERT_EQ(out[i], 0) << i;
+    EXPECT_EQ(out[304], 0xCC) << "nothing past the 3.51 record";
+
+    Pcl6Devmode full = Incoming();
+    needed = kPcl6DevmodeSize;
+    ASSERT_TRUE(Pcl6ConvertDevMode(L"x", &in.pub, &full.pub, &needed, kCdmConvert));
+    EXPECT_EQ(memcmp(&full, &in, sizeof full), 0);
+    needed = kPcl6DevmodeSize - 1;
+    EXPECT_FALSE(Pcl6ConvertDevMode(L"x", &in.pub, &full.pub, &needed, kCdmConvert));
+    EXPECT_FALSE(Pcl6ConvertDevMode(L"x", &in.pub, &full.pub, nullptr, kCdmConvert));
+    EXPECT_FALSE(Pcl6ConvertDevMode(L"x", &in.pub, &full.pub, &needed, 3));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    needed = 0;
+    EXPECT_FALSE(Pcl6ConvertDevMode(L"x", nullptr, nullptr, &needed, kCdmDriverDefault));
+    EXPECT_EQ(needed, LONG(kPcl6DevmodeSize));
+}
+
+TEST(ConvertDevmode, CopyOutFitsTheCallersSmallerRecord)
+{
+    Pcl6Devmode ours = Incoming();
+    ours.pub.dmCopies = 4;
+    ours.priv.MultipleUp = 2;
+    // A caller that knows only the public part gets that and no private bytes.
+    DEVMODEW callerIn = ours.pub;
+    callerIn.dmDriverExtra = 0;
+    BYTE out[kPcl6DevmodeSize + 16];
+    memset(out, 0xEE, sizeof out);
+    ASSERT_EQ(CopyDevmodeOut(&ours.pub, &callerIn, reinterpret_cast<DEVMODEW*>(out)), 1);
+    auto outDm = reinterpret_cast<DEVMODEW*>(out);
+    EXPECT_EQ(outDm->dmDriverExtra, 0);
+    EXPECT_EQ(outDm->dmCopies, 4);
+    EXPECT_EQ(out[220], 0xEE);
+    // The same driver gets the whole record.
+    ASSERT_EQ(CopyDevmodeOut(&ours.pub, &ours.pub, reinterpret_cast<DEVMODEW*>(out)), 1);
+    EXPECT_EQ(memcmp(out, &ours, sizeof ours), 0);
+    EXPECT_EQ(CopyDevmodeOut(&ours.pub, &ours.pub, nullptr), 0);
+}
+
+TEST(PaperSize, TableAndCustomLookups)
+{
+    struct Case {
+        int code;
+        int width, length;
+        int tenthW, tenthL;
+    } cases[] = {
+        {DMPAPER_LETTER, 5100, 6600, 2159, 2794}, {DMPAPER_A4, 4960, 7015, 2100, 2970},
+        {DMPAPER_LEGAL, 5100, 8400, 2159, 3556},  {280, 2692, 3826, 1140, 1620},
+        {300, 4960, 7015, 2100, 2970},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        PaperSizeBlock size = {};
+        EXPECT_EQ(GetPaperSize(nullptr, c.code, &size), 0);
+        EXPECT_EQ(size.width, c.width);
+        EXPECT_EQ(size.length, c.length);
+        EXPECT_EQ(size.left, 95);
+        EXPECT_EQ(size.bottom, 95);
+        EXPECT_EQ(DotsToTenthMm(size.width), c.tenthW);
+        EXPECT_EQ(DotsToTenthMm(size.length), c.tenthL);
+    }
+    PaperSizeBlock untouched = {1, 2, 3, 4, 5, 6};
+    GetPaperSize(nullptr, 200, &untouched);
+    EXPECT_EQ(untouched.width, 1);
+    EXPECT_EQ(PaperSizeTable[0].code, 1);
+    EXPECT_EQ(PaperSizeTable[3].code, 13);
+    EXPECT_EQ(PaperSizeTable[27].landscape.width, 3826) << "landscape block is length first";
+}
+
+TEST(SettingsSnapshot, TracksTheProfileFieldsOnly)
+{
+    auto ctx = NewContext();
+    SettingsSnapshot snapshot(ctx.get());
+    EXPECT_FALSE(snapshot.Differs());
+    ctx->publicPart->dmCopies = 2;
+    EXPECT_TRUE(snapshot.Differs());
+    ctx->publicPart->dmCopies = 1;
+    EXPECT_FALSE(snapshot.Differs());
+
+    struct Change {
+        const char* what;
+        void (*apply)(DriverUiContext*);
+        bool tracked;
+    } changes[] = {
+        {"watermark text", [](DriverUiContext* c) { c->privatePart->WatermarkData.text[0] = L'X'; }, true},
+        {"secure job name", [](DriverUiContext* c) { lstrcpyW(c->privatePart->SecureJobName, L"Payroll"); }, true},
+        {"media type high word", [](DriverUiContext* c) { c->publicPart->dmMediaType += 0x10000; }, false},
+        {"soft font", [](DriverUiContext* c) { c->privatePart->UseSoftFont = 0; }, true},
+        {"header font size", [](DriverUiContext* c) { c->privatePart->HeaderFontSize = 12; }, false},
+        {"poster", [](DriverUiContext* c) { c->privatePart->PosterPrint = 1; }, false},
+        {"booklet", [](DriverUiContext* c) { c->privatePart->SimpleBookle = 1; }, true},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        auto fresh = NewContext();
+        SettingsSnapshot s(fresh.get());
+        change.apply(fresh.get());
+        EXPECT_EQ(s.Differs(), change.tracked);
+        s.Refresh(fresh.get());
+        EXPECT_FALSE(s.Differs());
+    }
+}
+
+TEST(ChangeTracker, QueryResultsByPage)
+{
+    auto ctx = NewContext();
+    ChangeTracker tracker;
+    EXPECT_EQ(ChangeTracker::Query(&tracker, 1, ctx.get()), kSnapshotTaken);
+    ASSERT_TRUE(tracker.snapshot);
+    tracker.page = 2;
+    EXPECT_EQ(ChangeTracker::Query(&tracker, 2, ctx.get()), kSettingsUnchanged);
+    EXPECT_EQ(ChangeTracker::Query(&tracker, 3, ctx.get()), kOtherPageUnchanged);
+    ctx->privatePart->MultipleUp = 2;
+    EXPECT_EQ(ChangeTracker::Query(&tracker, 2, ctx.get()), kSettingsChanged);
+    EXPECT_EQ(ChangeTracker::Query(&tracker, 3, ctx.get()), kOtherPageDiffers);
+    tracker.page = 0;
+    EXPECT_EQ(ChangeTracker::Query(&tracker, 2, ctx.get()), kSnapshotTaken);
+    tracker.page = 2;
+    EXPECT_EQ(ChangeTracker::Query(&tracker, 2, ctx.get()), kSettingsUnchanged) << "the query took a new snapshot";
+}
+
+TEST(UiContext, DefaultsAndTheProcessWideCopy)
+{
+    auto ctx = NewContext();
+    EXPECT_EQ(ctx->publicPart, &ctx->devmode.pub);
+    EXPECT_EQ(ctx->privatePart, &ctx->devmode.priv);
+    const BYTE zeros[1440] = {};
+    EXPECT_EQ(memcmp(ctx->privatePart->CustomPaperSize, zeros, 1440), 0);
+    const DriverUiContext* defaults = DriverDefaultContext();
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(defaults->privatePart, &defaults->devmode.priv);
+    EXPECT_EQ(qo::U16(defaults->privatePart->CustomPaperSize[19].name), u"Custom 20");
+    EXPECT_EQ(defaults->privatePart->CustomPaperSize[0].width, 4960);
+}
+
+}  // namespace
