@@ -72,7 +72,13 @@ endfunction()
 # Links the import library of one of our DLLs (built by qo_add_dll) ahead of Wine's own.
 function(qo_link_our_dll target dll)
   add_dependencies(${target} ${dll})
-  target_link_options(${target} PRIVATE -L${QO_LIB_DIR} -l${dll})
+  # After the objects and static libraries already given (an archive only serves the symbols still missing
+  # where it stands), and ahead of the Wine libraries winegcc adds at the end.
+  target_link_libraries(${target} PRIVATE -L${QO_LIB_DIR} -l${dll})
+  # Wine finds the DLL beside the module that imports it (the stage holds both side by side as well).
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:${dll}>/${dll}.dll $<TARGET_FILE_DIR:${target}>/${dll}.dll
+    VERBATIM)
 endfunction()
 
 # qo_add_program(name [GUI|CONSOLE] SOURCES ... [LIBS ...] [NO_STAGE])

@@ -1,0 +1,34 @@
+#include "TestSupport.h"
+#include <cstdio>
+#include <cstdlib>
+#include "QoWide.h"
+
+namespace qotest {
+
+std::string UnixPath(const std::u16string& windowsPath)
+{
+    using Fn = char*(CDECL*)(LPCWSTR);
+    static Fn fn = reinterpret_cast<Fn>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name"));
+    if (!fn) return "";
+    char* unixName = fn(qo::W(windowsPath));
+    if (!unixName) return "";
+    std::string out = unixName;
+    HeapFree(GetProcessHeap(), 0, unixName);
+    return out;
+}
+
+std::string RunPython(const std::string& script, const std::string& args)
+{
+    const char* src = getenv("QO_SOURCE_DIR");
+    std::string cmd = std::string("python3 '") + (src ? src : ".") + "/tests/FaxSrc/FaxAddress/" + script + "' " + args;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return "";
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+}  // namespace qotest
