@@ -24,6 +24,7 @@ function(_qo_compile_rc out_var)
       DEPENDS ${abs}
       IMPLICIT_DEPENDS C ${abs}
       COMMENT "wrc ${rc}" VERBATIM)
+    set_source_files_properties(${res} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)  # linked into the module
     list(APPEND res_files ${res})
   endforeach()
   set(${out_var} ${res_files} PARENT_SCOPE)
