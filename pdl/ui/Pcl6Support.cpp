@@ -165,7 +165,9 @@ int LoadResourceDll(const WCHAR* driverName, HMODULE* handle)
     ShortSuffix(suffix, shortSuffix, 129);
     StringCchPrintfW(names[1], MAX_PATH, L"%s%s.dll", base, shortSuffix);
     StringCchPrintfW(names[2], MAX_PATH, L"%senus.dll", base);
-    for (const auto& name : names) {
+    // An empty suffix names this module itself: only the English library is a resource library then.
+    for (int i = suffix[0] ? 0 : 2; i < 3; ++i) {
+        const WCHAR* name = names[i];
         WCHAR path[MAX_PATH];
         if (FAILED(StringCchPrintfW(path, MAX_PATH, L"%s%s", folder, name)))
             continue;

@@ -3,6 +3,7 @@
 
 #include "DriverUiContext.h"
 #include "PaperSize.h"
+#include "Pcl6Support.h"
 #include "SettingsSnapshot.h"
 #include "QoStrSafe.h"
 #include "QoWide.h"
@@ -354,6 +355,23 @@ TEST(UiContext, DefaultsAndTheProcessWideCopy)
     EXPECT_EQ(defaults->privatePart, &defaults->devmode.priv);
     EXPECT_EQ(qo::U16(defaults->privatePart->CustomPaperSize[19].name), u"Custom 20");
     EXPECT_EQ(defaults->privatePart->CustomPaperSize[0].width, 4960);
+}
+
+TEST(DriverPipes, ABusyPipeIsWaitedForOnlySoLong)
+{
+    const WCHAR* name = L"\\\\.\\pipe\\qo-pcl6-busy-test";
+    HANDLE server = CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
+                                     512, 512, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    HANDLE holder = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE) << "the one instance is taken";
+    const DWORD start = GetTickCount();
+    EXPECT_FALSE(SendPipeClose(name, 300));
+    const DWORD waited = GetTickCount() - start;
+    EXPECT_GE(waited, 250u);
+    EXPECT_LT(waited, 5000u);
+    CloseHandle(holder);
+    CloseHandle(server);
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// Helpers of the PCL6 library tests: files in the prefix, their Unix paths, and the Python readers beside
+// the tests.
+#pragma once
+#include "qotest.h"
+
+#include "QoWide.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace pcl6test {
+
+inline std::string UnixPath(const WCHAR* windowsPath)
+{
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    static auto toUnix = reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    char* unixPath = toUnix ? toUnix(windowsPath) : nullptr;
+    std::string result = unixPath ? unixPath : "";
+    if (unixPath)
+        HeapFree(GetProcessHeap(), 0, unixPath);
+    return result;
+}
+
+inline std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs one of the Python readers of this folder; returns its exit code (its output goes to the test log).
+inline int RunPython(const char* script, const std::vector<std::string>& args)
+{
+    const char* source = getenv("QO_SOURCE_DIR");
+    std::string command = "python3 " + Quote(std::string(source ? source : ".") + "/tests/pdl/ui/" + script);
+    for (const std::string& arg : args)
+        command += " " + Quote(arg);
+    int status = system(command.c_str());
+    return status == -1 ? -1 : WEXITSTATUS(status);
+}
+
+inline std::string ReadBytes(const WCHAR* path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+inline bool WriteBytes(const WCHAR* path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+inline std::u16string TempPath(const char16_t* name)
+{
+    WCHAR folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    return qo::U16(folder) + name;
+}
+
+// The Windows path of a helper program built beside the tests (its ELF copied to bin/NAME.exe).
+inline std::u16string HelperProgram(const char* name)
+{
+    const char* binary = getenv("QO_BINARY_DIR");
+    std::string unixPath = std::string(binary ? binary : ".") + "/tests/pdl/ui/bin/" + name + ".exe";
+    std::u16string path = u"Z:" + qo::Widen(unixPath);
+    for (char16_t& c : path)
+        if (c == u'/')
+            c = u'\\';
+    return path;
+}
+
+}  // namespace pcl6test

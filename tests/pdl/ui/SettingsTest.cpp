@@ -1,0 +1,413 @@
+// The user settings file and the stores on the real file in the user's application-data folder, checked
+// against an independent Python reader; and the font substitution file.
+#include "Pcl6TestSupport.h"
+
+#include "CfgFile.h"
+#include "FontSubstitutionFile.h"
+#include "PaperSize.h"
+#include "SettingsStore.h"
+#include "UserSettingsFile.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+
+using namespace pcl6test;
+
+namespace {
+
+std::u16string SettingsPath()
+{
+    WCHAR path[MAX_PATH];
+    EXPECT_TRUE(GetSettingsFilePath(path));
+    return qo::U16(path);
+}
+
+// Files in the settings folder whose names start with the settings file's name.
+std::vector<std::u16string> SettingsFiles(const char16_t* pattern)
+{
+    std::u16string folder = SettingsPath();
+    folder.resize(folder.rfind(u'\\') + 1);
+    std::vector<std::u16string> found;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(qo::W(folder + pattern), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return found;
+    do
+        found.push_back(folder + qo::U16(data.cFileName));
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+    return found;
+}
+
+std::unique_ptr<DriverUiContext> NewContext()
+{
+    auto ctx = std::make_unique<DriverUiContext>();
+    lstrcpynW(ctx->driverName, L"Quorel CedarFX Series PCL6", 260);
+    InitUiContext(ctx.get());
+    return ctx;
+}
+
+std::vector<std::u16string> Names(SettingsStore& store)
+{
+    NameList list;
+    int count = store.List(&list, 32);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(qo::U16(list.names[i]));
+    return names;
+}
+
+WatermarkRecord Watermark(int16_t id, const WCHAR* name, const WCHAR* text)
+{
+    WatermarkRecord record = BuiltinWatermarks()[1];
+    record.id = id;
+    lstrcpynW(record.name, name, 33);
+    lstrcpynW(record.text, text, 65);
+    return record;
+}
+
+// Runs a helper writer and waits for it; returns its exit code.
+HANDLE StartWriter(const std::u16string& arguments)
+{
+    std::u16string command = u"\"" + HelperProgram("pcl6_settings_writer") + u"\" " + arguments;
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, qo::W(command), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = SettingsPath();
+        for (const char16_t* pattern : {u"sprucesettings.dat*"})
+            for (const std::u16string& file : SettingsFiles(pattern))
+                DeleteFileW(qo::W(file));
+    }
+    std::u16string path;
+};
+
+TEST_F(SettingsFile, MissingFileIsCreatedAsTheSkeleton)
+{
+    CfgTree* tree = CfgOpen(qo::W(path));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->root->name, "cfgobj");
+    ASSERT_EQ(tree->root->ChildCount(), 1);
+    EXPECT_EQ(tree->root->children[0]->name, "version");
+    CfgFree(tree);
+    EXPECT_EQ(ReadBytes(qo::W(path)), std::string("<object:cfgobj,type:null,len:0,childobjs:1>\n"
+                                                  "<object:version,type:string,len:6,childobjs:0>1.001") +
+                                          std::string(1, '\0') + "<endobj>\n<endobj>\n");
+}
+
+TEST_F(SettingsFile, StoresKeepOneRecordPerNameAndLimitNames)
+{
+    ProfileStore profiles;
+    CustomPaperStore papers;
+    WatermarkStore marks;
+    EXPECT_EQ(profiles.Count(), 0) << "no containers before Init";
+    ASSERT_EQ(profiles.Init(), 1);
+    ASSERT_EQ(papers.Init(), 1);
+    for (SettingsStore* store : std::initializer_list<SettingsStore*>{&profiles, &papers, &marks}) {
+        EXPECT_EQ(store->Count(), 0);
+        EXPECT_EQ(store->MaxEntries(), 16);
+    }
+
+    auto ctx = NewContext();
+    ctx->publicPart->dmCopies = 2;
+    ASSERT_EQ(profiles.Save(L"Draft", ctx.get(), 0), 1);
+    ctx->publicPart->dmCopies = 3;
+    ASSERT_EQ(profiles.Save(L"Draft", ctx.get(), 0), 1);
+    EXPECT_EQ(Names(profiles), std::vector<std::u16string>{u"Draft"});
+
+    const std::u16string name33(33, u'a'), name32(32, u'b');
+    const std::string before = ReadBytes(qo::W(path));
+    EXPECT_EQ(profiles.Save(qo::W(name33), ctx.get(), 0), 0);
+    EXPECT_EQ(ReadBytes(qo::W(path)), before) << "a refused name leaves the file alone";
+    ASSERT_EQ(profiles.Save(qo::W(name32), ctx.get(), 0), 1);
+    EXPECT_EQ(Names(profiles).back(), std::u16string(31, u'b'));
+
+    // Loading keeps the job's secure print choice and PIN.
+    auto other = NewContext();
+    other->privatePart->SecurePrintOn = 1;
+    lstrcpyW(other->privatePart->SecurePrintPassword, L"1234");
+    ASSERT_EQ(profiles.Load(L"Draft", other.get(), 0), 1);
+    EXPECT_EQ(other->publicPart->dmCopies, 3);
+    EXPECT_EQ(other->privatePart->SecurePrintOn, 1);
+    EXPECT_EQ(qo::U16(other->privatePart->SecurePrintPassword), u"1234");
+    EXPECT_EQ(profiles.Load(L"Nothing", other.get(), 0), 0);
+    EXPECT_EQ(profiles.Remove(L"Draft"), 1);
+    EXPECT_EQ(profiles.Remove(L"Draft"), 0);
+
+    ASSERT_EQ(profiles.SaveCurrent(L"One", ctx.get()), 1);
+    ASSERT_EQ(profiles.SaveCurrent(L"Two", ctx.get()), 1);
+    CfgTree* tree = CfgOpen(qo::W(path));
+    CfgObject* current = CfgFindChild(CfgFindChild(tree->root.get(), L"UIParam"), L"cursetting");
+    ASSERT_NE(current, nullptr);
+    ASSERT_EQ(current->ChildCount(), 1);
+    EXPECT_EQ(current->children[0]->name, "Two");
+    CfgFree(tree);
+    EXPECT_EQ(papers.SaveCurrent(L"x", ctx.get()), 0);
+}
+
+TEST_F(SettingsFile, WatermarksSeedBuiltinsAndReuseTheLowestFreeId)
+{
+    std::vector<WatermarkRecord> all = LoadAllWatermarks();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].id, 0);
+    EXPECT_EQ(all[1].id, 1);
+    EXPECT_EQ(qo::U16(all[2].name), u"Watermark");
+    EXPECT_EQ(NextWatermarkId(), 3);
+    ASSERT_EQ(AddWatermark(Watermark(3, L"Draft", L"DRAFT")), 1);
+    ASSERT_EQ(WatermarkStore().Remove(L"Confidential"), 1);
+    EXPECT_EQ(NextWatermarkId(), 1) << "a freed id is used again, so ids stay within 1..32";
+
+    WatermarkRecord renamed = Watermark(3, L"Draft copy", L"COPY");
+    ASSERT_EQ(UpdateWatermark(renamed), 1);
+    all = LoadAllWatermarks();
+    std::vector<std::u16string> names;
+    for (const WatermarkRecord& w : all)
+        names.push_back(qo::U16(w.name));
+    EXPECT_EQ(names, (std::vector<std::u16string>{qo::U16(BuiltinWatermarks()[0].name), u"Watermark", u"Draft copy"}));
+    EXPECT_EQ(UpdateWatermark(Watermark(30, L"Nobody", L"")), 0);
+
+    // All watermarks deleted: the built-ins come back.
+    WatermarkStore store;
+    for (const std::u16string& name : Names(store))
+        store.Remove(qo::W(name));
+    EXPECT_EQ(LoadAllWatermarks().size(), 3u);
+}
+
+TEST_F(SettingsFile, CustomPaperIsFoundByIdAndSizesPapers)
+{
+    ASSERT_EQ(CustomPaperStore().Init(), 1);
+    CustomPaperRecord paper = {};
+    paper.width = 2400;
+    paper.length = 3600;
+    lstrcpyW(paper.name, L"Photo");
+    paper.paperId = 290;
+    ASSERT_EQ(CustomPaperStore().Save(L"Photo", &paper, sizeof paper), 1);
+    CustomPaperRecord found = {};
+    ASSERT_EQ(FindCustomPaperById(290, &found), 1);
+    EXPECT_EQ(qo::U16(found.name), u"Photo");
+    EXPECT_EQ(FindCustomPaperById(291, &found), 0);
+
+    PrivateDevmode priv = {};
+    PaperSizeBlock size = {};
+    GetPaperSize(&priv, 290, &size);
+    EXPECT_EQ(size.width, 2400);
+    EXPECT_EQ(size.length, 3600);
+    GetPaperSize(nullptr, 290, &size);
+    EXPECT_EQ(size.width, 4960) << "without a private part the store is not asked";
+}
+
+// Fills the three stores with records a Python reader written from the format checks.
+void StoreKnownRecords()
+{
+    ASSERT_EQ(ProfileStore().Init(), 1);
+    ASSERT_EQ(WatermarkStore().Init(), 1);
+    auto ctx = NewContext();
+    ctx->publicPart->dmCopies = 3;
+    ctx->privatePart->MultipleUp = 4;
+    ctx->privatePart->SecurePrintOn = 1;
+    lstrcpyW(ctx->privatePart->SecurePrintPassword, L"4321");
+    ASSERT_EQ(ProfileStore().Save(L"Draft ü", ctx.get(), 0), 1);
+    ASSERT_EQ(ProfileStore().SaveCurrent(L"Draft ü", ctx.get()), 1);
+    CustomPaperRecord paper = {2400, 3600, {}, 290, 0, 1, 2400.4f, 3599.6f};
+    lstrcpyW(paper.name, L"Photo");
+    ASSERT_EQ(CustomPaperStore().Save(L"Photo", &paper, sizeof paper), 1);
+    WatermarkRecord mark = Watermark(5, L"Secret", L"Top <endobj>\n secret>");
+    mark.angle = -45;
+    mark.color = 0xFF;
+    ASSERT_EQ(AddWatermark(mark), 1);
+}
+
+TEST_F(SettingsFile, PythonReadsWhatTheStoresWriteAndTheStoresReadWhatPythonWrites)
+{
+    StoreKnownRecords();
+    const std::string unixPath = UnixPath(qo::W(path));
+    ASSERT_EQ(RunPython("cfgfile.py", {"check-stores", unixPath}), 0);
+    ASSERT_EQ(RunPython("cfgfile.py", {"add-records", unixPath}), 0);
+
+    auto ctx = NewContext();
+    lstrcpyW(ctx->privatePart->SecurePrintPassword, L"1111");
+    ASSERT_EQ(ProfileStore().Load(L"PyProfile", ctx.get(), 0), 1);
+    EXPECT_EQ(ctx->publicPart->dmCopies, 42);
+    EXPECT_EQ(ctx->privatePart->MultipleUp, 6);
+    EXPECT_EQ(qo::U16(ctx->privatePart->SecurePrintPassword), u"1111");
+    EXPECT_EQ(ctx->privatePart->SecurePrintOn, 0);
+
+    CustomPaperRecord paper = {};
+    ASSERT_EQ(FindCustomPaperById(300, &paper), 1);
+    EXPECT_EQ(qo::U16(paper.name), u"PyPaper");
+    EXPECT_EQ(paper.width, 3000);
+    EXPECT_FLOAT_EQ(paper.lengthDots, 3999.75f);
+    ASSERT_EQ(CustomPaperStore().Load(L"Unterminated", &paper, 72), 1);
+    EXPECT_EQ(qo::U16(paper.name), std::u16string(24, u'N')) << "a name with no terminator is cut to 24";
+
+    std::vector<WatermarkRecord> marks = LoadAllWatermarks();
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(qo::U16(marks[1].text), u"from <endobj>\n python >");
+    EXPECT_EQ(marks[1].color, 0xFF00u);
+    EXPECT_EQ(qo::U16(marks[2].name), std::u16string(32, u'W'));
+    EXPECT_EQ(qo::U16(marks[2].text), std::u16string(64, u'T'));
+    // And the file the code writes after that still reads in Python.
+    ASSERT_EQ(WatermarkStore().Remove(L"Wild"), 1);
+    ASSERT_EQ(RunPython("cfgfile.py", {"check-stores", unixPath}), 0);
+}
+
+TEST_F(SettingsFile, HostileNamesAreRefusedBeforeTheFileIsTouched)
+{
+    StoreKnownRecords();
+    const std::string before = ReadBytes(qo::W(path));
+    auto ctx = NewContext();
+    CustomPaperRecord paper = {};
+    WatermarkRecord mark = Watermark(9, L"x>y", L"");
+    for (const WCHAR* name : {L"a>b", L"Draft,type:null", L"n,type"}) {
+        EXPECT_EQ(ProfileStore().Save(name, ctx.get(), 0), 0);
+        EXPECT_EQ(ProfileStore().SaveCurrent(name, ctx.get()), 0);
+        EXPECT_EQ(CustomPaperStore().Save(name, &paper, 72), 0);
+    }
+    EXPECT_EQ(AddWatermark(mark), 0);
+    EXPECT_EQ(ReadBytes(qo::W(path)), before);
+    ASSERT_EQ(CustomPaperStore().Save(L"a<endobj", &paper, 72), 1);
+    EXPECT_EQ(Names(*std::make_unique<CustomPaperStore>()), (std::vector<std::u16string>{u"Photo", u"a<endobj"}));
+    EXPECT_EQ(RunPython("cfgfile.py", {"check-stores", UnixPath(qo::W(path))}), 0);
+}
+
+TEST_F(SettingsFile, DamagedFilesAreKeptAsideNotLost)
+{
+    // A file cut inside its third watermark: the first two survive the next save, the cut file is kept.
+    StoreKnownRecords();
+    ASSERT_EQ(AddWatermark(Watermark(6, L"Second", L"2")), 1);
+    ASSERT_EQ(AddWatermark(Watermark(7, L"Third", L"3")), 1);
+    std::string bytes = ReadBytes(qo::W(path));
+    const size_t third = bytes.find("<object:Third,");
+    ASSERT_NE(third, std::string::npos);
+    const std::string cut = bytes.substr(0, third + 100);
+    ASSERT_TRUE(WriteBytes(qo::W(path), cut));
+    ASSERT_EQ(AddWatermark(Watermark(8, L"After", L"4")), 1);
+    WatermarkStore store;
+    EXPECT_EQ(Names(store), (std::vector<std::u16string>{u"Secret", u"Second", u"After"}));
+    std::vector<std::u16string> aside = SettingsFiles(u"sprucesettings.dat.damaged-*");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadBytes(qo::W(aside[0])), cut);
+    ASSERT_TRUE(DeleteFileW(qo::W(aside[0])));
+
+    // A file with no version is moved aside and started anew.
+    const std::string garbage = "not a settings file\n<object:x,type:null,len:0,childobjs:0>\n<endobj>\n";
+    ASSERT_TRUE(WriteBytes(qo::W(path), garbage));
+    ASSERT_EQ(WatermarkStore().Init(), 1);
+    EXPECT_EQ(WatermarkStore().Count(), 0);
+    aside = SettingsFiles(u"sprucesettings.dat.damaged-*");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadBytes(qo::W(aside[0])), garbage);
+    EXPECT_TRUE(SettingsFiles(u"sprucesettings.dat.tmp").empty());
+}
+
+TEST_F(SettingsFile, ConcurrentWritersLoseNoRecord)
+{
+    ASSERT_EQ(CustomPaperStore().Init(), 1);
+    HANDLE writers[] = {StartWriter(u"add A 14"), StartWriter(u"add B 14")};
+    for (HANDLE writer : writers) {
+        ASSERT_NE(writer, nullptr);
+        ASSERT_EQ(WaitForSingleObject(writer, 60000), WAIT_OBJECT_0);
+        DWORD code = 1;
+        GetExitCodeProcess(writer, &code);
+        EXPECT_EQ(code, 0u);
+        CloseHandle(writer);
+    }
+    EXPECT_EQ(CustomPaperStore().Count(), 28);
+}
+
+TEST_F(SettingsFile, AWriterKilledMidSaveLeavesAWholeFile)
+{
+    ASSERT_EQ(ProfileStore().Init(), 1);
+    auto ctx = NewContext();
+    for (int i = 0; i < 16; ++i) {
+        WCHAR name[8];
+        wsprintfW(name, L"P%02d", i);
+        ASSERT_EQ(ProfileStore().Save(name, ctx.get(), 0), 1);
+    }
+    // Many kills at different moments of the writer's open-change-save cycle; every one must leave a whole
+    // file with every profile in it.
+    for (int kill = 0; kill < 30; ++kill) {
+        SCOPED_TRACE(kill);
+        HANDLE writer = StartWriter(u"loop");
+        ASSERT_NE(writer, nullptr);
+        Sleep(120 + 37 * (kill % 11));
+        TerminateProcess(writer, 9);
+        WaitForSingleObject(writer, 10000);
+        CloseHandle(writer);
+        CfgTree* tree = CfgOpen(qo::W(path));
+        ASSERT_NE(tree, nullptr);
+        EXPECT_FALSE(tree->damaged);
+        CfgFree(tree);
+        auto loaded = NewContext();
+        ASSERT_EQ(ProfileStore().Load(L"P00", loaded.get(), 0), 1);
+        ASSERT_EQ(ProfileStore().Load(L"P15", loaded.get(), 0), 1);
+    }
+    ASSERT_EQ(RunPython("cfgfile.py", {"check-profiles", UnixPath(qo::W(path)), "16"}), 0);
+}
+
+TEST(FontSubstitution, RoundTripLayoutAndHiddenFile)
+{
+    WCHAR path[MAX_PATH];
+    ASSERT_TRUE(GetFontSubstitutionFilePath(path));
+    FontSubstitutionEntry entries[3] = {};
+    const WCHAR* faces[] = {L"Arial", L"Times New Roman", L"宋体"};
+    for (int i = 0; i < 3; ++i) {
+        lstrcpyW(entries[i].faceName, faces[i]);
+        entries[i].substitute = static_cast<uint16_t>(10 * i + 1);
+    }
+    FontSubstitutionList list = {entries, 3};
+    ASSERT_EQ(WriteFontSubstitutionFile(&list), 1);
+    const std::string bytes = ReadBytes(path);
+    ASSERT_EQ(bytes.size(), 4u + 3u * 1026u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\3\0\0\0", 4));
+    EXPECT_EQ(bytes[4 + 1026 + 512], 11) << "substitute of the second entry";
+    EXPECT_TRUE(GetFileAttributesW(path) & FILE_ATTRIBUTE_HIDDEN);
+
+    FontSubstitutionList read;
+    ASSERT_EQ(ReadFontSubstitutionFile(&read), 1);
+    ASSERT_EQ(read.count, 3u);
+    EXPECT_EQ(memcmp(read.entries, entries, sizeof entries), 0);
+
+    // Rewriting the hidden file works, and a null list writes the count 0.
+    ASSERT_EQ(WriteFontSubstitutionFile(nullptr), 1);
+    EXPECT_EQ(ReadBytes(path), std::string(4, '\0'));
+    FontSubstitutionEntry* before = read.entries;
+    ASSERT_EQ(ReadFontSubstitutionFile(&read), 1);
+    EXPECT_EQ(read.count, 0u);
+    EXPECT_EQ(read.entries, before) << "a count of 0 leaves the array alone";
+    FreeFontSubstitutionList(&read);
+}
+
+TEST(FontSubstitution, CountLargerThanTheFileIsClamped)
+{
+    WCHAR path[MAX_PATH];
+    ASSERT_TRUE(GetFontSubstitutionFilePath(path));
+    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+    // Count 1000, then one whole entry with an unterminated face name and half of another.
+    std::string bytes("\xE8\x03\0\0", 4);
+    std::u16string face(256, u'F');
+    bytes += std::string(reinterpret_cast<const char*>(face.data()), 512) + std::string("\x05\0", 2) + std::string(512, '\0');
+    bytes += std::string(600, 'x');
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    FontSubstitutionList list;
+    ASSERT_EQ(ReadFontSubstitutionFile(&list), 1);
+    ASSERT_EQ(list.count, 1u);
+    EXPECT_EQ(qo::U16(list.entries[0].faceName), std::u16string(255, u'F'));
+    EXPECT_EQ(list.entries[0].substitute, 5);
+    FreeFontSubstitutionList(&list);
+    ASSERT_TRUE(WriteBytes(path, std::string("\1\0", 2)));
+    EXPECT_EQ(ReadFontSubstitutionFile(&list), 0) << "no whole count";
+    DeleteFileW(path);
+    EXPECT_EQ(ReadFontSubstitutionFile(&list), 0);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Helper of the settings tests: "add PREFIX N" saves N custom papers named PREFIX00...; "loop" saves a
+// profile again and again until it is killed.
+#include "SettingsStore.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && strcmp(argv[1], "add") == 0) {
+        CustomPaperStore store;
+        for (int i = 0; i < atoi(argv[3]); ++i) {
+            CustomPaperRecord paper = {};
+            WCHAR name[16];
+            wsprintfW(name, L"%hs%02d", argv[2], i);
+            lstrcpyW(paper.name, name);
+            paper.paperId = static_cast<uint16_t>(288 + i);
+            if (!store.Save(name, &paper, sizeof paper))
+                return 2;
+        }
+        return 0;
+    }
+    if (argc >= 2 && strcmp(argv[1], "loop") == 0) {
+        auto ctx = std::make_unique<DriverUiContext>();
+        lstrcpynW(ctx->driverName, L"Quorel CedarFX Series PCL6", 260);
+        InitUiContext(ctx.get());
+        for (int16_t i = 1;; ++i) {
+            ctx->publicPart->dmCopies = i;
+            ProfileStore().Save(i % 2 ? L"Loop" : L"Loop with a longer name", ctx.get(), 0);
+        }
+    }
+    return 1;
+}

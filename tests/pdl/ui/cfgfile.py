@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""An independent reader and writer of the PCL6 user settings file ("sprucesettings.dat").
+
+Written from the file format alone: an object is the header
+"<object:NAME,type:TYPE,len:N,childobjs:M>" (followed by LF only when N <= 0), N raw data bytes, M child
+objects, then "<endobj>" and LF. Names are UTF-8.
+
+  cfgfile.py check-stores FILE   checks the records the C++ test stored, and that writing the parsed tree
+                                 gives the file's bytes back
+  cfgfile.py add-records FILE    adds records of its own (replacing the file through a temporary file)
+  cfgfile.py check-profiles FILE COUNT   checks that FILE parses and holds profiles P00..P(COUNT-1)
+"""
+import os
+import re
+import struct
+import sys
+
+HEADER = re.compile(rb"<object:(.*?),type:([^,]*),len:(-?\d+),childobjs:(\d+)>", re.S)
+
+
+class Obj:
+    def __init__(self, name, type_, data=b"", children=None):
+        self.name, self.type, self.data, self.children = name, type_, data, children or []
+
+    def child(self, name):
+        found = [c for c in self.children if c.name == name]
+        if not found:
+            raise AssertionError("no child %r under %r (has %r)" % (name, self.name, [c.name for c in self.children]))
+        return found[0]
+
+
+def parse(data):
+    """Strict parse: the whole file is one object and nothing follows it."""
+    def obj_at(pos):
+        m = HEADER.match(data, pos)
+        if not m:
+            raise AssertionError("no object header at %d: %r" % (pos, data[pos:pos + 60]))
+        name, type_, n, m_children = m.group(1).decode("utf-8"), m.group(2).decode(), int(m.group(3)), int(m.group(4))
+        pos = m.end()
+        body = b""
+        if n > 0:
+            body = data[pos:pos + n]
+            if len(body) != n:
+                raise AssertionError("data of %r cut short" % name)
+            pos += n
+        else:
+            assert data[pos:pos + 1] == b"\n", "LF after an empty header"
+            pos += 1
+        children = []
+        for _ in range(m_children):
+            child, pos = obj_at(pos)
+            children.append(child)
+        assert data[pos:pos + 9] == b"<endobj>\n", "footer of %r at %d" % (name, pos)
+        return Obj(name, type_, body, children), pos + 9
+
+    root, end = obj_at(0)
+    assert end == len(data), "bytes after the root object"
+    return root
+
+
+def serialize(obj):
+    out = b"<object:%s,type:%s,len:%d,childobjs:%d>" % (obj.name.encode("utf-8"), obj.type.encode(), len(obj.data),
+                                                        len(obj.children))
+    if not obj.data:
+        out += b"\n"
+    out += obj.data
+    for child in obj.children:
+        out += serialize(child)
+    return out + b"<endobj>\n"
+
+
+def wide(data, offset, chars):
+    raw = data[offset:offset + 2 * chars]
+    text = raw.decode("utf-16-le")
+    return text.split("\0", 1)[0]
+
+
+def put_wide(buf, offset, chars, text, terminate=True):
+    raw = text.encode("utf-16-le")
+    assert len(raw) <= 2 * chars
+    buf[offset:offset + len(raw)] = raw
+    if terminate and len(raw) < 2 * chars:
+        buf[offset + len(raw):offset + 2 * chars] = bytes(2 * chars - len(raw))
+
+
+PRIV = 5052          # private part first in a profile record, then the 220-byte public part, then 512 zeros
+DM_COPIES = PRIV + 86
+DM_DEVICE = PRIV + 0
+MULTIPLE_UP = 284
+PASSWORD = 4872
+SECURE_ON = 4868
+
+
+def containers(root, needed=("savesetting", "cursetting", "cuspapersetting", "watermarksetting")):
+    assert root.name == "cfgobj" and root.type == "null"
+    version = root.child("version")
+    assert version.type == "string" and version.data == b"1.001\0", version.data
+    params = root.child("UIParam")
+    names = [c.name for c in params.children]
+    for name in needed:
+        assert name in names, names
+    return params
+
+
+def check_stores(path):
+    data = open(path, "rb").read()
+    root = parse(data)
+    assert serialize(root) == data, "writing the parsed tree gives other bytes"
+    params = containers(root)
+    profiles = params.child("savesetting")
+    draft = profiles.child("Draft ü")
+    assert draft.type == "binary" and len(draft.data) == 5784
+    assert draft.data[:4] == b"PRIV"
+    assert struct.unpack_from("<h", draft.data, DM_COPIES)[0] == 3
+    assert struct.unpack_from("<h", draft.data, MULTIPLE_UP)[0] == 4
+    assert draft.data[PASSWORD:PASSWORD + 10] == bytes(10), "the PIN is never stored"
+    assert draft.data[5272:] == bytes(512)
+    assert wide(draft.data, DM_DEVICE, 32) == "Quorel CedarFX Series PCL6"
+    current = params.child("cursetting")
+    assert [c.name for c in current.children] == ["Draft ü"]
+    paper = params.child("cuspapersetting").child("Photo")
+    assert len(paper.data) == 72
+    width, length = struct.unpack_from("<HH", paper.data, 0)
+    paper_id, _, unit = struct.unpack_from("<HHI", paper.data, 56)
+    fw, fl = struct.unpack_from("<ff", paper.data, 64)
+    assert (width, length, paper_id, unit) == (2400, 3600, 290, 1), (width, length, paper_id, unit)
+    assert abs(fw - 2400.4) < 0.01 and abs(fl - 3599.6) < 0.01
+    assert wide(paper.data, 4, 26) == "Photo"
+    mark = params.child("watermarksetting").child("Secret")
+    assert len(mark.data) == 816
+    wid, wtype = struct.unpack_from("<hh", mark.data, 0)
+    assert (wid, wtype) == (5, 1)
+    assert wide(mark.data, 4, 33) == "Secret"
+    assert wide(mark.data, 70, 65) == "Top <endobj>\n secret>"
+    assert struct.unpack_from("<h", mark.data, 794)[0] == -45
+    assert struct.unpack_from("<I", mark.data, 804)[0] == 0x0000FF
+
+
+def add_records(path):
+    root = parse(open(path, "rb").read())
+    params = containers(root)
+    profiles = params.child("savesetting")
+    record = bytearray(profiles.child("Draft ü").data)
+    struct.pack_into("<h", record, DM_COPIES, 42)
+    struct.pack_into("<h", record, MULTIPLE_UP, 6)
+    struct.pack_into("<i", record, SECURE_ON, 1)
+    put_wide(record, PASSWORD, 5, "9999")
+    profiles.children.append(Obj("PyProfile", "binary", bytes(record)))
+
+    paper = bytearray(72)
+    struct.pack_into("<HH", paper, 0, 3000, 4000)
+    put_wide(paper, 4, 26, "PyPaper")
+    struct.pack_into("<HHIff", paper, 56, 300, 0, 1, 3000.25, 3999.75)
+    papers = params.child("cuspapersetting")
+    papers.children.append(Obj("PyPaper", "binary", bytes(paper)))
+    long_name = bytearray(paper)
+    put_wide(long_name, 4, 26, "N" * 26, terminate=False)  # no terminator in the field
+    struct.pack_into("<H", long_name, 56, 301)
+    papers.children.append(Obj("Unterminated", "binary", bytes(long_name)))
+
+    mark = bytearray(816)
+    struct.pack_into("<hh", mark, 0, 7, 1)
+    put_wide(mark, 4, 33, "PyMark")
+    put_wide(mark, 70, 65, "from <endobj>\n python >")
+    put_wide(mark, 200, 32, "Arial")
+    struct.pack_into("<hhhhhhhhhhIhhhh", mark, 784, 48, 0, 0, 1, 0, 30, 0, 5, 0, 1, 0xFF00, 0, 50, 50, 1)
+    marks = params.child("watermarksetting")
+    marks.children.append(Obj("PyMark", "binary", bytes(mark)))
+    wild = bytearray(mark)
+    put_wide(wild, 4, 33, "W" * 33, terminate=False)
+    put_wide(wild, 70, 65, "T" * 65, terminate=False)
+    struct.pack_into("<h", wild, 0, 8)
+    marks.children.append(Obj("Wild", "binary", bytes(wild)))
+
+    temp = path + ".py-tmp"
+    with open(temp, "wb") as f:
+        f.write(serialize(root))
+    os.replace(temp, path)
+
+
+def check_profiles(path, count):
+    root = parse(open(path, "rb").read())
+    names = [c.name for c in containers(root, ("savesetting",)).child("savesetting").children]
+    for i in range(count):
+        assert "P%02d" % i in names, names
+
+
+def main():
+    command, path = sys.argv[1], sys.argv[2]
+    if command == "check-stores":
+        check_stores(path)
+    elif command == "add-records":
+        add_records(path)
+    elif command == "check-profiles":
+        check_profiles(path, int(sys.argv[3]))
+    else:
+        raise SystemExit("unknown command " + command)
+    print("cfgfile.py %s: ok" % command)
+
+
+if __name__ == "__main__":
+    main()
