@@ -1,0 +1,497 @@
+// Driver entry points: enabling, the device record and its surface, documents and pages, banding.
+#include "FaxDriver.h"
+
+#include <cstring>
+
+extern "C" {
+VOID APIENTRY DrvDisableDriver(void);
+DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, HDEV, LPWSTR, HANDLE);
+BOOL APIENTRY DrvResetPDEV(DHPDEV, DHPDEV);
+VOID APIENTRY DrvCompletePDEV(DHPDEV, HDEV);
+VOID APIENTRY DrvDisablePDEV(DHPDEV);
+HSURF APIENTRY DrvEnableSurface(DHPDEV);
+VOID APIENTRY DrvDisableSurface(DHPDEV);
+BOOL APIENTRY DrvStartDoc(SURFOBJ*, LPWSTR, DWORD);
+BOOL APIENTRY DrvEndDoc(SURFOBJ*, FLONG);
+BOOL APIENTRY DrvStartPage(SURFOBJ*);
+BOOL APIENTRY DrvSendPage(SURFOBJ*);
+BOOL APIENTRY DrvStartBanding(SURFOBJ*, POINTL*);
+BOOL APIENTRY DrvNextBand(SURFOBJ*, POINTL*);
+ULONG APIENTRY DrvQueryPerBandInfo(SURFOBJ*, PERBANDINFO*);
+ULONG APIENTRY DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
+// Drawing hooks (DrawHooks.cpp).
+BOOL APIENTRY DrvLineTo(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX);
+BOOL APIENTRY DrvStrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX);
+BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*,
+                                   MIX, FLONG);
+BOOL APIENTRY DrvFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG);
+BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG);
+ULONG APIENTRY DrvDitherColor(DHPDEV, ULONG, ULONG, ULONG*);
+BOOL APIENTRY DrvBitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
+                        ROP4);
+BOOL APIENTRY DrvStretchBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*,
+                            POINTL*, ULONG);
+BOOL APIENTRY DrvCopyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*);
+BOOL APIENTRY DrvPlgBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, POINTFIX*, RECTL*,
+                        POINTL*, ULONG);
+BOOL APIENTRY DrvAlphaBlend(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, BLENDOBJ*);
+BOOL APIENTRY DrvGradientFill(SURFOBJ*, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, PVOID, ULONG, RECTL*, POINTL*, ULONG);
+BOOL APIENTRY DrvTransparentBlt(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG, ULONG);
+BOOL APIENTRY DrvPaint(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX);
+ULONG APIENTRY DrvGetGlyphMode(DHPDEV, FONTOBJ*);
+BOOL APIENTRY DrvTextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX);
+}
+
+namespace {
+
+HINSTANCE g_module;
+CRITICAL_SECTION g_sendPageLock, g_endDocLock;
+bool g_locksReady = false;
+
+#define HOOK(index, fn) {index, reinterpret_cast<PFN>(fn)}
+const DRVFN g_hooks[] = {
+    HOOK(INDEX_DrvDisableDriver, DrvDisableDriver),   HOOK(INDEX_DrvEnablePDEV, DrvEnablePDEV),
+    HOOK(INDEX_DrvResetPDEV, DrvResetPDEV),           HOOK(INDEX_DrvCompletePDEV, DrvCompletePDEV),
+    HOOK(INDEX_DrvDisablePDEV, DrvDisablePDEV),       HOOK(INDEX_DrvEnableSurface, DrvEnableSurface),
+    HOOK(INDEX_DrvDisableSurface, DrvDisableSurface), HOOK(INDEX_DrvLineTo, DrvLineTo),
+    HOOK(INDEX_DrvStrokePath, DrvStrokePath),         HOOK(INDEX_DrvStrokeAndFillPath, DrvStrokeAndFillPath),
+    HOOK(INDEX_DrvFillPath, DrvFillPath),             HOOK(INDEX_DrvRealizeBrush, DrvRealizeBrush),
+    HOOK(INDEX_DrvDitherColor, DrvDitherColor),       HOOK(INDEX_DrvBitBlt, DrvBitBlt),
+    HOOK(INDEX_DrvStretchBlt, DrvStretchBlt),         HOOK(INDEX_DrvCopyBits, DrvCopyBits),
+    HOOK(INDEX_DrvPlgBlt, DrvPlgBlt),                 HOOK(INDEX_DrvAlphaBlend, DrvAlphaBlend),
+    HOOK(INDEX_DrvGradientFill, DrvGradientFill),     HOOK(INDEX_DrvTransparentBlt, DrvTransparentBlt),
+    HOOK(INDEX_DrvPaint, DrvPaint),                   HOOK(INDEX_DrvGetGlyphMode, DrvGetGlyphMode),
+    HOOK(INDEX_DrvTextOut, DrvTextOut),               HOOK(INDEX_DrvSendPage, DrvSendPage),
+    HOOK(INDEX_DrvStartPage, DrvStartPage),           HOOK(INDEX_DrvStartDoc, DrvStartDoc),
+    HOOK(INDEX_DrvEndDoc, DrvEndDoc),                 HOOK(INDEX_DrvStartBanding, DrvStartBanding),
+    HOOK(INDEX_DrvNextBand, DrvNextBand),             HOOK(INDEX_DrvQueryPerBandInfo, DrvQueryPerBandInfo),
+    HOOK(INDEX_DrvEscape, DrvEscape),
+};
+static_assert(sizeof g_hooks / sizeof g_hooks[0] == 31, "31 hooks");
+
+void FreeSurfaceBlocks(FaxPdev* pdev)
+{
+    if (pdev->composition && pdev->composition != pdev->surfaceBits) MemFree(pdev->composition);
+    MemFree(pdev->surfaceBits);
+    pdev->composition = nullptr;
+    pdev->surfaceBits = nullptr;
+    pdev->surfaceBytes = 0;
+}
+
+void ReleaseSurfaceObjects(FaxPdev* pdev)
+{
+    if (pdev->lockedBitmap) EngUnlockSurface(pdev->lockedBitmap);
+    if (pdev->drawingBitmap) EngDeleteSurface(reinterpret_cast<HSURF>(pdev->drawingBitmap));
+    if (pdev->deviceSurface) EngDeleteSurface(pdev->deviceSurface);
+    pdev->lockedBitmap = nullptr;
+    pdev->drawingBitmap = nullptr;
+    pdev->deviceSurface = nullptr;
+}
+
+void QoSendPage(FaxPdev* pdev)
+{
+    ++pdev->pagesSent;
+    pdev->composition = pdev->composition ? pdev->composition : pdev->surfaceBits;
+    if (pdev->orientation == DMORIENT_LANDSCAPE) {
+        Rotate90_8BPP(pdev->surfaceBits, pdev->renderedWidth, pdev->renderedHeight);
+        pdev->sendWidth = pdev->renderedHeight;
+        pdev->sendHeight = pdev->renderedWidth;
+    } else {
+        pdev->sendWidth = pdev->renderedWidth;
+        pdev->sendHeight = pdev->renderedHeight;
+    }
+}
+
+void QoEndPage(FaxPdev* pdev)
+{
+    SendEntiePage(pdev, 1);
+    if (pdev->surfaceBits)
+        memset(pdev->surfaceBits, 255, pdev->surfaceBytes);
+    else
+        FaxDrvTrace(1, "! QoEndPage() : pPDev->pGDIImage == NULL.");
+}
+
+}  // namespace
+
+BOOL bValidatePDEV(const FaxPdev* pdev)
+{
+    return pdev && pdev->beginId == kPdevBeginId && pdev->endId == kPdevEndId;
+}
+
+FaxPdev* ValidatePDEVFromSurfObj(SURFOBJ* pso)
+{
+    FaxPdev* pdev = pso ? reinterpret_cast<FaxPdev*>(pso->dhpdev) : nullptr;
+    if (!pdev) {
+        FaxDrvTrace(1, "! ValidatePDEVFromSurfObj: NULL pPDev");
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (pdev->beginId != kPdevBeginId) {
+        FaxDrvTrace(1, "! ValidatePDEVFromSurfObj: Invalid PDEV Begin ID (%08lx)", static_cast<unsigned long>(pdev->beginId));
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (pdev->size != sizeof(FaxPdev)) {
+        FaxDrvTrace(1, "! ValidatePDEVFromSurfObj: Invalid PDEV size (%ld)", static_cast<long>(pdev->size));
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (pdev->endId != kPdevEndId) {
+        FaxDrvTrace(1, "! ValidatePDEVFromSurfObj: Invalid PDEV End ID (%08lx)", static_cast<unsigned long>(pdev->endId));
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    pdev->lastSurface = pso;
+    if (EngCheckAbort(pso)) {
+        pdev->cancelled = 1;
+        FaxDrvTrace(1, "! ValidatePDEVFromSurfObj: EngCheckAbort returns TRUE");
+        return nullptr;
+    }
+    return pdev;
+}
+
+BOOL SendEntiePage(FaxPdev* pdev, int kind)
+{
+    bool ready = (pdev->nup == 2 || pdev->nup == 4 || pdev->nup == 9) ? Nup_GetEntiePage(pdev, kind) : kind == 1;
+    if (!ready) return TRUE;
+    if (CompressPage(pdev)) {
+        if (pdev->composition)
+            memset(pdev->composition, 255, static_cast<size_t>(pdev->sendWidth) * pdev->sendHeight);
+    } else {
+        FaxDrvTrace(1, "! QoEndPage() : CompressAndSend return false.");
+        CancelSpoolerJob(pdev);
+    }
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE instance, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH) g_module = instance;
+    return TRUE;
+}
+
+extern "C" BOOL APIENTRY DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded)
+{
+    InitFaxDrvTrace();
+    if (!g_locksReady) {
+        if (!InitializeCriticalSectionAndSpinCount(&g_sendPageLock, 0x80000400)) {
+            FaxDrvTrace(1, "! DrvEnableDriver: Init critical section objects fail.\n");
+            return FALSE;
+        }
+        if (!InitializeCriticalSectionAndSpinCount(&g_endDocLock, 0x80000400)) {
+            DeleteCriticalSection(&g_sendPageLock);
+            FaxDrvTrace(1, "! DrvEnableDriver: Init critical section objects fail.\n");
+            return FALSE;
+        }
+        g_locksReady = true;
+    }
+    if (iEngineVersion < DDI_DRIVER_VERSION_NT5) {
+        FaxDrvTrace(1, "! DrvEnableDriver: EARLIER VERSION: EngineVersion(%08lx) < Request(%08lx)",
+                    static_cast<unsigned long>(iEngineVersion), static_cast<unsigned long>(DDI_DRIVER_VERSION_NT5));
+        SetLastError(ERROR_BAD_DRIVER_LEVEL);
+        return FALSE;
+    }
+    if (cj < sizeof(DRVENABLEDATA) || !pded) {
+        FaxDrvTrace(1, "! DrvEnableDriver: cb=%ld, should be %ld", static_cast<long>(cj), static_cast<long>(sizeof(DRVENABLEDATA)));
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    pded->iDriverVersion = DDI_DRIVER_VERSION_NT5;
+    pded->c = sizeof g_hooks / sizeof g_hooks[0];
+    pded->pdrvfn = const_cast<DRVFN*>(g_hooks);
+    return TRUE;
+}
+
+extern "C" VOID APIENTRY DrvDisableDriver(void)
+{
+    if (!g_locksReady) return;
+    DeleteCriticalSection(&g_sendPageLock);
+    DeleteCriticalSection(&g_endDocLock);
+    g_locksReady = false;
+}
+
+extern "C" BOOL APIENTRY DrvQueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, PDWORD pcbNeeded)
+{
+    if (dwMode != DRVQUERY_USERMODE) {
+        FaxDrvTrace(1, "DrvQueryDriverInfo: Unknown dwMode in DrvQueryDriverInfo: %lu", static_cast<unsigned long>(dwMode));
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (pcbNeeded) *pcbNeeded = sizeof(DWORD);
+    if (!pBuffer || cbBuf < sizeof(DWORD)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    *static_cast<DWORD*>(pBuffer) = 1;
+    return TRUE;
+}
+
+extern "C" DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
+                                         ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV, LPWSTR pwszDeviceName,
+                                         HANDLE hDriver)
+{
+    if (pdm) {
+        const BYTE* p = PrivatePart(pdm);
+        char text[33] = "";
+        if (p) memcpy(text, p + priv::kText, 32);
+        FaxDrvTrace(1, "paper:%d; orient:%d; res:(%d x %d); fName:%s ", pdm->dmPaperSize, pdm->dmOrientation,
+                    pdm->dmPrintQuality, pdm->dmYResolution, text);
+    }
+    auto* pdev = static_cast<FaxPdev*>(LocalAlloc(LPTR, sizeof(FaxPdev)));
+    if (!pdev) {
+        FaxDrvTrace(1, "! DrvEnablePDEV : mallco PDEV fail. ");
+        return nullptr;
+    }
+    pdev->printer = hDriver;
+    if (!FillDevData(pdev, pdm, pwszDeviceName)) {
+        FaxDrvTrace(1, "! DrvEnablePDEV : FillDevData fail. ");
+        LocalFree(pdev);
+        return nullptr;
+    }
+    if (!FillDevCaps(pdev, cjCaps, pdevcaps)) {
+        FaxDrvTrace(1, "! DrvEnablePDEV : FillDevCaps fail. ");
+        LocalFree(pdev);
+        return nullptr;
+    }
+    if (!FillDevInfo(pdev, cjDevInfo, pdi)) {
+        FaxDrvTrace(1, "! DrvEnablePDEV : FillDevInfo fail. ");
+        LocalFree(pdev);
+        return nullptr;
+    }
+    if (phsurfPatterns) memset(phsurfPatterns, 0, sizeof(HSURF) * cPat);
+    return reinterpret_cast<DHPDEV>(pdev);
+}
+
+extern "C" VOID APIENTRY DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev)
+{
+    auto* pdev = reinterpret_cast<FaxPdev*>(dhpdev);
+    if (bValidatePDEV(pdev)) pdev->engineDevice = hdev;
+}
+
+extern "C" HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev)
+{
+    auto* pdev = reinterpret_cast<FaxPdev*>(dhpdev);
+    if (!bValidatePDEV(pdev)) {
+        FaxDrvTrace(1, "! DrvEnableSurface:  bValidatePDEV Fail. ");
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    SIZEL size{pdev->printableWidth, pdev->printableHeight};
+    if (pdev->banding) size = SIZEL{pdev->renderedWidth, pdev->renderedHeight};
+    const LONG rowBytes = size.cx;  // 8 bits per pixel
+    const size_t bytes = static_cast<size_t>(rowBytes) * size.cy;
+    pdev->surfaceBytes = static_cast<ULONG>(bytes);
+    FreeSurfaceBlocks(pdev);
+    pdev->surfaceBytes = static_cast<ULONG>(bytes);
+    pdev->surfaceBits = static_cast<BYTE*>(MemAllocRetry(bytes));
+    if (pdev->nup == 2 || pdev->nup == 4 || pdev->nup == 9) {
+        const size_t sheet = static_cast<size_t>(pdev->sendWidth) * pdev->sendHeight;
+        pdev->composition = static_cast<BYTE*>(MemAllocRetry(sheet));
+        if (!pdev->composition) {
+            FaxDrvTrace(1, "! DrvEnableSurface: MEMALLOC NUP/Poster buffer fail .  Request: %d Byte", static_cast<int>(sheet));
+            FreeSurfaceBlocks(pdev);
+            return nullptr;
+        }
+        memset(pdev->composition, 255, sheet);
+    } else {
+        pdev->composition = pdev->surfaceBits;
+    }
+    if (!pdev->surfaceBits) {
+        FaxDrvTrace(1, "! DrvEnableSurface: MEMALLOC surface buffer fail .  Request: %d Byte", static_cast<int>(bytes));
+        FreeSurfaceBlocks(pdev);
+        return nullptr;
+    }
+    FaxDrvTrace(1, "   <Size> BMP_SurfaceSize:[w-%d, h-%d] pixels", static_cast<int>(size.cx), static_cast<int>(size.cy));
+    memset(pdev->surfaceBits, 255, bytes);
+
+    const char* failure = nullptr;
+    pdev->drawingBitmap = EngCreateBitmap(size, rowBytes, BMF_8BPP, BMF_TOPDOWN, pdev->surfaceBits);
+    if (!pdev->drawingBitmap) failure = "! DrvEnableSurface: EngCreateBitmap drawing surface fail. ";
+    if (!failure && !(pdev->lockedBitmap = EngLockSurface(reinterpret_cast<HSURF>(pdev->drawingBitmap))))
+        failure = "! DrvEnableSurface: EngLockSurface bmp surface fail. ";
+    if (!failure && !EngAssociateSurface(reinterpret_cast<HSURF>(pdev->drawingBitmap), pdev->engineDevice, 0))
+        failure = "! DrvEnableSurface: EngAssociateSurface bmp surface fail. ";
+    if (!failure && !(pdev->deviceSurface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), size, BMF_8BPP)))
+        failure = "! DrvEnableSurface: EngCreateDeviceSurface device surface fail. ";
+    if (!failure && pdev->banding) EngMarkBandingSurface(pdev->deviceSurface);
+    if (!failure && !EngAssociateSurface(pdev->deviceSurface, pdev->engineDevice, kHookFlags))
+        failure = "! DrvEnableSurface: EngAssociateSurface device surface fail. ";
+    if (failure) {
+        FaxDrvTrace(1, "%s", failure);
+        ReleaseSurfaceObjects(pdev);
+        return nullptr;
+    }
+    return pdev->deviceSurface;
+}
+
+extern "C" VOID APIENTRY DrvDisableSurface(DHPDEV dhpdev)
+{
+    auto* pdev = reinterpret_cast<FaxPdev*>(dhpdev);
+    if (!bValidatePDEV(pdev)) {
+        FaxDrvTrace(1, "! DrvDisableSurface: pPDev invalid. ");
+        return;
+    }
+    ReleaseSurfaceObjects(pdev);
+    FreeSurfaceBlocks(pdev);
+}
+
+extern "C" VOID APIENTRY DrvDisablePDEV(DHPDEV dhpdev)
+{
+    auto* pdev = reinterpret_cast<FaxPdev*>(dhpdev);
+    if (!bValidatePDEV(pdev)) {
+        FaxDrvTrace(1, "! DrvDisablePDEV: pPDev invalid. ");
+        return;
+    }
+    // A document that never reached its end still owns its TIFF, module and files.
+    if (pdev->job.tiff || pdev->job.rasterpack) EndFaxJobState(pdev);
+    CloseNupAndCacheFiles(pdev);
+    if (pdev->palette) EngDeletePalette(pdev->palette);
+    ReleaseSurfaceObjects(pdev);
+    FreeSurfaceBlocks(pdev);
+    pdev->beginId = pdev->endId = 0;
+    LocalFree(pdev);
+}
+
+extern "C" BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew)
+{
+    auto* o = reinterpret_cast<FaxPdev*>(dhpdevOld);
+    auto* n = reinterpret_cast<FaxPdev*>(dhpdevNew);
+    if (!bValidatePDEV(o) || !bValidatePDEV(n)) return FALSE;
+    n->jobId = o->jobId;
+    n->cancelled = o->cancelled;
+    if (o->documentFlags & kDocStarted) {
+        if (!ResetNupAndCache(o, n)) return FALSE;
+        n->framesAdded = o->framesAdded;
+        n->pagesSent = o->pagesSent;
+        n->documentFlags = o->documentFlags;
+        // The fax job moves to the new record; the old one keeps nothing it could close a second time.
+        n->job = o->job;
+        memset(&o->job, 0, sizeof o->job);
+        o->framesAdded = 0;
+        o->documentFlags = 0;
+    }
+    return TRUE;
+}
+
+extern "C" BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId)
+{
+    FaxPdev* pdev = ValidatePDEVFromSurfObj(pso);
+    if (!pdev) {
+        FaxDrvTrace(1, "! DrvStartDoc: invalid pPDev");
+        return FALSE;
+    }
+    if (dwJobId) pdev->jobId = dwJobId;
+    pdev->job.fileSizeOut = 0;
+    FaxDrvTrace(1, "JobId = %lu", static_cast<unsigned long>(pdev->jobId));
+    return TRUE;
+}
+
+extern "C" BOOL APIENTRY DrvStartPage(SURFOBJ* pso)
+{
+    FaxPdev* pdev = ValidatePDEVFromSurfObj(pso);
+    if (!pdev) {
+        FaxDrvTrace(1, "! DrvStartPage: invalid pPDev");
+        return FALSE;
+    }
+    if (!(pdev->documentFlags & kDocStarted)) pdev->documentFlags |= kDocStarted;  // QoStartDoc has no work
+    return TRUE;
+}
+
+extern "C" BOOL APIENTRY DrvSendPage(SURFOBJ* pso)
+{
+    EnterCriticalSection(&g_sendPageLock);
+    FaxPdev* pdev = ValidatePDEVFromSurfObj(pso);
+    if (!pdev) {
+        FaxDrvTrace(1, "! DrvSendPage: invalid pPDev");
+        LeaveCriticalSection(&g_sendPageLock);
+        return FALSE;
+    }
+    QoSendPage(pdev);
+    QoEndPage(pdev);
+    LeaveCriticalSection(&g_sendPageLock);
+    return TRUE;
+}
+
+extern "C" BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG)
+{
+    EnterCriticalSection(&g_endDocLock);
+    FaxPdev* pdev = ValidatePDEVFromSurfObj(pso);
+    if (!pdev) {
+        FaxDrvTrace(1, "! DrvEndDoc: invalid pPDev");
+        // An aborted job still owns its TIFF, module and files: give them up while the record is sound.
+        auto* record = pso ? reinterpret_cast<FaxPdev*>(pso->dhpdev) : nullptr;
+        if (bValidatePDEV(record) && record->size == sizeof(FaxPdev)) {
+            EndFaxJobState(record);
+            CloseNupAndCacheFiles(record);
+            record->pagesSent = 0;
+            record->documentFlags &= ~kDocStarted;
+        }
+        LeaveCriticalSection(&g_endDocLock);
+        return FALSE;
+    }
+    BOOL result = TRUE;
+    if (!SendEntiePage(pdev, 2)) {
+        FaxDrvTrace(1, "! QoEndDoc() : SendEntiePage return false.");
+        result = FALSE;
+    } else if (!StartFaxJob(pdev)) {
+        FaxDrvTrace(1, "! QoEndDoc() : StartFaxJob return false.");
+        result = FALSE;
+    }
+    if (pdev->job.tiff || pdev->job.rasterpack) EndFaxJobState(pdev);
+    pdev->framesAdded = 0;
+    pdev->pagesSent = 0;
+    CloseNupAndCacheFiles(pdev);
+    pdev->documentFlags &= ~kDocStarted;
+    LeaveCriticalSection(&g_endDocLock);
+    return result;
+}
+
+extern "C" BOOL APIENTRY DrvStartBanding(SURFOBJ* pso, POINTL* pptl)
+{
+    FaxPdev* pdev = ValidatePDEVFromSurfObj(pso);
+    if (pptl) *pptl = POINTL{0, 0};
+    if (pdev) pdev->bandCounter = 0;
+    DrvStartPage(pso);
+    return TRUE;
+}
+
+extern "C" BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL* pptl)
+{
+    DrvSendPage(pso);
+    FaxPdev* pdev = ValidatePDEVFromSurfObj(pso);
+    POINTL next{-1, -1};
+    if (pdev && pdev->poster >= 2 && pdev->poster <= 4) {
+        switch (++pdev->bandCounter) {
+        case 1: next = POINTL{pdev->printableWidth / 2, 0}; break;
+        case 2: next = POINTL{0, pdev->printableHeight / 2}; break;
+        case 3: next = POINTL{pdev->printableWidth / 2, pdev->printableHeight / 2}; break;
+        default: break;
+        }
+    }
+    if (pptl) *pptl = next;
+    return TRUE;
+}
+
+extern "C" ULONG APIENTRY DrvQueryPerBandInfo(SURFOBJ* pso, PERBANDINFO* pbi)
+{
+    FaxPdev* pdev = ValidatePDEVFromSurfObj(pso);
+    if (!pdev || !pbi) return FALSE;
+    pbi->bRepeatThisBand = FALSE;
+    pbi->szlBand = SIZEL{pdev->renderedWidth, pdev->renderedHeight};
+    pbi->ulHorizontalRes = pdev->printableWidth;
+    pbi->ulVerticalRes = pdev->printableHeight;
+    return TRUE;
+}
+
+extern "C" ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut)
+{
+    FaxDrvTrace(1, "-> %s", "DrvEscape");
+    FaxPdev* pdev = ValidatePDEVFromSurfObj(pso);
+    if (!pdev) {
+        FaxDrvTrace(1, "! DrvEscape: Invalid pPDev");
+        return 0;
+    }
+    ULONG result = FaxEscape(pdev, pso, iEsc, cjIn, pvIn, cjOut, pvOut);
+    FaxDrvTrace(1, "<- %s", "DrvEscape");
+    return result;
+}
