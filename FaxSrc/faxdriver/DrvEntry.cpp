@@ -88,19 +88,6 @@ void ReleaseSurfaceObjects(FaxPdev* pdev)
     pdev->deviceSurface = nullptr;
 }
 
-void QoSendPage(FaxPdev* pdev)
-{
-    ++pdev->pagesSent;
-    pdev->composition = pdev->composition ? pdev->composition : pdev->surfaceBits;
-    if (pdev->orientation == DMORIENT_LANDSCAPE) {
-        Rotate90_8BPP(pdev->surfaceBits, pdev->renderedWidth, pdev->renderedHeight);
-        pdev->sendWidth = pdev->renderedHeight;
-        pdev->sendHeight = pdev->renderedWidth;
-    } else {
-        pdev->sendWidth = pdev->renderedWidth;
-        pdev->sendHeight = pdev->renderedHeight;
-    }
-}
 
 void QoEndPage(FaxPdev* pdev)
 {
@@ -148,6 +135,20 @@ FaxPdev* ValidatePDEVFromSurfObj(SURFOBJ* pso)
         return nullptr;
     }
     return pdev;
+}
+
+void QoSendPage(FaxPdev* pdev)
+{
+    ++pdev->pagesSent;
+    pdev->composition = pdev->composition ? pdev->composition : pdev->surfaceBits;
+    if (pdev->orientation == DMORIENT_LANDSCAPE) {
+        Rotate90_8BPP(pdev->surfaceBits, pdev->renderedWidth, pdev->renderedHeight);
+        pdev->sendWidth = pdev->renderedHeight;
+        pdev->sendHeight = pdev->renderedWidth;
+    } else {
+        pdev->sendWidth = pdev->renderedWidth;
+        pdev->sendHeight = pdev->renderedHeight;
+    }
 }
 
 BOOL SendEntiePage(FaxPdev* pdev, int kind)

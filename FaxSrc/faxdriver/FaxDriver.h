@@ -135,6 +135,8 @@ void SetFaxDrvTraceFolder(const char* folder);
 BOOL bValidatePDEV(const FaxPdev* pdev);
 FaxPdev* ValidatePDEVFromSurfObj(SURFOBJ* pso);
 BOOL SendEntiePage(FaxPdev* pdev, int kind);
+// The page turned (landscape) and sized for sending; the start of DrvSendPage.
+void QoSendPage(FaxPdev* pdev);
 BOOL Rotate90_8BPP(BYTE* bits, int width, int height);
 // Gives up the job's TIFF, rasterpack module and files (after a finished or an aborted document).
 void EndFaxJobState(FaxPdev* pdev);

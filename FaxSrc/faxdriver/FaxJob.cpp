@@ -1,6 +1,7 @@
 // Fax job assembly: the hand-off files read at the first sheet, rasterpack and the job TIFF, one frame per
 // sheet (the cover first), and at the end of the document the job stream written to the spooler.
 #include "FaxDriver.h"
+#include "MsgHead.h"
 
 #include <shlobj.h>
 
@@ -10,8 +11,6 @@
 namespace {
 
 constexpr char kInfoMagic[] = "000000-FAXINFO-00001";
-constexpr DWORD kMsgMagic = 0x4D465031;  // "1PFM"
-constexpr DWORD kCmdFaxJob = 2;
 
 void MakeJobFileName(char* out, size_t size, DWORD jobId, const char* suffix)
 {
@@ -38,11 +37,12 @@ bool ReadExact(HANDLE h, void* buf, DWORD count)
     return ReadFile(h, buf, count, &done, nullptr) && done == count;
 }
 
-// The 32-byte device message header.
-void PutMsgHead(BYTE out[32], DWORD subType, DWORD length)
+// The 32-byte header of one part of the fax job.
+void FaxJobHead(BYTE out[MSGHEAD_SIZE], DWORD subType, DWORD length)
 {
-    DWORD fields[8] = {kMsgMagic, kCmdFaxJob, subType, 0, 0, length, 0, 0};
-    memcpy(out, fields, sizeof fields);
+    msgHead head;
+    BuildMsgHead(&head, MSGCMD_FAXJOB, subType, length);
+    PutMsgHead(out, &head);
 }
 
 BOOL InitFaxParam(FaxPdev* pdev)
@@ -375,7 +375,7 @@ static BOOL SendFaxJobParts(HANDLE printer, const FaxSettings* settings, const B
         return FALSE;
     }
     DWORD written = 0;
-    BOOL ok = WritePrinterRetry(printer, "@FAX", 4, &written);
+    BOOL ok = WritePrinterRetry(printer, FaxMark, FAXMARK_SIZE, &written);
     *started = written > 0;
     if (!ok) {
         FaxDrvTrace(1, "! CmdSendFaxMask: EngWritePrinter return FALSE. Last error = %d", static_cast<int>(GetLastError()));
@@ -383,16 +383,16 @@ static BOOL SendFaxJobParts(HANDLE printer, const FaxSettings* settings, const B
         return FALSE;
     }
     const DWORD settingsBytes = 2 + kNumberBytes * settings->phoneNumberCount;
-    BYTE head[32];
-    PutMsgHead(head, 1, settingsBytes);
-    if (!WritePrinterRetry(printer, head, 32, &written) || !WritePrinterRetry(printer, settings, settingsBytes, &written)) {
+    BYTE head[MSGHEAD_SIZE];
+    FaxJobHead(head, MSGSUB_FAXSETTINGS, settingsBytes);
+    if (!WritePrinterRetry(printer, head, MSGHEAD_SIZE, &written) || !WritePrinterRetry(printer, settings, settingsBytes, &written)) {
         FaxDrvTrace(1, "! CmdSendFaxSettings: EngWritePrinter return FALSE. Last error = %d", static_cast<int>(GetLastError()));
         FaxDrvTrace(1, "! SendFaxJob() : CmdSendFaxSettings return false.");
         return FALSE;
     }
     FaxDrvTrace(1, "SendFaxSettings: res: %d  phoneNum: %d", settings->resolution, settings->phoneNumberCount);
-    PutMsgHead(head, 2, tiffBytes);
-    if (!WritePrinterRetry(printer, head, 32, &written) || !WritePrinterRetry(printer, tiff, tiffBytes, &written)) {
+    FaxJobHead(head, MSGSUB_FAXTIFF, tiffBytes);
+    if (!WritePrinterRetry(printer, head, MSGHEAD_SIZE, &written) || !WritePrinterRetry(printer, tiff, tiffBytes, &written)) {
         FaxDrvTrace(1, "! CmdSendFaxTiffData: EngWritePrinter return FALSE. Last error = %d", static_cast<int>(GetLastError()));
         FaxDrvTrace(1, "! SendFaxJob() : CmdSendFaxTiffData return false.");
         return FALSE;

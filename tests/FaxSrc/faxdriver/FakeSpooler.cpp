@@ -1,0 +1,40 @@
+// Stand-ins for the spooler functions the driver calls: the test program defines these names itself, so
+// they take the place of the spooler's own.
+#include "FakeSpooler.h"
+
+#include <cstring>
+
+namespace fake {
+Spooler spooler;
+}
+
+extern "C" BOOL WINAPI WritePrinter(HANDLE, LPVOID data, DWORD count, LPDWORD written)
+{
+    fake::Spooler& s = fake::spooler;
+    *written = 0;
+    if (s.failAfter >= 0 && static_cast<long>(s.written.size()) >= s.failAfter) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return FALSE;
+    }
+    DWORD n = s.maxChunk && count > s.maxChunk ? s.maxChunk : count;
+    if (s.failAfter >= 0 && static_cast<long>(s.written.size() + n) > s.failAfter)
+        n = static_cast<DWORD>(s.failAfter - static_cast<long>(s.written.size()));
+    s.written.append(static_cast<const char*>(data), n);
+    *written = n;
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI SetJobW(HANDLE, DWORD, DWORD, LPBYTE, DWORD command)
+{
+    fake::spooler.controls.push_back(command);
+    return TRUE;
+}
+
+extern "C" LONG WINAPI DocumentPropertiesW(HWND, HANDLE, LPWSTR, PDEVMODEW out, PDEVMODEW, DWORD mode)
+{
+    const std::vector<BYTE>& dm = fake::spooler.defaultDevmode;
+    if (dm.empty()) return -1;
+    if (mode == 0) return static_cast<LONG>(dm.size());
+    if (mode & DM_OUT_BUFFER) memcpy(out, dm.data(), dm.size());
+    return IDOK;
+}
