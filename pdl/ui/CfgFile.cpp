@@ -301,16 +301,27 @@ BOOL CfgSave(CfgTree* tree)
         return FALSE;
     const WCHAR* path = qo::W(tree->path);
     if (tree->damaged) {
-        SYSTEMTIME now;
-        GetLocalTime(&now);
-        WCHAR aside[MAX_PATH + 32];
-        StringCchPrintfW(aside, MAX_PATH + 32, L"%s.damaged-%04d%02d%02d%02d%02d%02d", path, now.wYear, now.wMonth,
-                         now.wDay, now.wHour, now.wMinute, now.wSecond);
-        if (!CopyFileW(path, aside, TRUE) && GetLastError() != ERROR_FILE_EXISTS)
+        if (!CfgKeepAside(path, false))
             return FALSE;
         tree->damaged = false;
     }
     return ReplaceFileWith(path, CfgSerialize(*tree->root));
+}
+
+BOOL CfgKeepAside(const WCHAR* path, bool move)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    WCHAR aside[MAX_PATH + 40];
+    for (int n = 0; n < 100; ++n) {
+        StringCchPrintfW(aside, MAX_PATH + 40, n ? L"%s.damaged-%04d%02d%02d%02d%02d%02d-%d" : L"%s.damaged-%04d%02d%02d%02d%02d%02d",
+                         path, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, n);
+        if (GetFileAttributesW(aside) != INVALID_FILE_ATTRIBUTES)
+            continue;
+        DebugPrintf("CfgKeepAside: the damaged settings file is kept as %s\n", qo::Narrow(qo::U16(aside)).c_str());
+        return move ? MoveFileExW(path, aside, 0) : CopyFileW(path, aside, TRUE);
+    }
+    return FALSE;
 }
 
 void CfgFree(CfgTree* tree)

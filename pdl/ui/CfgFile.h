@@ -62,6 +62,9 @@ int CfgListChildNames(const CfgObject* parent, WCHAR* names, int slotChars, int 
 bool CfgNameAllowed(const std::string& utf8Name);
 bool CfgNameToUtf8(const WCHAR* name, std::string* out);
 
+// Keeps a damaged file as "<path>.damaged-<local time>[-n]" (moved, or copied when move is false).
+BOOL CfgKeepAside(const WCHAR* path, bool move);
+
 // The byte form of a tree, and the reader over bytes (damaged is set when the bytes did not read through).
 std::string CfgSerialize(const CfgObject& root);
 std::unique_ptr<CfgObject> CfgParse(const BYTE* bytes, size_t size, bool* damaged);

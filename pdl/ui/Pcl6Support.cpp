@@ -196,6 +196,14 @@ BOOL BuildHelpFilePath(const WCHAR* driverName, WCHAR* out)
     return TRUE;
 }
 
+BOOL BuildImageDllPath(WCHAR* out)
+{
+    WCHAR folder[MAX_PATH], base[130];
+    out[0] = 0;
+    return GetModuleFolder(folder, MAX_PATH) && GetModuleBaseName(base) &&
+           SUCCEEDED(StringCchPrintfW(out, MAX_PATH, L"%s%sResBmp.dll", folder, base));
+}
+
 int LoadResString(HMODULE library, UINT id, WCHAR* buffer, int cch)
 {
     if (!buffer || cch <= 0)

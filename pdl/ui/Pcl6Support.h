@@ -24,6 +24,8 @@ const WCHAR* LocaleSuffixFor(LANGID langId);
 BOOL GetResourceDllName(const WCHAR* driverName, WCHAR* out);  // out holds MAX_PATH characters
 int LoadResourceDll(const WCHAR* driverName, HMODULE* handle);
 BOOL BuildHelpFilePath(const WCHAR* driverName, WCHAR* out);   // out holds MAX_PATH characters
+// The picture library of the previews: this module's folder and base name followed by "ResBmp.dll".
+BOOL BuildImageDllPath(WCHAR* out);                            // out holds MAX_PATH characters
 int LoadResString(HMODULE library, UINT id, WCHAR* buffer, int cch);
 
 // Process-wide flags set by GetResourceDllName from the suffix; never cleared.

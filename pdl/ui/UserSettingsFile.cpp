@@ -13,18 +13,6 @@ BOOL EnsureFolder(const WCHAR* path)
     return CreateDirectoryW(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-// Moves a file that is no settings file out of the way instead of deleting the user's records with it.
-BOOL MoveAside(const WCHAR* path)
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    WCHAR aside[MAX_PATH + 32];
-    StringCchPrintfW(aside, MAX_PATH + 32, L"%s.damaged-%04d%02d%02d%02d%02d%02d", path, now.wYear, now.wMonth,
-                     now.wDay, now.wHour, now.wMinute, now.wSecond);
-    DebugPrintf("EnsureSettingsFile: the settings file has no version; it is moved aside\n");
-    return MoveFileExW(path, aside, MOVEFILE_REPLACE_EXISTING);
-}
-
 }  // namespace
 
 BOOL GetSettingsFilePath(WCHAR* path)
@@ -49,7 +37,8 @@ int EnsureSettingsFile(bool withWatermarks)
     CfgTree* tree = CfgOpen(path);
     if (tree && (!tree->root || !CfgFindChildUtf8(tree->root.get(), "version"))) {
         CfgFree(tree);
-        tree = MoveAside(path) ? CfgOpen(path) : nullptr;
+        // A file that is no settings file is moved out of the way, not deleted with the user's records.
+        tree = CfgKeepAside(path, true) ? CfgOpen(path) : nullptr;
     }
     if (!tree || !tree->root) {
         CfgFree(tree);

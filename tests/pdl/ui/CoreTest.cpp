@@ -8,6 +8,7 @@
 #include "QoStrSafe.h"
 #include "QoWide.h"
 
+#include <winspool.h>
 #include <cstring>
 #include <memory>
 
@@ -355,6 +356,52 @@ TEST(UiContext, DefaultsAndTheProcessWideCopy)
     EXPECT_EQ(defaults->privatePart, &defaults->devmode.priv);
     EXPECT_EQ(qo::U16(defaults->privatePart->CustomPaperSize[19].name), u"Custom 20");
     EXPECT_EQ(defaults->privatePart->CustomPaperSize[0].width, 4960);
+}
+
+TEST(ConvertDevmode, DriverDefaultOfAPrinter)
+{
+    Pcl6Devmode out;
+    LONG needed = sizeof out;
+    EXPECT_FALSE(Pcl6ConvertDevMode(L"QoTest no such printer", nullptr, &out.pub, &needed, kCdmDriverDefault));
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<WCHAR*>(L"Quorel CedarFX Series PCL6"), &printer, nullptr))
+        GTEST_SKIP() << "the PCL6 printer is not installed in this prefix";
+    ClosePrinter(printer);
+    memset(&out, 0, sizeof out);
+    ASSERT_TRUE(Pcl6ConvertDevMode(L"Quorel CedarFX Series PCL6", nullptr, &out.pub, &needed, kCdmDriverDefault));
+    EXPECT_EQ(needed, LONG(kPcl6DevmodeSize));
+    EXPECT_EQ(qo::U16(out.pub.dmDeviceName), u"Quorel CedarFX Series PCL6");
+    EXPECT_EQ(out.pub.dmDriverExtra, kPrivateDevmodeSize);
+    EXPECT_EQ(memcmp(out.priv.signature, "PRIV", 4), 0);
+}
+
+TEST(LocaleHelpers, SuffixTableCountryCodesAndOemText)
+{
+    struct Suffix {
+        LANGID id;
+        const char16_t* code;
+    } suffixes[] = {
+        {0x0409, u"enUS"}, {0x0804, u"zhCN"}, {0x0404, u"zhTW"}, {0x0C04, u"zhHK"}, {0x1004, u"zhSG"},
+        {0x1404, u"zhMO"}, {0x0407, u"deDE"}, {0x040C, u"frFR"}, {0x0410, u"itIT"}, {0x0419, u"ruRU"},
+        {0x041F, u"trTR"}, {0x0401, u"arSA"}, {0x040D, u"heIL"}, {0x0000, u"NEUT"}, {0x0809, u"enGB"},
+        {0x0C0A, u"esES"}, {0x0416, u"ptBR"}, {0x0476, u"enUS"}, {0x3C09, u"enUS"},
+    };
+    for (const Suffix& s : suffixes)
+        EXPECT_EQ(qo::U16(LocaleSuffixFor(s.id)), s.code) << std::hex << s.id;
+
+    struct Country {
+        int code;
+        int metric;
+    } countries[] = {{1, 0}, {2, 0}, {52, 0}, {50, 0}, {59, 0}, {500, 0}, {599, 0},
+                     {49, 1}, {44, 1}, {60, 1}, {600, 1}, {86, 1}, {0, 1}};
+    for (const Country& c : countries)
+        EXPECT_EQ(IsMetricCountryCode(c.code), c.metric) << c.code;
+
+    char oem[8];
+    EXPECT_GT(WideToOem(oem, sizeof oem, L"Cedar"), 0);
+    EXPECT_STREQ(oem, "Cedar");
+    WideToOem(oem, 4, L"Longer than four");
+    EXPECT_EQ(oem[3], 0) << "always terminated within the buffer";
 }
 
 TEST(DriverPipes, ABusyPipeIsWaitedForOnlySoLong)
