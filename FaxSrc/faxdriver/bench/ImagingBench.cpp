@@ -1,0 +1,112 @@
+// Benchmark of the fax imaging chain for one A4 page: the rendered 1632 x 2338 gray page centred on the
+// fax page, (sharpened,) halftoned into the fax frame and G4-encoded into a TIFF by rasterpack.
+// Run: build/FaxSrc/faxdriver/faxdrv_bench.exe (under Wine, with the prefix of scripts/prefix).
+#pragma push_macro("_WIN32")
+#pragma push_macro("_WIN64")
+#pragma push_macro("__WIN32__")
+#pragma push_macro("WIN32")
+#pragma push_macro("WIN64")
+#undef _WIN32
+#undef _WIN64
+#undef __WIN32__
+#undef WIN32
+#undef WIN64
+#include <benchmark/benchmark.h>
+#pragma pop_macro("WIN64")
+#pragma pop_macro("WIN32")
+#pragma pop_macro("__WIN32__")
+#pragma pop_macro("_WIN64")
+#pragma pop_macro("_WIN32")
+
+#include "FaxDriver.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A page with text-like content: lines of dark strokes, a gray box and white margins.
+std::vector<BYTE> SamplePage(int w, int h)
+{
+    std::vector<BYTE> page(size_t(w) * h, 255);
+    unsigned seed = 12345;
+    for (int y = 150; y < h - 150; y += 40)
+        for (int x = 120; x < w - 120; ++x) {
+            seed = seed * 1103515245 + 12345;
+            if ((seed >> 16) % 3 == 0)
+                for (int r = 0; r < 24; ++r) page[size_t(y + r) * w + x] = static_cast<BYTE>((seed >> 8) % 60);
+        }
+    for (int y = 200; y < 600; ++y) memset(&page[size_t(y) * w + 900], 128, 500);
+    return page;
+}
+
+struct Chain {
+    explicit Chain(int res)
+    {
+        pdev.job.resolutionIndex = static_cast<int16_t>(res);
+        pdev.job.faxPageWidth = 1728;
+        pdev.job.faxPageHeight = FaxPageTable[kA4][res][1];
+        pdev.job.xDpi = 204;
+        pdev.job.yDpi = res == kSuperfine ? 391 : 196;
+        pdev.sendWidth = 1632;
+        pdev.sendHeight = 2338;
+        page = SamplePage(1632, 2338);
+        pdev.composition = page.data();
+    }
+    FaxPdev pdev{};
+    std::vector<BYTE> page;
+};
+
+// Centring, sharpening and halftoning: the driver's own work per page.
+void BM_ImagingChain(benchmark::State& state)
+{
+    Chain c(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        int W, H;
+        BYTE* gray = GenerateDestGrayImg(&c.pdev, &W, &H);
+        BYTE* frame = ImageFaxFrame(gray, W, H, c.pdev.job.faxPageHeight, c.pdev.job.resolutionIndex);
+        benchmark::DoNotOptimize(frame[0]);
+        MemFree(frame);
+        MemFree(gray);
+    }
+    state.SetLabel(state.range(0) == kFine ? "A4 fine" : "A4 superfine");
+}
+
+// The same plus the G4 encoding of the frame into the job TIFF through rasterpack.
+void BM_ImagingChainToTiff(benchmark::State& state)
+{
+    Chain c(static_cast<int>(state.range(0)));
+    char dir[MAX_PATH] = "";
+    DWORD needed;
+    GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(dir), sizeof dir - 20, &needed);
+    HMODULE rp = LoadLibraryA((std::string(dir) + "\\3\\rasterpack.dll").c_str());
+    if (!rp) {
+        state.SkipWithError("rasterpack.dll is not in the driver folder (run scripts/prefix)");
+        return;
+    }
+    c.pdev.job.pfnAddFrame = reinterpret_cast<PFN_AddFrame>(GetProcAddress(rp, "AddFrame"));
+    auto open = reinterpret_cast<PFN_OpenTiff>(GetProcAddress(rp, "OpenTiff"));
+    auto close = reinterpret_cast<PFN_CloseTiff>(GetProcAddress(rp, "CloseTiff"));
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string path = std::string(temp) + "qo-faxdrv-bench.tif";
+    c.pdev.job.tiff = open(path.c_str());
+    for (auto _ : state) {
+        int W, H;
+        BYTE* gray = GenerateDestGrayImg(&c.pdev, &W, &H);
+        if (!GrayImg2Tiff(&c.pdev, gray, W, H)) state.SkipWithError("AddFrame failed");
+        MemFree(gray);
+    }
+    close(c.pdev.job.tiff);
+    DeleteFileA(path.c_str());
+    FreeLibrary(rp);
+    state.SetLabel(state.range(0) == kFine ? "A4 fine" : "A4 superfine");
+}
+
+}  // namespace
+
+BENCHMARK(BM_ImagingChain)->Arg(kFine)->Arg(kSuperfine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImagingChainToTiff)->Arg(kFine)->Arg(kSuperfine)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
