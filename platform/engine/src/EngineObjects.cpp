@@ -61,7 +61,7 @@ HBITMAP APIENTRY EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG f
 {
     if (sizl.cx <= 0 || sizl.cy <= 0 || !FormatBits(iFormat)) return nullptr;
     LONG stride = lWidth > 0 ? lWidth : DefaultStride(sizl.cx, iFormat);
-    if (stride < DefaultStride(sizl.cx, iFormat) - 3) return nullptr;
+    if (stride < (sizl.cx * FormatBits(iFormat) + 7) / 8) return nullptr;  // a row must hold its pixels
     auto* s = new Surface{};
     size_t bytes = static_cast<size_t>(stride) * sizl.cy;
     if (!pvBits) {

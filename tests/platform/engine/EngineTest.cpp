@@ -45,6 +45,10 @@ TEST(Engine, BitmapsOverCallerBitsTopDownAndBottomUp)
     EXPECT_EQ(bottom.so->lDelta, -64);
     EXPECT_EQ(EngCreateBitmap(SIZEL{0, 8}, 0, BMF_8BPP, 0, nullptr), nullptr);
     EXPECT_EQ(EngCreateBitmap(SIZEL{8, 8}, 0, 77, 0, nullptr), nullptr);
+    EXPECT_EQ(EngCreateBitmap(SIZEL{8, 8}, 7, BMF_8BPP, 0, nullptr), nullptr);  // rows shorter than a row's pixels
+    HBITMAP packed = EngCreateBitmap(SIZEL{8, 8}, 1, BMF_1BPP, BMF_TOPDOWN, nullptr);
+    EXPECT_NE(packed, nullptr);
+    EngDeleteSurface(reinterpret_cast<HSURF>(packed));
     EXPECT_FALSE(EngDeleteSurface(reinterpret_cast<HSURF>(0x1234)));
 }
 
