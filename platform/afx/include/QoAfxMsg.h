@@ -7,6 +7,8 @@
 //   void f(UINT_PTR wParam)          wParam, e.g. the timer id of ON_WM_TIMER
 //   LRESULT f(WPARAM, LPARAM)        the raw message
 //   void f(NMHDR*, LRESULT* result)  a WM_NOTIFY header; *result (0 at first) is the answer
+//   R f(T* p)                        lParam as a pointer (WM_HELP: HELPINFO*, WM_GETMINMAXINFO ...);
+//                                    the result (if any) is the answer
 #pragma once
 #include <windows.h>
 #include <type_traits>
@@ -47,7 +49,13 @@ struct MessageMap {
 const MsgEntry* FindEntry(const MessageMap* map, MsgKind kind, UINT message, UINT code, UINT id);
 
 template <class F> struct MemberTraits;
-template <class T, class R, class... A> struct MemberTraits<R (T::*)(A...)> { using Class = T; };
+template <class T, class R, class... A> struct MemberTraits<R (T::*)(A...)> {
+    using Class = T;
+    using Result = R;
+    static constexpr size_t Arity = sizeof...(A);
+};
+template <class F> struct FirstArg { using Type = void; };
+template <class T, class R, class A0, class... A> struct FirstArg<R (T::*)(A0, A...)> { using Type = A0; };
 
 template <class R> LRESULT ToResult(R r)
 {
@@ -75,6 +83,14 @@ template <auto F> LRESULT Invoke(CCmdTarget* target, WPARAM wParam, LPARAM lPara
     } else if constexpr (std::is_same_v<Fn, void (T::*)(UINT_PTR)>) {
         (self->*F)(wParam);
         return 0;
+    } else if constexpr (MemberTraits<Fn>::Arity == 1 && std::is_pointer_v<typename FirstArg<Fn>::Type>) {
+        auto arg = reinterpret_cast<typename FirstArg<Fn>::Type>(lParam);
+        if constexpr (std::is_void_v<typename MemberTraits<Fn>::Result>) {
+            (self->*F)(arg);
+            return 0;
+        } else {
+            return ToResult((self->*F)(arg));
+        }
     } else if constexpr (std::is_invocable_v<Fn, T*>) {
         using R = std::invoke_result_t<Fn, T*>;
         if constexpr (std::is_void_v<R>) {

@@ -113,6 +113,7 @@ public:
     int itemChanges = 0;
     int timerTicks = 0;
     UINT_PTR lastTimer = 0;
+    int helpControl = 0;
 
     CClickStatic logo;
     CLimitEdit nameEdit;
@@ -167,6 +168,11 @@ protected:
     }
     LRESULT OnSum(WPARAM wParam, LPARAM lParam) { return static_cast<LRESULT>(wParam) + lParam; }
     HICON OnQueryDragIcon() { return LoadIconW(nullptr, IDI_ERROR); }
+    BOOL OnHelpInfo(HELPINFO* info)
+    {
+        helpControl = info->iCtrlId;
+        return TRUE;
+    }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CControlsDlg, CDialog)
@@ -177,6 +183,7 @@ BEGIN_MESSAGE_MAP(CControlsDlg, CDialog)
     ON_WM_TIMER(&CControlsDlg::OnTimer)
     ON_MESSAGE(WM_APP, &CControlsDlg::OnSum)
     ON_MESSAGE(WM_QUERYDRAGICON, &CControlsDlg::OnQueryDragIcon)
+    ON_MESSAGE(WM_HELP, &CControlsDlg::OnHelpInfo)
 END_MESSAGE_MAP()
 
 HWND Item(const CWnd& dlg, int id) { return GetDlgItem(dlg.m_hWnd, id); }
@@ -232,6 +239,9 @@ TEST(AfxDialog, MessageMapRoutesCommandsNotificationsMessagesAndTimers)
     EXPECT_EQ(dlg.pushes, 1);
     EXPECT_EQ(dlg.SendMessage(WM_APP, 2, 40), 42);
     EXPECT_EQ(reinterpret_cast<HICON>(dlg.SendMessage(WM_QUERYDRAGICON)), LoadIconW(nullptr, IDI_ERROR));
+    HELPINFO help = { sizeof(help), HELPINFO_WINDOW, IDC_NAME };
+    EXPECT_EQ(dlg.SendMessage(WM_HELP, 0, reinterpret_cast<LPARAM>(&help)), TRUE);
+    EXPECT_EQ(dlg.helpControl, IDC_NAME);
     dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COMBO, CBN_SELCHANGE), reinterpret_cast<LPARAM>(Item(dlg, IDC_COMBO)));
     EXPECT_EQ(dlg.comboChanges, 1);
 
