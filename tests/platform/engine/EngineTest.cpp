@@ -151,3 +151,65 @@ TEST(Engine, PalettesAndTranslations)
 }
 
 }  // namespace
+
+namespace {
+
+// 24-bit source surface over caller bits, top-down.
+struct ColorSurface {
+    ColorSurface(LONG w, LONG h, BYTE fill) : bits(size_t(w) * h * 3, fill)
+    {
+        hbm = EngCreateBitmap(SIZEL{w, h}, w * 3, BMF_24BPP, BMF_TOPDOWN, bits.data());
+        so = EngLockSurface(reinterpret_cast<HSURF>(hbm));
+    }
+    ~ColorSurface() { EngDeleteSurface(reinterpret_cast<HSURF>(hbm)); }
+    std::vector<BYTE> bits;
+    HBITMAP hbm;
+    SURFOBJ* so;
+};
+
+TEST(Engine, BlendsGradientsTransparencyParallelogramsAndPaint)
+{
+    GraySurface s(64, 16);
+    ColorSurface black(8, 8, 0);
+
+    // Half-transparent black over white: mid gray.
+    BLENDOBJ half{{AC_SRC_OVER, 0, 128, 0}};
+    RECTL d1{0, 0, 8, 8}, whole{0, 0, 8, 8};
+    ASSERT_TRUE(EngAlphaBlend(s.so, black.so, nullptr, nullptr, &d1, &whole, &half));
+    EXPECT_NEAR(s.At(4, 4), 127, 3);
+
+    // Transparent colour white: only the black pixels of the source land.
+    ColorSurface checker(8, 8, 255);
+    for (int y = 0; y < 8; ++y) memset(&checker.bits[size_t(y) * 24], 0, 12);  // left half black
+    RECTL d2{8, 0, 16, 8};
+    ASSERT_TRUE(EngTransparentBlt(s.so, checker.so, nullptr, nullptr, &d2, &whole, 0xFFFFFF, 0));
+    EXPECT_EQ(s.At(9, 3), 0);
+    EXPECT_EQ(s.At(14, 3), 255);
+
+    // Parallelogram equal to the target rectangle: a plain copy.
+    POINTFIX corners[3] = {{16 << 4, 0}, {24 << 4, 0}, {16 << 4, 8 << 4}};
+    ASSERT_TRUE(EngPlgBlt(s.so, black.so, nullptr, nullptr, nullptr, nullptr, nullptr, corners, &whole, nullptr, 0));
+    EXPECT_EQ(s.At(19, 4), 0);
+    EXPECT_EQ(s.At(25, 4), 255);
+
+    // Horizontal gradient from black to white.
+    TRIVERTEX v[2] = {{32, 0, 0, 0, 0, 0}, {64, 8, 0xFF00, 0xFF00, 0xFF00, 0}};
+    GRADIENT_RECT gr{0, 1};
+    ASSERT_TRUE(EngGradientFill(s.so, nullptr, nullptr, v, 2, &gr, 1, nullptr, nullptr, GRADIENT_FILL_RECT_H));
+    EXPECT_LT(s.At(33, 4), 20);
+    EXPECT_GT(s.At(62, 4), 235);
+    EXPECT_LT(s.At(40, 4), s.At(50, 4));
+
+    // Paint fills the clip with the brush; outside stays.
+    BRUSHOBJ* gray = EngQoCreateBrush(100, 99, nullptr);
+    CLIPOBJ* clip = EngCreateClip();
+    clip->iDComplexity = DC_RECT;
+    clip->rclBounds = RECTL{0, 10, 10, 16};
+    ASSERT_TRUE(EngPaint(s.so, clip, gray, nullptr, R2_COPYPEN | (R2_COPYPEN << 8)));
+    EXPECT_EQ(s.At(5, 12), 100);
+    EXPECT_EQ(s.At(12, 12), 255);
+    EngDeleteClip(clip);
+    EngQoDeleteBrush(gray);
+}
+
+}  // namespace
