@@ -281,7 +281,6 @@ extern "C" HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev)
     if (pdev->banding) size = SIZEL{pdev->renderedWidth, pdev->renderedHeight};
     const LONG rowBytes = size.cx;  // 8 bits per pixel
     const size_t bytes = static_cast<size_t>(rowBytes) * size.cy;
-    pdev->surfaceBytes = static_cast<ULONG>(bytes);
     FreeSurfaceBlocks(pdev);
     pdev->surfaceBytes = static_cast<ULONG>(bytes);
     pdev->surfaceBits = static_cast<BYTE*>(MemAllocRetry(bytes));
