@@ -11,6 +11,7 @@ namespace {
 
 constexpr DWORD kLockWaitMs = 10000;
 constexpr DWORD kMaxFileBytes = 64 * 1024 * 1024;
+constexpr int kMaxDepth = 32;  // the settings file nests four deep; deeper input is not a settings file
 
 std::unique_ptr<CfgObject> NewObject(const std::string& name, const std::string& type, const void* data, int length)
 {
@@ -93,19 +94,19 @@ bool ParseHeader(const std::string& tag, std::string* name, std::string* type, i
     return true;
 }
 
-// Global so two sessions of one user share it; the path is per user, so the name is too.
+// Global so two sessions of one user share it; named after the file (per user) by a hash of its lower-case
+// path, which keeps the name short whatever the path.
 std::u16string LockName(const WCHAR* path)
 {
-    std::u16string name = u"Global\\qoalder-settings-";
+    uint64_t hash = 14695981039346656037ull;
     for (const WCHAR* p = path; *p; ++p) {
-        WCHAR c = *p;
-        if (c == L'\\' || c == L'/' || c == L':')
-            c = L'_';
-        else if (c >= L'A' && c <= L'Z')
-            c = c - L'A' + L'a';
-        name += static_cast<char16_t>(c);
+        WCHAR c = *p >= L'A' && *p <= L'Z' ? *p - L'A' + L'a' : *p;
+        hash = (hash ^ c) * 1099511628211ull;
     }
-    return name;
+    WCHAR name[64];
+    StringCchPrintfW(name, 64, L"Global\\qoalder-settings-%08x%08x", static_cast<unsigned>(hash >> 32),
+                     static_cast<unsigned>(hash));
+    return qo::U16(name);
 }
 
 bool ReadWholeFile(const WCHAR* path, std::vector<BYTE>* bytes, DWORD* error)
@@ -248,6 +249,10 @@ std::unique_ptr<CfgObject> CfgParse(const BYTE* bytes, size_t size, bool* damage
             if (depth > 0)
                 --depth;
             continue;
+        }
+        if (depth >= kMaxDepth) {
+            broken = true;
+            break;
         }
         std::string name, type;
         int32_t length = 0;

@@ -121,6 +121,22 @@ TEST(CfgFormat, MalformedTagsStopTheReaderSafely)
     }
 }
 
+TEST(CfgFormat, DeepNestingIsCutOffNotFollowed)
+{
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += "<object:n,type:null,len:0,childobjs:1>\n";
+    bool damaged = false;
+    auto root = Parse(bytes, &damaged);
+    EXPECT_TRUE(damaged);
+    ASSERT_TRUE(root);
+    int depth = 1;
+    for (CfgObject* o = root.get(); o->ChildCount() == 1; o = o->children[0].get())
+        ++depth;
+    EXPECT_LE(depth, 32);
+    EXPECT_FALSE(CfgSerialize(*root).empty());
+}
+
 TEST(CfgFormat, NamesThatWouldBreakTheirHeaderAreRefused)
 {
     auto root = CfgSkeleton();

@@ -312,7 +312,10 @@ TEST_F(SettingsFile, DamagedFilesAreKeptAsideNotLost)
 TEST_F(SettingsFile, ConcurrentWritersLoseNoRecord)
 {
     ASSERT_EQ(CustomPaperStore().Init(), 1);
-    HANDLE writers[] = {StartWriter(u"add A 14"), StartWriter(u"add B 14")};
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, L"qo-pcl6-writers-go");
+    HANDLE writers[] = {StartWriter(u"add A 80"), StartWriter(u"add B 80")};
+    Sleep(1000);
+    SetEvent(go);
     for (HANDLE writer : writers) {
         ASSERT_NE(writer, nullptr);
         ASSERT_EQ(WaitForSingleObject(writer, 60000), WAIT_OBJECT_0);
@@ -321,7 +324,8 @@ TEST_F(SettingsFile, ConcurrentWritersLoseNoRecord)
         EXPECT_EQ(code, 0u);
         CloseHandle(writer);
     }
-    EXPECT_EQ(CustomPaperStore().Count(), 28);
+    CloseHandle(go);
+    EXPECT_EQ(CustomPaperStore().Count(), 160);
 }
 
 TEST_F(SettingsFile, AWriterKilledMidSaveLeavesAWholeFile)

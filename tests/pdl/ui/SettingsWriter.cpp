@@ -1,4 +1,4 @@
-// Helper of the settings tests: "add PREFIX N" saves N custom papers named PREFIX00...; "loop" saves a
+// Helper of the settings tests: "add PREFIX N" saves N custom papers named PREFIX000...; "loop" saves a
 // profile again and again until it is killed.
 #include "SettingsStore.h"
 
@@ -9,11 +9,16 @@
 int main(int argc, char** argv)
 {
     if (argc >= 4 && strcmp(argv[1], "add") == 0) {
+        // Writers started together wait for the test's signal so that their saves overlap.
+        if (HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, L"qo-pcl6-writers-go")) {
+            WaitForSingleObject(go, 20000);
+            CloseHandle(go);
+        }
         CustomPaperStore store;
         for (int i = 0; i < atoi(argv[3]); ++i) {
             CustomPaperRecord paper = {};
             WCHAR name[16];
-            wsprintfW(name, L"%hs%02d", argv[2], i);
+            wsprintfW(name, L"%hs%03d", argv[2], i);
             lstrcpyW(paper.name, name);
             paper.paperId = static_cast<uint16_t>(288 + i);
             if (!store.Save(name, &paper, sizeof paper))
