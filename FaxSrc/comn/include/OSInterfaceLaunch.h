@@ -1,0 +1,14 @@
+// The steps of the two companion-program launches, apart from the printer they are built for.
+#pragma once
+#include <windows.h>
+#include <string>
+
+// "<folder>\qocedarfaxaddr.exe -<printer> -<resolution> -<paper> -<job id> -<port>" (nothing quoted).
+std::u16string BuildFaxAddressCommandLine(const WCHAR* folder, const WCHAR* printerName, int resolutionIndex,
+                                          int paperIndex, const WCHAR* jobId, const WCHAR* portArgument);
+// "<folder>\qocedarfaxmon.exe -"<printer>" -49".
+std::u16string BuildFaxMonitorCommandLine(const WCHAR* folder, const WCHAR* printerName);
+// Starts the address book, waits for it and traces its exit code; FALSE when it could not be started.
+BOOL RunFaxAddress(const std::u16string& commandLine);
+// Starts the fax monitor without waiting.
+BOOL StartFaxMonitor(const std::u16string& commandLine);

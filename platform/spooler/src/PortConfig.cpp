@@ -1,0 +1,118 @@
+#include "QoPortConfig.h"
+
+#include "QoWide.h"
+
+namespace {
+
+std::u16string ReadText(HKEY key, const WCHAR* value)
+{
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, value, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) return {};
+    std::u16string text(size / sizeof(WCHAR) + 1, u'\0');
+    size = (DWORD)(text.size() * sizeof(WCHAR));
+    if (RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS)
+        return {};
+    text.resize(size / sizeof(WCHAR));
+    while (!text.empty() && text.back() == u'\0') text.pop_back();
+    return text;
+}
+
+DWORD ReadNumber(HKEY key, const WCHAR* value)
+{
+    DWORD type = 0, number = 0, size = sizeof(number);
+    if (RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE*>(&number), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD)
+        return 0;
+    return number;
+}
+
+LONG WriteText(HKEY key, const WCHAR* value, const std::u16string& text)
+{
+    return RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          (DWORD)((text.size() + 1) * sizeof(char16_t)));
+}
+
+LONG WriteNumber(HKEY key, const WCHAR* value, DWORD number)
+{
+    return RegSetValueExW(key, value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number));
+}
+
+bool ReadPortKey(HKEY ports, const WCHAR* name, QoPortConfig* port)
+{
+    HKEY key;
+    if (RegOpenKeyExW(ports, name, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    port->name = qo::U16(name);
+    port->monitor = ReadText(key, L"Monitor");
+    port->description = ReadText(key, L"Description");
+    port->hostName = ReadText(key, L"HostName");
+    port->ipAddress = ReadText(key, L"IPAddress");
+    port->queue = ReadText(key, L"Queue");
+    port->snmpCommunity = ReadText(key, L"SNMP Community");
+    port->portNumber = ReadNumber(key, L"PortNumber");
+    port->protocol = ReadNumber(key, L"Protocol");
+    port->snmpEnabled = ReadNumber(key, L"SNMP Enabled");
+    port->snmpIndex = ReadNumber(key, L"SNMP Index");
+    RegCloseKey(key);
+    return !port->monitor.empty();
+}
+
+}  // namespace
+
+std::vector<QoPortConfig> QoReadPorts()
+{
+    std::vector<QoPortConfig> result;
+    HKEY ports;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, QO_PORTS_KEY, 0, KEY_READ, &ports) != ERROR_SUCCESS) return result;
+    WCHAR name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = ARRAYSIZE(name);
+        if (RegEnumKeyExW(ports, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        QoPortConfig port;
+        if (ReadPortKey(ports, name, &port)) result.push_back(std::move(port));
+    }
+    RegCloseKey(ports);
+    return result;
+}
+
+bool QoReadPort(const WCHAR* name, QoPortConfig* port)
+{
+    if (!name || !*name) return false;
+    // Key names ignore case; port names do not.
+    for (QoPortConfig& candidate : QoReadPorts()) {
+        if (candidate.name == qo::U16(name)) {
+            *port = std::move(candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
+LONG QoWritePort(const QoPortConfig& port)
+{
+    QoDeletePort(qo::W(port.name));
+    HKEY key;
+    std::u16string path = u"Software\\Quorel\\Spooler\\Ports\\" + port.name;
+    LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, qo::W(path), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = WriteText(key, L"Monitor", port.monitor);
+    if (rc == ERROR_SUCCESS) rc = WriteText(key, L"Description", port.description);
+    if (rc == ERROR_SUCCESS && port.monitor == u"TCPMON.DLL") {
+        rc = WriteText(key, L"HostName", port.hostName);
+        if (rc == ERROR_SUCCESS) rc = WriteText(key, L"IPAddress", port.ipAddress);
+        if (rc == ERROR_SUCCESS) rc = WriteText(key, L"Queue", port.queue);
+        if (rc == ERROR_SUCCESS) rc = WriteText(key, L"SNMP Community", port.snmpCommunity);
+        if (rc == ERROR_SUCCESS) rc = WriteNumber(key, L"PortNumber", port.portNumber);
+        if (rc == ERROR_SUCCESS) rc = WriteNumber(key, L"Protocol", port.protocol);
+        if (rc == ERROR_SUCCESS) rc = WriteNumber(key, L"SNMP Enabled", port.snmpEnabled);
+        if (rc == ERROR_SUCCESS) rc = WriteNumber(key, L"SNMP Index", port.snmpIndex);
+    }
+    RegCloseKey(key);
+    return rc;
+}
+
+LONG QoDeletePort(const WCHAR* name)
+{
+    std::u16string path = u"Software\\Quorel\\Spooler\\Ports\\" + qo::U16(name);
+    LONG rc = RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(path));
+    return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;
+}
