@@ -1,0 +1,251 @@
+// qoinstall [--device-address ADDR]
+// Installs the package into the Wine prefix it runs in: the two printer drivers (their files already lie
+// in the driver folder), the ports of our three port monitors, the printers "Quorel CedarFX Series PCL6"
+// (on USB001) and "Quorel CedarFX Fax" (on the standard TCP/IP port IP_<ADDR>, default 127.0.0.1), and
+// the registry values the components read. Running it again brings an installed prefix up to date.
+#define NOMINMAX
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "QoPortConfig.h"
+#include "QoPortMonitor.h"
+#include "QoStrSafe.h"
+#include "QoWide.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+#include <winspool.h>
+
+namespace {
+
+const char16_t kPclPrinter[] = u"Quorel CedarFX Series PCL6";
+const char16_t kFaxPrinter[] = u"Quorel CedarFX Fax";
+const char16_t kEnvironment[] = u"Windows x64";
+
+int g_failures = 0;
+
+void Report(const char* what, const std::u16string& name, DWORD error)
+{
+    if (error == ERROR_SUCCESS) {
+        std::printf("qoinstall: %s %s\n", what, qo::Narrow(name).c_str());
+    } else {
+        std::fprintf(stderr, "qoinstall: %s %s failed (error %lu)\n", what, qo::Narrow(name).c_str(),
+                     (unsigned long)error);
+        ++g_failures;
+    }
+}
+
+// A list of names as a REG_MULTI_SZ / DRIVER_INFO_3W dependent-files block.
+std::u16string MultiSz(const std::vector<std::u16string>& names)
+{
+    std::u16string block;
+    for (const auto& n : names) block += n + u'\0';
+    return block + u'\0';
+}
+
+struct DriverSpec {
+    std::u16string name, driver, config, data, help;
+    std::vector<std::u16string> dependents;
+};
+
+LONG SetText(HKEY key, const WCHAR* value, const std::u16string& text, DWORD type = REG_SZ)
+{
+    DWORD bytes = (DWORD)((type == REG_MULTI_SZ ? text.size() : text.size() + 1) * sizeof(char16_t));
+    return RegSetValueExW(key, value, 0, type, reinterpret_cast<const BYTE*>(text.c_str()), bytes);
+}
+
+LONG SetNumber(HKEY key, const WCHAR* value, DWORD number)
+{
+    return RegSetValueExW(key, value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number));
+}
+
+// The spooler's own call first; Wine refuses a driver whose files are not all there yet, so then the
+// driver's registry entry is written directly, as the spooler would have.
+DWORD InstallDriver(const DriverSpec& spec, const std::u16string& folder)
+{
+    std::u16string dependents = MultiSz(spec.dependents);
+    auto path = [&](const std::u16string& file) { return folder + u"\\" + file; };
+    std::u16string driver = path(spec.driver), config = path(spec.config), data = path(spec.data),
+                   help = path(spec.help);
+    DRIVER_INFO_3W info = {};
+    info.cVersion = 3;
+    info.pName = const_cast<WCHAR*>(qo::W(spec.name));
+    info.pDriverPath = qo::W(driver);
+    info.pConfigFile = qo::W(config);
+    info.pDataFile = qo::W(data);
+    info.pHelpFile = qo::W(help);
+    info.pDependentFiles = qo::W(dependents);
+    info.pDefaultDataType = const_cast<WCHAR*>(L"RAW");
+    std::u16string environment = kEnvironment;
+    info.pEnvironment = qo::W(environment);
+    if (AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&info), APD_COPY_NEW_FILES)) return ERROR_SUCCESS;
+    DWORD apiError = GetLastError();
+
+    std::u16string keyName = u"System\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\"
+                             u"Version-3\\" + spec.name;
+    HKEY key;
+    LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, qo::W(keyName), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr);
+    if (rc != ERROR_SUCCESS) return apiError;
+    SetNumber(key, L"Version", 3);
+    SetText(key, L"Driver", spec.driver);
+    SetText(key, L"Configuration File", spec.config);
+    SetText(key, L"Data File", spec.data);
+    SetText(key, L"Help File", spec.help);
+    SetText(key, L"Dependent Files", dependents, REG_MULTI_SZ);
+    SetText(key, L"Datatype", u"RAW");
+    SetText(key, L"Monitor", u"");
+    RegCloseKey(key);
+    return ERROR_SUCCESS;
+}
+
+bool IsIPv4Literal(const std::u16string& address)
+{
+    in_addr parsed;
+    return InetPtonW(AF_INET, qo::W(address), &parsed) == 1;
+}
+
+DWORD InstallPorts(const std::u16string& address, std::u16string* faxPort)
+{
+    // The installer owns this key: ports of an earlier run (another device address) go away.
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, QO_PORTS_KEY);
+
+    QoPortConfig usb;
+    usb.name = u"USB001";
+    usb.monitor = qo::U16(QO_MONITOR_USB);
+    usb.description = u"Virtual printer port for USB";
+
+    QoPortConfig wsd;
+    wsd.name = u"WSD-1";
+    wsd.monitor = qo::U16(QO_MONITOR_WSD);
+    wsd.description = u"WSD Port";
+
+    QoPortConfig tcp;
+    tcp.name = u"IP_" + address;
+    tcp.monitor = qo::U16(QO_MONITOR_TCP);
+    tcp.description = u"Standard TCP/IP Port";
+    (IsIPv4Literal(address) ? tcp.ipAddress : tcp.hostName) = address;
+    tcp.portNumber = 9100;
+    tcp.protocol = PROTOCOL_RAWTCP_TYPE;
+    tcp.snmpCommunity = u"public";
+    tcp.snmpEnabled = 1;
+    tcp.snmpIndex = 1;
+    *faxPort = tcp.name;
+
+    for (const QoPortConfig* port : {&usb, &tcp, &wsd}) {
+        LONG rc = QoWritePort(*port);
+        Report("port", port->name, rc);
+        if (rc != ERROR_SUCCESS) return rc;
+    }
+    return ERROR_SUCCESS;
+}
+
+// Defines the printer as the spooler keeps it (its registry key), or puts an existing one on the given
+// port and driver. Wine's AddPrinterW would load the driver file as a display driver to ask it for a
+// DEVMODE; the drivers' own DEVMODE comes from their user-interface library at run time instead.
+DWORD InstallPrinter(const std::u16string& name, const std::u16string& driver, const std::u16string& port)
+{
+    std::u16string keyName = u"System\\CurrentControlSet\\Control\\Print\\Printers\\" + name;
+    HKEY key;
+    DWORD disposition = 0;
+    LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, qo::W(keyName), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              &disposition);
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = SetText(key, L"Name", name);
+    if (rc == ERROR_SUCCESS) rc = SetText(key, L"Port", port);
+    if (rc == ERROR_SUCCESS) rc = SetText(key, L"Printer Driver", driver);
+    if (rc == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY) {
+        SetText(key, L"Print Processor", u"winprint");
+        SetText(key, L"Datatype", u"RAW");
+        SetText(key, L"Description", u"");
+        SetText(key, L"Location", u"");
+        SetText(key, L"Parameters", u"");
+        SetText(key, L"Separator File", u"");
+        SetText(key, L"Share Name", u"");
+        SetNumber(key, L"Attributes", PRINTER_ATTRIBUTE_LOCAL);
+        SetNumber(key, L"Priority", 1);
+        SetNumber(key, L"Default Priority", 0);
+        SetNumber(key, L"StartTime", 0);
+        SetNumber(key, L"UntilTime", 0);
+        SetNumber(key, L"Status", 0);
+    }
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) return rc;
+
+    // The per-user device lists that printing applications read.
+    const std::pair<const WCHAR*, std::u16string> lists[] = {
+        {L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices", u"winspool," + port},
+        {L"Software\\Microsoft\\Windows NT\\CurrentVersion\\PrinterPorts", u"winspool," + port + u",15,45"},
+    };
+    for (const auto& [listKey, entry] : lists) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, listKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS) {
+            SetText(key, qo::W(name), entry);
+            RegCloseKey(key);
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD SetSetting(const std::u16string& keyName, const WCHAR* value, const std::u16string& text)
+{
+    HKEY key;
+    LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, qo::W(keyName), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                              nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = SetText(key, value, text);
+    RegCloseKey(key);
+    return rc;
+}
+
+}  // namespace
+
+extern "C" int wmain(int argc, WCHAR** argv)
+{
+    std::u16string address = u"127.0.0.1";
+    for (int i = 1; i < argc; ++i) {
+        std::u16string arg = qo::U16(argv[i]);
+        if (arg == u"--device-address" && i + 1 < argc) {
+            address = qo::U16(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: qoinstall [--device-address ADDR]\n");
+            return 2;
+        }
+    }
+    // A port name and a host name hold no blanks, backslashes or commas (a comma separates port lists).
+    if (address.empty() || address.size() >= MAX_NETWORKNAME_LEN ||
+        address.find_first_of(u" \\,/\"") != std::u16string::npos) {
+        std::fprintf(stderr, "qoinstall: bad device address %s\n", qo::Narrow(address).c_str());
+        return 2;
+    }
+
+    WCHAR directory[MAX_PATH];
+    DWORD needed = 0;
+    if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(directory), sizeof(directory),
+                                    &needed)) {
+        std::fprintf(stderr, "qoinstall: no printer-driver directory (error %lu)\n", (unsigned long)GetLastError());
+        return 1;
+    }
+    std::u16string folder = qo::U16(directory) + u"\\3";
+
+    std::u16string faxPort;
+    if (InstallPorts(address, &faxPort) != ERROR_SUCCESS) return 1;
+
+    DriverSpec fax{std::u16string(kFaxPrinter), u"qocedarfaxdr.dll", u"qocedarfaxui.dll", u"qocedarfaxuicfg.xml",
+                   u"qocedarfaxenus.chm",
+                   {u"qocedarfaxaddr.exe", u"qocedarfaxmon.exe", u"qocedarfaxenus.dll", u"rasterpack.dll",
+                    u"qospool.dll"}};
+    DriverSpec pcl{std::u16string(kPclPrinter), u"UNIDRV.DLL", u"qorowanPCL6UI.dll", u"qorowanPCL6.gpd",
+                   u"qorowanPCL6UIenus.chm", {u"qorowanPCL6UIenus.dll", u"qospool.dll"}};
+    for (const DriverSpec* spec : {&pcl, &fax}) Report("driver", spec->name, InstallDriver(*spec, folder));
+
+    Report("printer", kPclPrinter, InstallPrinter(kPclPrinter, kPclPrinter, u"USB001"));
+    Report("printer", kFaxPrinter, InstallPrinter(kFaxPrinter, kFaxPrinter, faxPort));
+
+    Report("setting Suffix of", kFaxPrinter, SetSetting(u"Software\\" + std::u16string(kFaxPrinter), L"Suffix", u"enus"));
+    Report("setting Language of", kPclPrinter,
+           SetSetting(u"Software\\" + std::u16string(kPclPrinter), L"Language", u"English"));
+    return g_failures ? 1 : 0;
+}
