@@ -1,0 +1,46 @@
+// Resource ids of the fax user-interface pages, shared by the library's own resources and the language
+// resource libraries.
+#pragma once
+
+#define IDD_FAX_CONTAINER 5000
+#define IDD_FAX_SETTINGS 5001
+#define IDD_FAX_ABOUT 5002
+
+#define IDC_SUPPORT 5101
+#define IDC_PAPER_COMBO 5501
+#define IDC_RES_COMBO 5502
+#define IDC_PORTRAIT 5701
+#define IDC_LANDSCAPE 5702
+#define IDC_PAPER_GROUP 5901
+#define IDC_QUALITY_GROUP 5902
+#define IDC_SIZE_LABEL 5903
+#define IDC_RES_LABEL 5904
+#define IDC_LOGO 5906
+#define IDC_PREVIEW_FRAME 5907
+#define IDC_DRIVER_NAME 5908
+#define IDC_VERSION 5909
+#define IDC_LEGAL 5910
+#define IDC_PORTRAIT_PIC 6101
+#define IDC_LANDSCAPE_PIC 6102
+
+#define IDS_SETTINGS_TITLE 6501
+#define IDS_ABOUT_TITLE 6502
+#define IDS_LEGAL 6503
+#define IDS_PAPER_GROUP 6504
+#define IDS_SIZE_LABEL 6505
+#define IDS_RES_LABEL 6506
+#define IDS_QUALITY_GROUP 6507
+#define IDS_PORTRAIT 6508
+#define IDS_LANDSCAPE 6509
+#define IDS_RES_100 6512
+#define IDS_RES_200 6513
+#define IDS_RES_400 6514
+#define IDS_SUPPORT 6515
+#define IDS_PAPER_A4 6517
+#define IDS_PAPER_LETTER 6518
+#define IDS_PAPER_LEGAL 6519
+#define IDS_RES_300 6520
+
+#define IDB_LANDSCAPE 7002
+#define IDB_PORTRAIT 7003
+#define IDB_LOGO 7004

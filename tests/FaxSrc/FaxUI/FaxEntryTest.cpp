@@ -1,0 +1,284 @@
+// The staged fax UI library through its exported entry points, as the spooler and the printing
+// preferences call them.
+#include "FaxUiTestSupport.h"
+#include "QoPrinterUi.h"
+#include "QoWide.h"
+#include <commctrl.h>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kSize = 5064;
+
+struct FaxUi {
+    HMODULE module = nullptr;
+    decltype(&DrvConvertDevMode) convert = nullptr;
+    decltype(&DrvDeviceCapabilities) capabilities = nullptr;
+    decltype(&DrvDevicePropertySheets) deviceSheets = nullptr;
+    decltype(&DrvDocumentPropertySheets) documentSheets = nullptr;
+    decltype(&DrvPrinterEvent) printerEvent = nullptr;
+
+    FaxUi() {
+        // As a print host loads a driver library: its own folder is searched for what it imports.
+        module = LoadLibraryExW(qo::W(faxtest::DriverFolder() + u"\\qocedarfaxui.dll"), nullptr,
+                                LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (!module)
+            return;
+        // The exports by their ordinals.
+        convert = reinterpret_cast<decltype(convert)>(GetProcAddress(module, MAKEINTRESOURCEA(1)));
+        capabilities = reinterpret_cast<decltype(capabilities)>(GetProcAddress(module, MAKEINTRESOURCEA(2)));
+        deviceSheets = reinterpret_cast<decltype(deviceSheets)>(GetProcAddress(module, MAKEINTRESOURCEA(3)));
+        documentSheets = reinterpret_cast<decltype(documentSheets)>(GetProcAddress(module, MAKEINTRESOURCEA(5)));
+        printerEvent = reinterpret_cast<decltype(printerEvent)>(GetProcAddress(module, MAKEINTRESOURCEA(6)));
+    }
+};
+
+class FaxEntryPoints : public ::testing::Test {
+protected:
+    void SetUp() override {
+        printer = faxtest::OpenFaxPrinter();
+        ASSERT_NE(printer, nullptr);
+        ASSERT_NE(ui.module, nullptr);
+        ASSERT_NE(ui.printerEvent, nullptr);
+    }
+    void TearDown() override {
+        if (printer)
+            ClosePrinter(printer);
+    }
+    HANDLE printer = nullptr;
+    FaxUi ui;
+};
+
+TEST_F(FaxEntryPoints, CapabilityAnswersAndLists) {
+    struct Case {
+        WORD capability;
+        LONG answer;
+    } scalars[] = {{DC_FIELDS, 0x12D0F},  {DC_BINS, 0},        {DC_DUPLEX, 0},         {DC_SIZE, 220},
+                   {DC_EXTRA, 4844},      {DC_VERSION, 0x401}, {DC_DRIVER, 0x500},     {DC_BINNAMES, 0},
+                   {DC_ORIENTATION, 90},  {DC_COPIES, 1},      {DC_BINADJUST, 0},      {DC_COLLATE, 0},
+                   {DC_PRINTRATE, -1},    {DC_PRINTRATEUNIT, -1}, {DC_STAPLE, 0},      {DC_PRINTRATEPPM, 0},
+                   {DC_COLORDEVICE, 0},   {DC_MINEXTENT, -1},  {DC_PAPERS, 3},         {DC_PAPERSIZE, 3},
+                   {DC_PAPERNAMES, 3},    {DC_ENUMRESOLUTIONS, 4}};
+    for (const Case& c : scalars)
+        EXPECT_EQ((LONG)ui.capabilities(printer, const_cast<WCHAR*>(faxtest::kFaxPrinter), c.capability, nullptr,
+                                        nullptr),
+                  c.answer)
+            << "capability " << c.capability;
+
+    // The lists, decoded from the raw output buffers.
+    std::vector<BYTE> out(64 * 2 * 8, 0xCC);
+    auto query = [&](WORD capability) {
+        std::fill(out.begin(), out.end(), 0xCC);
+        return (LONG)ui.capabilities(printer, const_cast<WCHAR*>(faxtest::kFaxPrinter), capability, out.data(), nullptr);
+    };
+    auto u16 = [&](size_t at) { return (int)(out[at] | out[at + 1] << 8); };
+    auto i32 = [&](size_t at) { return (int)(out[at] | out[at + 1] << 8 | out[at + 2] << 16 | out[at + 3] << 24); };
+
+    ASSERT_EQ(query(DC_PAPERS), 3);
+    EXPECT_EQ(u16(0), 9);
+    EXPECT_EQ(u16(2), 1);
+    EXPECT_EQ(u16(4), 5);
+    EXPECT_EQ(out[6], 0xCC);
+
+    ASSERT_EQ(query(DC_PAPERSIZE), 3);
+    int sizes[] = {2100, 2970, 2159, 2794, 2159, 3556};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(i32(4 * i), sizes[i]) << i;
+
+    ASSERT_EQ(query(DC_ENUMRESOLUTIONS), 4);
+    int resolutions[] = {200, 100, 200, 200, 200, 400, 300, 300};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(i32(4 * i), resolutions[i]) << i;
+
+    ASSERT_EQ(query(DC_PAPERNAMES), 3);
+    const char16_t* names[] = {u"A4", u"Letter", u"Legal"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(qo::U16(reinterpret_cast<const WCHAR*>(out.data() + 128 * i)), names[i]);
+    EXPECT_EQ(out[3 * 128], 0xCC);
+}
+
+TEST_F(FaxEntryPoints, ConvertDevModeSizesAndResult) {
+    std::vector<BYTE> out(kSize, 0);
+    auto* dmOut = reinterpret_cast<DEVMODEW*>(out.data());
+    LONG size = kSize - 1;
+    EXPECT_FALSE(ui.convert(const_cast<WCHAR*>(faxtest::kFaxPrinter), nullptr, dmOut, &size, CDM_DRIVER_DEFAULT));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(size, (LONG)kSize);
+
+    EXPECT_FALSE(ui.convert(const_cast<WCHAR*>(faxtest::kFaxPrinter), nullptr, dmOut, nullptr, CDM_CONVERT));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+
+    EXPECT_FALSE(ui.convert(const_cast<WCHAR*>(L"No Such Fax"), nullptr, dmOut, &size, CDM_CONVERT));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PRINTER_NAME);
+
+    // Another driver's DEVMODE asking for Legal and landscape becomes a whole fax DEVMODE.
+    DEVMODEW in = {};
+    lstrcpyW(in.dmDeviceName, L"Other");
+    in.dmSize = sizeof(DEVMODEW);
+    in.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+    in.dmOrientation = DMORIENT_LANDSCAPE;
+    in.dmPaperSize = DMPAPER_LEGAL;
+    EXPECT_TRUE(ui.convert(const_cast<WCHAR*>(faxtest::kFaxPrinter), &in, dmOut, &size, CDM_CONVERT));
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_EQ(dmOut->dmSize + dmOut->dmDriverExtra, (int)kSize);
+    EXPECT_EQ(dmOut->dmPaperSize, DMPAPER_LEGAL);
+    EXPECT_EQ(dmOut->dmPaperLength, 3556);
+    EXPECT_EQ(dmOut->dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(qo::U16(dmOut->dmDeviceName), u"Quorel CedarFX Fax");
+}
+
+TEST_F(FaxEntryPoints, PrinterInitializationStoresTheDefault) {
+    EXPECT_TRUE(ui.printerEvent(const_cast<WCHAR*>(faxtest::kFaxPrinter), PRINTER_EVENT_INITIALIZE, 0, 0));
+    std::vector<BYTE> data(kSize + 100);
+    DWORD type = 0, needed = 0;
+    ASSERT_EQ(GetPrinterDataW(printer, const_cast<WCHAR*>(L"PrivateData"), &type, data.data(), (DWORD)data.size(),
+                              &needed),
+              (DWORD)ERROR_SUCCESS);
+    EXPECT_EQ(type, (DWORD)REG_BINARY);
+    ASSERT_EQ(needed, kSize);
+    auto* dm = reinterpret_cast<DEVMODEW*>(data.data());
+    EXPECT_EQ(dm->dmFields, 0x12D0Fu);
+    EXPECT_EQ(dm->dmYResolution, 200);
+    EXPECT_TRUE(ui.printerEvent(const_cast<WCHAR*>(faxtest::kFaxPrinter), PRINTER_EVENT_DELETE, 0, 0));
+}
+
+// The printing preferences' host: collects the pages the library adds and the result it sets.
+struct SheetHost {
+    std::vector<HPROPSHEETPAGE> pages;
+    LPARAM result = -1;
+    static LONG_PTR CALLBACK ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPARAM lParam2) {
+        auto* host = static_cast<SheetHost*>(handle);
+        if (function == CPSFUNC_ADD_PROPSHEETPAGEW) {
+            HPROPSHEETPAGE page = CreatePropertySheetPageW(reinterpret_cast<PROPSHEETPAGEW*>(lParam1));
+            if (page)
+                host->pages.push_back(page);
+            return reinterpret_cast<LONG_PTR>(page);
+        }
+        if (function == CPSFUNC_SET_RESULT) {
+            host->result = lParam2;
+            return 1;
+        }
+        return 0;
+    }
+    HWND Show() {
+        PROPSHEETHEADERW header = {sizeof(header)};
+        header.dwFlags = PSH_MODELESS;
+        header.pszCaption = L"Quorel CedarFX Fax";
+        header.nPages = (UINT)pages.size();
+        header.phpage = pages.data();
+        return reinterpret_cast<HWND>(PropertySheetW(&header));
+    }
+};
+
+// The class-library dialog inside the current page of the sheet.
+HWND PageDialog(HWND sheet) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    return page ? FindWindowExW(page, nullptr, nullptr, nullptr) : nullptr;
+}
+
+std::u16string ItemText(HWND dialog, int id) {
+    WCHAR text[256] = {};
+    GetDlgItemTextW(dialog, id, text, 256);
+    return qo::U16(text);
+}
+
+std::u16string ComboItem(HWND combo, int index) {
+    WCHAR text[256] = {};
+    SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+    return qo::U16(text);
+}
+
+TEST_F(FaxEntryPoints, SettingsPageAppliesPaperResolutionAndOrientation) {
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+    std::vector<BYTE> out(kSize, 0);
+    DOCUMENTPROPERTYHEADER header = {sizeof(header), 0, printer, const_cast<WCHAR*>(faxtest::kFaxPrinter), nullptr,
+                                     reinterpret_cast<DEVMODEW*>(out.data()), kSize,
+                                     DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT};
+    SheetHost host;
+    PROPSHEETUI_INFO info = {sizeof(info), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
+                             &host, &SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&header)};
+    ASSERT_EQ(ui.documentSheets(&info, 0), TRUE);
+    ASSERT_EQ(host.pages.size(), 1u);
+    HWND sheet = host.Show();
+    ASSERT_NE(sheet, nullptr);
+    HWND dialog = PageDialog(sheet);
+    ASSERT_NE(dialog, nullptr);
+
+    // The English resource library's texts and the configured lists.
+    EXPECT_EQ(ItemText(dialog, 5702), u"Landscape");
+    HWND paper = GetDlgItem(dialog, 5501), resolution = GetDlgItem(dialog, 5502);
+    ASSERT_EQ(SendMessageW(paper, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(ComboItem(paper, 2), u"Legal");
+    ASSERT_EQ(SendMessageW(resolution, CB_GETCOUNT, 0, 0), 4);
+    EXPECT_EQ(SendMessageW(resolution, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 5701), (UINT)BST_CHECKED);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, 6101)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 6102)));
+
+    // The user picks Legal, 300 x 300 dpi and landscape, then applies.
+    SendMessageW(paper, CB_SETCURSEL, 2, 0);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(5501, CBN_SELCHANGE), reinterpret_cast<LPARAM>(paper));
+    SendMessageW(resolution, CB_SETCURSEL, 3, 0);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(5502, CBN_SELCHANGE), reinterpret_cast<LPARAM>(resolution));
+    SendMessageW(GetDlgItem(dialog, 5702), BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, 6102)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 6101)));
+    EXPECT_TRUE(SendMessageW(sheet, PSM_APPLY, 0, 0));
+    auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+    EXPECT_EQ(dm->dmPaperSize, DMPAPER_LEGAL);
+    EXPECT_EQ(dm->dmPaperWidth, 2159);
+    EXPECT_EQ(dm->dmPaperLength, 3556);
+    EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(dm->dmPrintQuality, 300);
+    EXPECT_EQ(dm->dmYResolution, 300);
+    EXPECT_EQ(host.result, CPSUI_OK);
+
+    // Without a resolution the apply is refused: nothing is written and the page stays.
+    memset(out.data(), 0, out.size());
+    host.result = -1;
+    SendMessageW(resolution, CB_SETCURSEL, (WPARAM)-1, 0);
+    SendMessageW(sheet, PSM_APPLY, 0, 0);
+    EXPECT_EQ(dm->dmSize, 0);
+    EXPECT_EQ(host.result, -1);
+    EXPECT_TRUE(IsWindow(dialog));
+
+    DestroyWindow(sheet);
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    EXPECT_EQ(ui.documentSheets(&info, 0), 1);
+}
+
+TEST_F(FaxEntryPoints, DocumentPropertiesWithoutPromptOrSheet) {
+    DOCUMENTPROPERTYHEADER header = {sizeof(header), 0, printer, const_cast<WCHAR*>(faxtest::kFaxPrinter)};
+    // No sheet information: the DEVMODE operation, here a size query.
+    EXPECT_EQ(ui.documentSheets(nullptr, reinterpret_cast<LPARAM>(&header)), (LONG)kSize);
+    EXPECT_EQ(header.cbOut, kSize);
+    // Sheet information without the prompt flag: 1, and no page is added.
+    SheetHost host;
+    header.fMode = DM_IN_BUFFER | DM_OUT_BUFFER;
+    PROPSHEETUI_INFO info = {sizeof(info), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
+                             &host, &SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&header)};
+    EXPECT_EQ(ui.documentSheets(&info, 0), 1);
+    EXPECT_TRUE(host.pages.empty());
+}
+
+TEST_F(FaxEntryPoints, AboutPageShowsDriverAndVersion) {
+    DEVICEPROPERTYHEADER header = {sizeof(header), 0, printer, const_cast<WCHAR*>(faxtest::kFaxPrinter)};
+    SheetHost host;
+    PROPSHEETUI_INFO info = {sizeof(info), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
+                             &host, &SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&header)};
+    ASSERT_EQ(ui.deviceSheets(&info, 0), TRUE);
+    ASSERT_EQ(host.pages.size(), 1u);
+    HWND sheet = host.Show();
+    HWND dialog = PageDialog(sheet);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(ItemText(dialog, 5908), u"Quorel CedarFX Fax");
+    EXPECT_EQ(ItemText(dialog, 5909), u"2.4.1.5");
+    EXPECT_EQ(ItemText(dialog, 5101), u"Quorel support on the web");
+    DestroyWindow(sheet);
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    EXPECT_EQ(ui.deviceSheets(&info, 0), 1);
+}
+
+}  // namespace
