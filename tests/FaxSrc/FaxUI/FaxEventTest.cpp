@@ -7,6 +7,7 @@
 #include "QoWide.h"
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 void WINAPI RecReset();
@@ -38,6 +39,13 @@ protected:
         event = reinterpret_cast<DocumentEventFn>(GetProcAddress(module, MAKEINTRESOURCEA(4)));
         ASSERT_NE(event, nullptr);
         folder = faxtest::DriverFolder();
+        // The address book's last argument: the address of a standard TCP/IP port, else "USB".
+        DWORD needed = 0;
+        GetPrinterW(printer, 2, nullptr, 0, &needed);
+        std::vector<BYTE> info(needed + 1);
+        ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), needed, &needed));
+        std::u16string portName = qo::U16(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName);
+        port = portName.rfind(u"IP_", 0) == 0 ? portName.substr(3) : u"USB";
         RecReset();
     }
     void TearDown() override {
@@ -53,14 +61,17 @@ protected:
         SetEnvironmentVariableA("QO_STUB_EXIT", exitCode);
         return event(printer, kJobDc, DOCUMENTEVENT_STARTDOCPOST, size, const_cast<void*>(input), 0, nullptr);
     }
+    // The address book's command line for the given indexes and job id.
     std::u16string AddressBook(const char* arguments) {
-        return u"launch " + folder + u"\\qocedarfaxaddr.exe -Quorel CedarFX Fax " + qo::Widen(arguments) + u"\n";
+        return u"launch " + folder + u"\\qocedarfaxaddr.exe -Quorel CedarFX Fax " + qo::Widen(arguments) + u" -" + port +
+               u"\n";
     }
 
     HANDLE printer = nullptr;
     HMODULE module = nullptr;
     DocumentEventFn event = nullptr;
     std::u16string folder;
+    std::u16string port;
 };
 
 // The job's DEVMODE decides the paper and resolution indexes of the address book's command line.
@@ -92,11 +103,11 @@ TEST_F(FaxDocumentEvents, StartOfDocumentRunsTheAddressBookThenPassesTheJobId) {
         std::u16string expected;
     } cases[] = {
         {"sent (exit 0)", "0", true, false,
-         u"GetJob 7 level 2\n" + AddressBook("-2 -2 -7 -USB") + u"escape 103 in=7\n"},
+         u"GetJob 7 level 2\n" + AddressBook("-2 -2 -7") + u"escape 103 in=7\n"},
         {"cancelled in the address book (exit 2)", "2", true, false,
-         u"GetJob 7 level 2\n" + AddressBook("-2 -2 -7 -USB") + u"escape 103 in=7\n"},
+         u"GetJob 7 level 2\n" + AddressBook("-2 -2 -7") + u"escape 103 in=7\n"},
         {"job without DEVMODE", "0", false, false,
-         u"GetJob 7 level 2\n" + AddressBook("-0 -0 -7 -USB") + u"escape 103 in=7\n"},
+         u"GetJob 7 level 2\n" + AddressBook("-0 -0 -7") + u"escape 103 in=7\n"},
         {"address book cannot start", "0", true, true,
          u"GetJob 7 level 2\nescape 102 in=0 out=0\nSetJob 7 cancel\nSetJob 7 delete\n"},
     };
@@ -114,7 +125,7 @@ TEST_F(FaxDocumentEvents, JobThatCannotBeReadStartsWithFirstIndexes) {
     RecSetJob(nullptr, 0, TRUE);
     DWORD jobId = 12;
     EXPECT_EQ(StartDocPost(&jobId, sizeof(jobId), "0"), 1);
-    EXPECT_EQ(Events(), u"GetJob missing\n" + AddressBook("-0 -0 -12 -USB") + u"escape 103 in=12\n");
+    EXPECT_EQ(Events(), u"GetJob missing\n" + AddressBook("-0 -0 -12") + u"escape 103 in=12\n");
 }
 
 // Without a whole job id there is no job to hand to the address book: the driver is told to cancel.
