@@ -143,74 +143,26 @@ TEST_F(FaxEntryPoints, PrinterInitializationStoresTheDefault) {
     EXPECT_TRUE(ui.printerEvent(const_cast<WCHAR*>(faxtest::kFaxPrinter), PRINTER_EVENT_DELETE, 0, 0));
 }
 
-// The printing preferences' host: collects the pages the library adds and the result it sets.
-struct SheetHost {
-    std::vector<HPROPSHEETPAGE> pages;
-    LPARAM result = -1;
-    static LONG_PTR CALLBACK ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPARAM lParam2) {
-        auto* host = static_cast<SheetHost*>(handle);
-        if (function == CPSFUNC_ADD_PROPSHEETPAGEW) {
-            HPROPSHEETPAGE page = CreatePropertySheetPageW(reinterpret_cast<PROPSHEETPAGEW*>(lParam1));
-            if (page)
-                host->pages.push_back(page);
-            return reinterpret_cast<LONG_PTR>(page);
-        }
-        if (function == CPSFUNC_SET_RESULT) {
-            host->result = lParam2;
-            return 1;
-        }
-        return 0;
-    }
-    HWND Show() {
-        PROPSHEETHEADERW header = {sizeof(header)};
-        header.dwFlags = PSH_MODELESS;
-        header.pszCaption = L"Quorel CedarFX Fax";
-        header.nPages = (UINT)pages.size();
-        header.phpage = pages.data();
-        return reinterpret_cast<HWND>(PropertySheetW(&header));
-    }
-};
-
-// The class-library dialog inside the current page of the sheet.
-HWND PageDialog(HWND sheet) {
-    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-    return page ? FindWindowExW(page, nullptr, nullptr, nullptr) : nullptr;
-}
-
-std::u16string ItemText(HWND dialog, int id) {
-    WCHAR text[256] = {};
-    GetDlgItemTextW(dialog, id, text, 256);
-    return qo::U16(text);
-}
-
-std::u16string ComboItem(HWND combo, int index) {
-    WCHAR text[256] = {};
-    SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
-    return qo::U16(text);
-}
-
 TEST_F(FaxEntryPoints, SettingsPageAppliesPaperResolutionAndOrientation) {
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&icc);
     std::vector<BYTE> out(kSize, 0);
     DOCUMENTPROPERTYHEADER header = {sizeof(header), 0, printer, const_cast<WCHAR*>(faxtest::kFaxPrinter), nullptr,
                                      reinterpret_cast<DEVMODEW*>(out.data()), kSize,
                                      DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT};
-    SheetHost host;
+    faxtest::SheetHost host;
     PROPSHEETUI_INFO info = {sizeof(info), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
-                             &host, &SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&header)};
+                             &host, &faxtest::SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&header)};
     ASSERT_EQ(ui.documentSheets(&info, 0), TRUE);
     ASSERT_EQ(host.pages.size(), 1u);
     HWND sheet = host.Show();
     ASSERT_NE(sheet, nullptr);
-    HWND dialog = PageDialog(sheet);
+    HWND dialog = faxtest::PageDialog(sheet);
     ASSERT_NE(dialog, nullptr);
 
     // The English resource library's texts and the configured lists.
-    EXPECT_EQ(ItemText(dialog, 5702), u"Landscape");
+    EXPECT_EQ(faxtest::ItemText(dialog, 5702), u"Landscape");
     HWND paper = GetDlgItem(dialog, 5501), resolution = GetDlgItem(dialog, 5502);
     ASSERT_EQ(SendMessageW(paper, CB_GETCOUNT, 0, 0), 3);
-    EXPECT_EQ(ComboItem(paper, 2), u"Legal");
+    EXPECT_EQ(faxtest::ComboItem(paper, 2), u"Legal");
     ASSERT_EQ(SendMessageW(resolution, CB_GETCOUNT, 0, 0), 4);
     EXPECT_EQ(SendMessageW(resolution, CB_GETCURSEL, 0, 0), 1);
     EXPECT_EQ(IsDlgButtonChecked(dialog, 5701), (UINT)BST_CHECKED);
@@ -255,27 +207,27 @@ TEST_F(FaxEntryPoints, DocumentPropertiesWithoutPromptOrSheet) {
     EXPECT_EQ(ui.documentSheets(nullptr, reinterpret_cast<LPARAM>(&header)), (LONG)kSize);
     EXPECT_EQ(header.cbOut, kSize);
     // Sheet information without the prompt flag: 1, and no page is added.
-    SheetHost host;
+    faxtest::SheetHost host;
     header.fMode = DM_IN_BUFFER | DM_OUT_BUFFER;
     PROPSHEETUI_INFO info = {sizeof(info), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
-                             &host, &SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&header)};
+                             &host, &faxtest::SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&header)};
     EXPECT_EQ(ui.documentSheets(&info, 0), 1);
     EXPECT_TRUE(host.pages.empty());
 }
 
 TEST_F(FaxEntryPoints, AboutPageShowsDriverAndVersion) {
     DEVICEPROPERTYHEADER header = {sizeof(header), 0, printer, const_cast<WCHAR*>(faxtest::kFaxPrinter)};
-    SheetHost host;
+    faxtest::SheetHost host;
     PROPSHEETUI_INFO info = {sizeof(info), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
-                             &host, &SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&header)};
+                             &host, &faxtest::SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&header)};
     ASSERT_EQ(ui.deviceSheets(&info, 0), TRUE);
     ASSERT_EQ(host.pages.size(), 1u);
     HWND sheet = host.Show();
-    HWND dialog = PageDialog(sheet);
+    HWND dialog = faxtest::PageDialog(sheet);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(ItemText(dialog, 5908), u"Quorel CedarFX Fax");
-    EXPECT_EQ(ItemText(dialog, 5909), u"2.4.1.5");
-    EXPECT_EQ(ItemText(dialog, 5101), u"Quorel support on the web");
+    EXPECT_EQ(faxtest::ItemText(dialog, 5908), u"Quorel CedarFX Fax");
+    EXPECT_EQ(faxtest::ItemText(dialog, 5909), u"2.4.1.5");
+    EXPECT_EQ(faxtest::ItemText(dialog, 5101), u"Quorel support on the web");
     DestroyWindow(sheet);
     info.Reason = PROPSHEETUI_REASON_DESTROY;
     EXPECT_EQ(ui.deviceSheets(&info, 0), 1);

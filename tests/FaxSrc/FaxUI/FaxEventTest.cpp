@@ -161,4 +161,45 @@ TEST_F(FaxDocumentEvents, OtherEventsAnswerWithoutSideEffects) {
     EXPECT_EQ(Events(), u"");
 }
 
+// Context help of the pages: F1 on a control (WM_HELP) and the sheet's Help button (PSN_HELP) open the help
+// file at the topic the configuration's help map gives the control, else at its first topic.
+TEST_F(FaxDocumentEvents, ContextHelpOpensTheTopicOfTheControl) {
+    using SheetsFn = LONG(WINAPI*)(PPROPSHEETUI_INFO, LPARAM);
+    auto documentSheets = reinterpret_cast<SheetsFn>(GetProcAddress(module, MAKEINTRESOURCEA(5)));
+    auto deviceSheets = reinterpret_cast<SheetsFn>(GetProcAddress(module, MAKEINTRESOURCEA(3)));
+    std::vector<BYTE> out(5064);
+    DOCUMENTPROPERTYHEADER doc = {sizeof(doc), 0, printer, const_cast<WCHAR*>(faxtest::kFaxPrinter), nullptr,
+                                  reinterpret_cast<DEVMODEW*>(out.data()), 5064, DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT};
+    faxtest::SheetHost host;
+    PROPSHEETUI_INFO info = {sizeof(info), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
+                             &host, &faxtest::SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&doc)};
+    ASSERT_EQ(documentSheets(&info, 0), TRUE);
+    HWND sheet = host.Show();
+    HWND dialog = faxtest::PageDialog(sheet);
+    ASSERT_NE(dialog, nullptr);
+    for (int control : {5502, 5906}) {
+        HELPINFO help = {sizeof(help), HELPINFO_WINDOW, control, GetDlgItem(dialog, control)};
+        SendMessageW(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+    }
+    SendMessageW(sheet, WM_COMMAND, IDHELP, 0);
+    EXPECT_EQ(Events(), u"help qocedarfaxenus.chm 15 1003\nhelp qocedarfaxenus.chm 15 1000\n"
+                        u"help qocedarfaxenus.chm 15 1000\n");
+    DestroyWindow(sheet);
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    documentSheets(&info, 0);
+
+    RecReset();
+    DEVICEPROPERTYHEADER dev = {sizeof(dev), 0, printer, const_cast<WCHAR*>(faxtest::kFaxPrinter)};
+    faxtest::SheetHost about;
+    PROPSHEETUI_INFO devInfo = {sizeof(devInfo), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
+                                &about, &faxtest::SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&dev)};
+    ASSERT_EQ(deviceSheets(&devInfo, 0), TRUE);
+    sheet = about.Show();
+    SendMessageW(sheet, WM_COMMAND, IDHELP, 0);
+    EXPECT_EQ(Events(), u"help qocedarfaxenus.chm 15 1010\n");
+    DestroyWindow(sheet);
+    devInfo.Reason = PROPSHEETUI_REASON_DESTROY;
+    deviceSheets(&devInfo, 0);
+}
+
 }  // namespace

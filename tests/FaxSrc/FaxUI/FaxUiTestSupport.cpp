@@ -1,4 +1,5 @@
 #include "FaxUiTestSupport.h"
+#include "QoPrinterUi.h"
 #include "QoWide.h"
 #include <winspool.h>
 #include <cstdlib>
@@ -85,6 +86,49 @@ HANDLE OpenFaxPrinter() {
         RegCloseKey(key);
     }
     return printer;
+}
+
+LONG_PTR CALLBACK SheetHost::ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPARAM lParam2) {
+    auto* host = static_cast<SheetHost*>(handle);
+    if (function == CPSFUNC_ADD_PROPSHEETPAGEW) {
+        HPROPSHEETPAGE page = CreatePropertySheetPageW(reinterpret_cast<PROPSHEETPAGEW*>(lParam1));
+        if (page)
+            host->pages.push_back(page);
+        return reinterpret_cast<LONG_PTR>(page);
+    }
+    if (function == CPSFUNC_SET_RESULT) {
+        host->result = lParam2;
+        return 1;
+    }
+    return 0;
+}
+
+HWND SheetHost::Show() {
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+    PROPSHEETHEADERW header = {sizeof(header)};
+    header.dwFlags = PSH_MODELESS;
+    header.pszCaption = L"Quorel CedarFX Fax";
+    header.nPages = (UINT)pages.size();
+    header.phpage = pages.data();
+    return reinterpret_cast<HWND>(PropertySheetW(&header));
+}
+
+HWND PageDialog(HWND sheet) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    return page ? FindWindowExW(page, nullptr, nullptr, nullptr) : nullptr;
+}
+
+std::u16string ItemText(HWND dialog, int id) {
+    WCHAR text[256] = {};
+    GetDlgItemTextW(dialog, id, text, 256);
+    return qo::U16(text);
+}
+
+std::u16string ComboItem(HWND combo, int index) {
+    WCHAR text[256] = {};
+    SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+    return qo::U16(text);
 }
 
 }  // namespace faxtest

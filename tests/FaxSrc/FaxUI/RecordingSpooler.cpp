@@ -1,5 +1,5 @@
-// faxuirec.dll: a recording stand-in for the calls the fax UI's document events make into the spooler, the
-// graphics driver and process creation. The test build of the fax UI links it ahead of Wine's libraries;
+// faxuirec.dll: a recording stand-in for the calls the fax UI makes into the spooler, the graphics driver,
+// process creation and HTML Help. The test build of the fax UI links it ahead of Wine's libraries;
 // the test configures it and reads back, in order, what happened.
 #include <windows.h>
 #include <winspool.h>
@@ -127,6 +127,14 @@ BOOL WINAPI CreateProcessAsUserW(HANDLE, LPCWSTR app, LPWSTR commandLine, LPSECU
                                  LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW startup,
                                  LPPROCESS_INFORMATION info) {
     return StartStub(commandLine, startup, info);
+}
+
+HWND WINAPI HtmlHelpW(HWND caller, LPCWSTR file, UINT command, DWORD_PTR data) {
+    std::u16string path = qo::U16(file);
+    char line[64];
+    snprintf(line, sizeof(line), " %u %lu", command, (unsigned long)data);
+    Record(u"help " + path.substr(path.rfind(u'\\') + 1) + qo::Widen(line));
+    return nullptr;
 }
 
 }  // extern "C"
