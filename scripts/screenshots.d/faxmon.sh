@@ -1,9 +1,6 @@
 # The fax monitor: the size-limit message for the fax printer, in English, in its topmost window.
 faxmon_dir="$WINEPREFIX/drive_c/windows/system32/spool/drivers/x64/3"
 if [ -f "$faxmon_dir/qocedarfaxmon.exe" ]; then
-    # Wine here does not see its own font folder; the caption buttons need Marlett in the prefix's fonts.
-    faxmon_fonts="$WINEPREFIX/drive_c/windows/Fonts"
-    [ -f "$faxmon_fonts/marlett.ttf" ] || cp /usr/share/wine/fonts/marlett.ttf "$faxmon_fonts/" 2>/dev/null || true
     LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wine "$faxmon_dir/qocedarfaxmon.exe" "-Quorel CedarFX Fax" -49 \
         >/dev/null 2>&1 </dev/null &
     faxmon_pid=$!
