@@ -212,6 +212,7 @@ BOOL CDocPropSheetBase::CreatePageWnd(HWND page, PROPSHEETPAGEW*) {
         return FALSE;
     CUIData* data = m_owner->GetUIData();
     m_dialog->Create(IDD_FAX_SETTINGS, CWnd::FromHandle(page), data ? data->ResourceLibrary() : nullptr);
+    m_dialog->FitToPage(page);
     m_dialog->ShowWindow(SW_SHOW);
     return TRUE;
 }
@@ -242,6 +243,7 @@ BOOL CDevPropSheetAbout::CreatePageWnd(HWND page, PROPSHEETPAGEW*) {
         return FALSE;
     CUIData* data = m_owner->GetUIData();
     m_dialog->Create(IDD_FAX_ABOUT, CWnd::FromHandle(page), data ? data->ResourceLibrary() : nullptr);
+    m_dialog->FitToPage(page);
     m_dialog->ShowWindow(SW_SHOW);
     return TRUE;
 }

@@ -8,6 +8,7 @@
 #include "UIModule.h"
 #include "UserInterface.h"
 #include "QoWide.h"
+#include <algorithm>
 
 #ifndef QO_FAX_SUPPORT_ADDRESS
 #define QO_FAX_SUPPORT_ADDRESS L"https://www.quorel.example/support"
@@ -34,6 +35,24 @@ BOOL CUIDialog::Create(UINT templateId, CWnd* parent, HMODULE module) {
                          : FaxUiModule();
     qo::afx::ResourceScope scope(source);
     return CDialogEx::Create(templateId, parent) && m_hWnd;
+}
+
+void CUIDialog::FitToPage(HWND page) {
+    RECT pageRect, dialogRect;
+    ::GetClientRect(page, &pageRect);
+    ::GetWindowRect(m_hWnd, &dialogRect);
+    int shift = ((pageRect.right - pageRect.left) - (dialogRect.right - dialogRect.left)) / 2;
+    if (shift > 0) {
+        for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            RECT r;
+            ::GetWindowRect(child, &r);
+            ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+            ::SetWindowPos(child, nullptr, r.left + shift, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    int height = (std::max)(pageRect.bottom - pageRect.top, (int)(dialogRect.bottom - dialogRect.top));
+    int width = (std::max)(pageRect.right - pageRect.left, (int)(dialogRect.right - dialogRect.left));
+    SetWindowPos(nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HMODULE CUIDialog::ResourceModule() {

@@ -11,6 +11,8 @@ public:
     CUIDialog(UINT templateId, CUIApp* owner) : CDialogEx(templateId), m_owner(owner) {}
     // Creates the dialog from the module's template when it holds one, else from this library's own.
     BOOL Create(UINT templateId, CWnd* parent, HMODULE module);
+    // Covers the whole page that holds the dialog, its controls kept centred across the page's width.
+    void FitToPage(HWND page);
 
 protected:
     // Sets control texts from the resource module's strings (else this library's).

@@ -1,8 +1,8 @@
 # The fax printer's pages: the fax settings page of its printing preferences and the About page of its
 # printer properties, shown by tools/sheethost as the spooler's property-sheet service would.
 faxui_host="$build/tools/sheethost/sheethost.exe.so"
-faxui_sheet() {  # NAME WINDOW-TITLE [--device]
-    faxui_name="$1"; faxui_title="$2"; shift 2
+faxui_sheet() {  # NAME WINDOW-TITLE KEYS [--device]
+    faxui_name="$1"; faxui_title="$2"; faxui_keys="$3"; shift 3
     LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wine "$faxui_host" "$@" "Quorel CedarFX Fax" >/dev/null 2>&1 </dev/null &
     faxui_pid=$!
     faxui_i=0
@@ -10,14 +10,19 @@ faxui_sheet() {  # NAME WINDOW-TITLE [--device]
         sleep 0.1; faxui_i=$((faxui_i + 1))
     done
     sleep 1
+    if [ -n "$faxui_keys" ]; then
+        xdotool search --name "^$faxui_title\$" windowactivate --sync >/dev/null 2>&1 || true
+        # shellcheck disable=SC2086
+        xdotool key --delay 200 $faxui_keys >/dev/null 2>&1 || true
+        sleep 1
+    fi
     qo_shot "$faxui_name"
     wine taskkill /im sheethost.exe >/dev/null 2>&1 || true
     wait $faxui_pid 2>/dev/null || true
 }
 if [ -f "$faxui_host" ]; then
-    # The caption buttons need Marlett in the prefix's fonts.
-    faxui_fonts="$WINEPREFIX/drive_c/windows/Fonts"
-    : [ -f "$faxui_fonts/marlett.ttf" ] || cp /usr/share/wine/fonts/marlett.ttf "$faxui_fonts/" 2>/dev/null || true
-    faxui_sheet qocedarfaxui-settings "Quorel CedarFX Fax Printing Preferences"
-    faxui_sheet qocedarfaxui-about "Quorel CedarFX Fax Properties" --device
+    faxui_sheet qocedarfaxui-settings "Quorel CedarFX Fax Printing Preferences" ""
+    # The user picks Legal, landscape and 300 x 300 dpi with the keyboard.
+    faxui_sheet qocedarfaxui-settings-changed "Quorel CedarFX Fax Printing Preferences" "End Tab Down Tab End"
+    faxui_sheet qocedarfaxui-about "Quorel CedarFX Fax Properties" "" --device
 fi
