@@ -33,8 +33,14 @@ CWnd* AfxGetMainWnd()
 
 HINSTANCE AfxGetInstanceHandle()
 {
-    if (!State().instance)
-        State().instance = GetModuleHandleW(nullptr);
+    // Before WinMain or DllMain ran (static construction): the module that holds this code.
+    if (!State().instance) {
+        HMODULE self = nullptr;
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<LPCWSTR>(&State), &self))
+            self = GetModuleHandleW(nullptr);
+        State().instance = self;
+    }
     return State().instance;
 }
 

@@ -21,10 +21,13 @@ public:
 };
 
 CTestLibraryApp theApp;
+// Taken while the library's objects are constructed, before DllMain.
+HINSTANCE g_staticInstance = AfxGetInstanceHandle();
 }  // namespace
 
-// How many times InitInstance ran, and whether it saw this library as the instance handle (+100).
+// How many times InitInstance ran, and whether it and the library's static construction saw this library
+// as the instance handle (+100).
 extern "C" int WINAPI AfxTestLibraryState(HINSTANCE self)
 {
-    return g_initCount + (g_initInstance == self && theApp.m_hInstance == self && theApp.m_bIsDll ? 100 : 0);
+    return g_initCount + (g_initInstance == self && g_staticInstance == self && theApp.m_hInstance == self && theApp.m_bIsDll ? 100 : 0);
 }
