@@ -459,6 +459,39 @@ TEST(AfxDialog, ModalEndsAtInitAndOnEscape)
     owner.DestroyWindow();
 }
 
+// A dialog that sees its own WM_CREATE and may refuse to be created (as when its tray icon cannot be made).
+class CCreatingDlg : public CDialog {
+public:
+    CCreatingDlg() : CDialog(IDD_MODAL) {}
+    int creates = 0;
+    bool refuse = false;
+
+protected:
+    LRESULT OnCreate(WPARAM, LPARAM)
+    {
+        ++creates;
+        return refuse ? -1 : 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CCreatingDlg, CDialog)
+    ON_MESSAGE(WM_CREATE, &CCreatingDlg::OnCreate)
+END_MESSAGE_MAP()
+
+TEST(AfxDialog, SeesItsOwnCreationAndMayRefuseIt)
+{
+    CCreatingDlg accepted;
+    ASSERT_TRUE(accepted.Create(IDD_MODAL));
+    EXPECT_EQ(accepted.creates, 1);
+    accepted.DestroyWindow();
+
+    CCreatingDlg refused;
+    refused.refuse = true;
+    EXPECT_EQ(refused.DoModal(), -1);
+    EXPECT_EQ(refused.creates, 1);
+    EXPECT_EQ(refused.m_hWnd, nullptr);
+}
+
 TEST(AfxDialog, TemplateWithItsOwnWindowClass)
 {
     ASSERT_TRUE(AfxRegisterDialogClass(L"QoAfxTestDialog", LoadIconW(nullptr, IDI_APPLICATION)));
