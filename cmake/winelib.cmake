@@ -73,9 +73,15 @@ endfunction()
 # Links the import library of one of our DLLs (built by qo_add_dll) ahead of Wine's own.
 function(qo_link_our_dll target dll)
   add_dependencies(${target} ${dll})
-  # After the objects and static libraries already given (an archive only serves the symbols still missing
-  # where it stands), and ahead of the Wine libraries winegcc adds at the end.
-  target_link_libraries(${target} PRIVATE -L${QO_LIB_DIR} -l${dll})
+  # An archive only serves the symbols still missing where it stands. First among the libraries, it serves
+  # the module's own objects ahead of any Wine import library given in LIBS (gdi32 there would otherwise keep
+  # ExtEscape); once more after them, it serves the static libraries given there. Names a static library calls
+  # still go to a Wine library listed after that static library and before this second place.
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  if(NOT libs)
+    set(libs "")
+  endif()
+  set_property(TARGET ${target} PROPERTY LINK_LIBRARIES -L${QO_LIB_DIR} -l${dll} ${libs} -l${dll})
   # Wine finds the DLL beside the module that imports it (the stage holds both side by side as well).
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:${dll}>/${dll}.dll $<TARGET_FILE_DIR:${target}>/${dll}.dll

@@ -1,0 +1,373 @@
+// The spooler's job functions, taken over from Wine: StartDocPrinterW starts one of our jobs, WritePrinter
+// spools into it, EndDocPrinter delivers it to the port, and GetJobW / SetJobW / EnumJobsW see and control
+// our jobs. Handles and job ids that are not ours go on to Wine's own functions.
+#include <cstring>
+
+#include <windows.h>
+#include <winspool.h>
+
+#include "PortDelivery.h"
+#include "QoWide.h"
+#include "SpoolJob.h"
+#include "SpoolTrace.h"
+
+using namespace qo::spool;
+
+namespace {
+
+struct PrinterFacts {
+    std::u16string name, driver, port;
+    std::vector<BYTE> devmode;
+};
+
+bool ReadPrinterFacts(HANDLE printer, PrinterFacts* facts)
+{
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    if (!needed) return false;
+    std::vector<BYTE> block(needed);
+    if (!GetPrinterW(printer, 2, block.data(), needed, &needed)) return false;
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+    facts->name = qo::U16(info->pPrinterName);
+    facts->driver = qo::U16(info->pDriverName);
+    facts->port = qo::U16(info->pPortName);
+    if (info->pDevMode && info->pDevMode->dmSize >= offsetof(DEVMODEW, dmFields)) {
+        const BYTE* dm = reinterpret_cast<const BYTE*>(info->pDevMode);
+        facts->devmode.assign(dm, dm + info->pDevMode->dmSize + info->pDevMode->dmDriverExtra);
+    }
+    return true;
+}
+
+std::u16string UserName()
+{
+    WCHAR name[257] = {};
+    DWORD size = 257;
+    return GetUserNameW(name, &size) ? qo::U16(name) : std::u16string();
+}
+
+std::u16string MachineName()
+{
+    WCHAR name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    return GetComputerNameW(name, &size) ? u"\\\\" + qo::U16(name) : std::u16string();
+}
+
+// Lays out a JOB_INFO_1W/2W block: the fixed records first, then strings and DEVMODEs behind them.
+class InfoPacker {
+public:
+    InfoPacker(BYTE* buffer, size_t fixed, size_t size) : buffer_(buffer), next_(fixed), size_(size) {}
+    size_t Needed() const { return next_; }
+    bool Fits() const { return buffer_ && next_ <= size_; }
+    LPWSTR String(const std::u16string& text)
+    {
+        size_t bytes = (text.size() + 1) * sizeof(WCHAR);
+        size_t at = Align(2);
+        next_ = at + bytes;
+        if (!buffer_ || next_ > size_) return nullptr;
+        memcpy(buffer_ + at, text.c_str(), bytes);
+        return reinterpret_cast<LPWSTR>(buffer_ + at);
+    }
+    DEVMODEW* Devmode(const std::vector<BYTE>& dm)
+    {
+        if (dm.empty()) return nullptr;
+        size_t at = Align(8);
+        next_ = at + dm.size();
+        if (!buffer_ || next_ > size_) return nullptr;
+        memcpy(buffer_ + at, dm.data(), dm.size());
+        return reinterpret_cast<DEVMODEW*>(buffer_ + at);
+    }
+
+private:
+    size_t Align(size_t a) { return next_ = (next_ + a - 1) / a * a; }
+    BYTE* buffer_;
+    size_t next_;
+    size_t size_;
+};
+
+void FillJob1(const SpoolJob& job, DWORD position, JOB_INFO_1W* out, InfoPacker& pack)
+{
+    JOB_INFO_1W info{};
+    info.JobId = job.id;
+    info.pPrinterName = pack.String(job.printer);
+    info.pMachineName = pack.String(job.machine);
+    info.pUserName = pack.String(job.user);
+    info.pDocument = pack.String(job.document);
+    info.pDatatype = pack.String(job.datatype);
+    info.pStatus = nullptr;
+    info.Status = job.status;
+    info.Priority = DEF_PRIORITY;
+    info.Position = position;
+    info.TotalPages = job.pages;
+    info.PagesPrinted = job.pagesPrinted;
+    info.Submitted = job.submitted;
+    if (out) *out = info;
+}
+
+void FillJob2(const SpoolJob& job, DWORD position, DWORD size, JOB_INFO_2W* out, InfoPacker& pack)
+{
+    JOB_INFO_2W info{};
+    info.JobId = job.id;
+    info.pPrinterName = pack.String(job.printer);
+    info.pMachineName = pack.String(job.machine);
+    info.pUserName = pack.String(job.user);
+    info.pDocument = pack.String(job.document);
+    info.pNotifyName = pack.String(job.user);
+    info.pDatatype = pack.String(job.datatype);
+    info.pPrintProcessor = pack.String(u"winprint");
+    info.pParameters = pack.String(u"");
+    info.pDriverName = pack.String(job.driver);
+    info.pDevMode = pack.Devmode(job.devmode);
+    info.Status = job.status;
+    info.Priority = DEF_PRIORITY;
+    info.Position = position;
+    info.TotalPages = job.pages;
+    info.Size = size;
+    info.Submitted = job.submitted;
+    info.Time = (GetTickCount() - job.startTick) / 1000;
+    info.PagesPrinted = job.pagesPrinted;
+    if (out) *out = info;
+}
+
+}  // namespace
+
+namespace qo::spool {
+
+DWORD StartJob(HANDLE printer, const std::u16string& document, const std::u16string& outputFile,
+               const std::u16string& datatype, const std::vector<BYTE>* devmode, std::function<void()> onAbort)
+{
+    PrinterFacts facts;
+    if (!ReadPrinterFacts(printer, &facts)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    SpoolJob job;
+    job.printerHandle = printer;
+    job.printer = facts.name;
+    job.driver = facts.driver;
+    job.port = facts.port;
+    job.machine = MachineName();
+    job.user = UserName();
+    job.document = document;
+    job.outputFile = outputFile;
+    job.datatype = datatype.empty() ? u"RAW" : datatype;
+    job.devmode = devmode ? *devmode : facts.devmode;
+    job.onAbort = std::move(onAbort);
+    DWORD id = JobTable::Instance().Create(std::move(job));
+    if (!id) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    Trace("job %u started on \"%s\" (port %s)", id, qo::Narrow(facts.name).c_str(), qo::Narrow(facts.port).c_str());
+    return id;
+}
+
+int FinishJob(DWORD id, bool abort)
+{
+    std::vector<BYTE> data;
+    std::u16string port, outputFile;
+    bool doomed = false;
+    if (!JobTable::Instance().With(id, [&](SpoolJob& job) {
+            job.docEnded = true;
+            job.onAbort = nullptr;
+            if (abort) job.status |= JOB_STATUS_DELETING;
+            doomed = IsDoomed(job);
+            if (!doomed) {
+                job.status = (job.status & ~JOB_STATUS_SPOOLING) | JOB_STATUS_PRINTING;
+                data.swap(job.data);
+                port = job.port;
+                outputFile = job.outputFile;
+            }
+        })) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    if (doomed) {
+        Trace("job %u %s: nothing sent", id, abort ? "aborted" : "cancelled");
+        JobTable::Instance().Remove(id);
+        return 0;
+    }
+    PortTarget target = ResolvePort(port, outputFile);
+    std::u16string reason;
+    bool sent = Deliver(target, data, &reason);
+    DWORD error = GetLastError();
+    if (!sent) {
+        Trace("job %u: %u bytes not delivered to %s: %s", id, (unsigned)data.size(), qo::Narrow(port).c_str(),
+              qo::Narrow(reason).c_str());
+        JobTable::Instance().With(id, [](SpoolJob& job) {
+            job.status = (job.status & ~JOB_STATUS_PRINTING) | JOB_STATUS_ERROR;
+        });
+        SetLastError(error ? error : ERROR_WRITE_FAULT);
+        return -1;
+    }
+    Trace("job %u: %u bytes delivered to %s", id, (unsigned)data.size(), qo::Narrow(port).c_str());
+    JobTable::Instance().Remove(id);
+    return 1;
+}
+
+}  // namespace qo::spool
+
+extern "C" {
+
+DWORD WINAPI QoStartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo)
+{
+    if (level < 1 || level > 3 || !docInfo) {
+        SetLastError(level < 1 || level > 3 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (JobTable::Instance().OpenJobOf(printer)) {
+        SetLastError(ERROR_INVALID_PRINTER_STATE);
+        return 0;
+    }
+    auto* doc = reinterpret_cast<DOC_INFO_1W*>(docInfo);
+    return StartJob(printer, qo::U16(doc->pDocName), qo::U16(doc->pOutputFile), qo::U16(doc->pDatatype), nullptr,
+                    nullptr);
+}
+
+BOOL WINAPI QoStartPagePrinter(HANDLE printer)
+{
+    DWORD id = JobTable::Instance().OpenJobOf(printer);
+    if (!id) return StartPagePrinter(printer);
+    return JobTable::Instance().With(id, [](SpoolJob& job) { job.pages++; });
+}
+
+BOOL WINAPI QoEndPagePrinter(HANDLE printer)
+{
+    if (!JobTable::Instance().OpenJobOf(printer))
+        return EndPagePrinter(printer);
+    return TRUE;
+}
+
+BOOL WINAPI QoWritePrinter(HANDLE printer, LPVOID buffer, DWORD count, LPDWORD written)
+{
+    DWORD id = JobTable::Instance().OpenJobOf(printer);
+    if (!id) return WritePrinter(printer, buffer, count, written);
+    if (written) *written = 0;
+    if (!buffer && count) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    bool doomed = false;
+    JobTable::Instance().With(id, [&](SpoolJob& job) {
+        doomed = IsDoomed(job);
+        if (!doomed) job.data.insert(job.data.end(), (const BYTE*)buffer, (const BYTE*)buffer + count);
+    });
+    if (doomed) {
+        SetLastError(ERROR_PRINT_CANCELLED);
+        return FALSE;
+    }
+    if (written) *written = count;
+    return TRUE;
+}
+
+BOOL WINAPI QoEndDocPrinter(HANDLE printer)
+{
+    DWORD id = JobTable::Instance().OpenJobOf(printer);
+    if (!id) return EndDocPrinter(printer);
+    return FinishJob(id, false) >= 0;
+}
+
+BOOL WINAPI QoAbortPrinter(HANDLE printer)
+{
+    DWORD id = JobTable::Instance().OpenJobOf(printer);
+    if (!id) return AbortPrinter(printer);
+    return FinishJob(id, true) >= 0;
+}
+
+BOOL WINAPI QoGetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed)
+{
+    auto job = JobTable::Instance().Snapshot(jobId);
+    if (!job) {
+        auto wine = GetJobW;
+        return wine ? wine(printer, jobId, level, buffer, size, needed) : FALSE;
+    }
+    if (!needed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (level != 1 && level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    size_t fixed = level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W);
+    InfoPacker measure(nullptr, fixed, 0);
+    if (level == 1)
+        FillJob1(*job, 1, nullptr, measure);
+    else
+        FillJob2(*job, 1, 0, nullptr, measure);
+    *needed = (DWORD)measure.Needed();
+    if (!buffer || size < *needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    InfoPacker pack(buffer, fixed, size);
+    DWORD spooled = 0;
+    JobTable::Instance().With(jobId, [&](SpoolJob& live) { spooled = (DWORD)live.data.size(); });
+    if (level == 1)
+        FillJob1(*job, 1, reinterpret_cast<JOB_INFO_1W*>(buffer), pack);
+    else
+        FillJob2(*job, 1, spooled, reinterpret_cast<JOB_INFO_2W*>(buffer), pack);
+    return TRUE;
+}
+
+BOOL WINAPI QoSetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE info, DWORD command)
+{
+    if (!JobTable::Instance().Snapshot(jobId)) {
+        auto wine = SetJobW;
+        return wine ? wine(printer, jobId, level, info, command) : FALSE;
+    }
+    if (level != 0) {
+        // Changing a job's record (priority, position, document name) is not offered.
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    DWORD error = 0;
+    if (!JobTable::Instance().Control(jobId, command, &error)) {
+        SetLastError(error);
+        return FALSE;
+    }
+    Trace("job %u: control %u", jobId, command);
+    return TRUE;
+}
+
+BOOL WINAPI QoEnumJobsW(HANDLE printer, DWORD firstJob, DWORD noJobs, DWORD level, LPBYTE buffer, DWORD size,
+                      LPDWORD needed, LPDWORD returned)
+{
+    if (!needed || !returned) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *needed = *returned = 0;
+    if (level != 1 && level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    PrinterFacts facts;
+    if (!ReadPrinterFacts(printer, &facts)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    auto all = JobTable::Instance().SnapshotsOf(facts.name);
+    std::vector<std::shared_ptr<SpoolJob>> jobs;
+    for (size_t i = firstJob; i < all.size() && jobs.size() < noJobs; i++) jobs.push_back(all[i]);
+    size_t fixed = (level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W)) * jobs.size();
+    InfoPacker measure(nullptr, fixed, 0);
+    for (size_t i = 0; i < jobs.size(); i++) {
+        if (level == 1)
+            FillJob1(*jobs[i], DWORD(firstJob + i + 1), nullptr, measure);
+        else
+            FillJob2(*jobs[i], DWORD(firstJob + i + 1), 0, nullptr, measure);
+    }
+    *needed = (DWORD)measure.Needed();
+    if (*needed > size || (!buffer && *needed)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    InfoPacker pack(buffer, fixed, size);
+    for (size_t i = 0; i < jobs.size(); i++) {
+        if (level == 1)
+            FillJob1(*jobs[i], DWORD(firstJob + i + 1), reinterpret_cast<JOB_INFO_1W*>(buffer) + i, pack);
+        else
+            FillJob2(*jobs[i], DWORD(firstJob + i + 1), 0, reinterpret_cast<JOB_INFO_2W*>(buffer) + i, pack);
+    }
+    *returned = (DWORD)jobs.size();
+    return TRUE;
+}
+
+}  // extern "C"

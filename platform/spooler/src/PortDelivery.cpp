@@ -1,0 +1,180 @@
+// Winsock comes first: its headers must precede the C library's.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include "PortDelivery.h"
+#include "QoPortConfig.h"
+#include "QoWide.h"
+
+namespace qo::spool {
+
+namespace {
+
+bool IsFilePath(const std::u16string& port)
+{
+    if (port.size() >= 3 && port[1] == u':' && (port[2] == u'\\' || port[2] == u'/')) return true;
+    return port.size() >= 3 && port[0] == u'\\' && port[1] == u'\\';
+}
+
+bool SendAll(SOCKET s, const BYTE* data, size_t size)
+{
+    while (size) {
+        int chunk = size > 0x10000 ? 0x10000 : (int)size;
+        int sent = send(s, reinterpret_cast<const char*>(data), chunk, 0);
+        if (sent <= 0) return false;
+        data += sent;
+        size -= sent;
+    }
+    return true;
+}
+
+bool DeliverTcp(const PortTarget& target, const std::vector<BYTE>& data, std::u16string* reason)
+{
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) {
+        *reason = u"Winsock did not start";
+        return false;
+    }
+    bool ok = false;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    char service[8];
+    wsprintfA(service, "%u", target.tcpPort);
+    if (getaddrinfo(target.host.c_str(), service, &hints, &found) != 0 || !found) {
+        *reason = u"unknown address " + qo::Widen(target.host);
+        WSACleanup();
+        SetLastError(ERROR_BAD_NET_NAME);
+        return false;
+    }
+    DWORD error = 0;
+    for (addrinfo* a = found; a && !ok; a = a->ai_next) {
+        SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (s == INVALID_SOCKET) continue;
+        DWORD timeout = 30000;
+        setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+        if (connect(s, a->ai_addr, (int)a->ai_addrlen) != 0) {
+            error = WSAGetLastError();
+            *reason = u"no connection to " + qo::Widen(target.host) + u":" + qo::Widen(service);
+        } else if (!SendAll(s, data.data(), data.size())) {
+            error = WSAGetLastError();
+            *reason = u"the connection broke while sending";
+        } else {
+            // Tell the device the job is complete and wait until it has taken everything and closed.
+            shutdown(s, SD_SEND);
+            char sink[256];
+            while (recv(s, sink, sizeof(sink), 0) > 0) {
+            }
+            ok = true;
+        }
+        closesocket(s);
+    }
+    freeaddrinfo(found);
+    WSACleanup();
+    if (!ok) SetLastError(error ? error : ERROR_CONNECTION_REFUSED);
+    return ok;
+}
+
+bool DeliverFile(const PortTarget& target, const std::vector<BYTE>& data, std::u16string* reason)
+{
+    // Written beside the target and moved over it, so a failure never leaves half a job in its place.
+    std::u16string temp = target.path + u".qospool-part";
+    HANDLE file = CreateFileW(qo::W(temp), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *reason = u"cannot create " + temp;
+        return false;
+    }
+    DWORD written = 0;
+    bool ok = data.empty() || (WriteFile(file, data.data(), (DWORD)data.size(), &written, nullptr) &&
+                               written == data.size());
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    if (ok && MoveFileExW(qo::W(temp), qo::W(target.path), MOVEFILE_REPLACE_EXISTING)) return true;
+    error = GetLastError();
+    DeleteFileW(qo::W(temp));
+    *reason = u"cannot write " + target.path;
+    SetLastError(error);
+    return false;
+}
+
+bool DeliverUsb(const PortTarget& target, const std::vector<BYTE>& data, std::u16string* reason)
+{
+    if (target.path.empty()) {
+        *reason = u"no USB printer is attached at " + target.port;
+        SetLastError(ERROR_DEV_NOT_EXIST);
+        return false;
+    }
+    HANDLE device = CreateFileW(qo::W(target.path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (device == INVALID_HANDLE_VALUE) {
+        *reason = u"cannot open " + target.path;
+        return false;
+    }
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < data.size()) {
+        DWORD chunk = data.size() - done > 0x10000 ? 0x10000 : DWORD(data.size() - done), written = 0;
+        ok = WriteFile(device, data.data() + done, chunk, &written, nullptr) && written > 0;
+        done += written;
+    }
+    DWORD error = GetLastError();
+    CloseHandle(device);
+    if (!ok) {
+        *reason = u"the USB write failed";
+        SetLastError(error);
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::u16string UsbPortDevicePath(const std::u16string& port);
+
+PortTarget ResolvePort(const std::u16string& port, const std::u16string& outputFile)
+{
+    PortTarget target;
+    target.port = port;
+    if (!outputFile.empty()) {
+        target.kind = PortTarget::File;
+        target.path = outputFile;
+        return target;
+    }
+    QoPortConfig config;
+    if (QoReadPort(qo::W(port), &config)) {
+        if (config.monitor == u"TCPMON.DLL" && (!config.hostName.empty() || !config.ipAddress.empty())) {
+            target.kind = PortTarget::Tcp;
+            target.host = qo::Narrow(config.hostName.empty() ? config.ipAddress : config.hostName);
+            if (config.portNumber > 0 && config.portNumber < 65536) target.tcpPort = (unsigned short)config.portNumber;
+            return target;
+        }
+        if (config.monitor == u"Dynamic Print Monitor") {
+            target.kind = PortTarget::Usb;
+            target.path = UsbPortDevicePath(port);
+            return target;
+        }
+    }
+    if (IsFilePath(port)) {
+        target.kind = PortTarget::File;
+        target.path = port;
+    }
+    return target;
+}
+
+bool Deliver(const PortTarget& target, const std::vector<BYTE>& data, std::u16string* reason)
+{
+    switch (target.kind) {
+    case PortTarget::Tcp: return DeliverTcp(target, data, reason);
+    case PortTarget::File: return DeliverFile(target, data, reason);
+    case PortTarget::Usb: return DeliverUsb(target, data, reason);
+    default:
+        *reason = u"the port \"" + target.port + u"\" leads nowhere this spooler knows";
+        SetLastError(ERROR_INVALID_PORT_ATTRIBUTES);
+        return false;
+    }
+}
+
+}  // namespace qo::spool

@@ -1,0 +1,74 @@
+// The spooler's jobs as our layer keeps them: one record per job of this process, with ids unique across the
+// processes of one prefix. Wine keeps no jobs (EnumJobsW is a stub, SetJobW does nothing), so everything a
+// job is - owner, document, DEVMODE, status, the bytes spooled for the port - lives here.
+#pragma once
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace qo::spool {
+
+struct SpoolJob {
+    DWORD id = 0;
+    HANDLE printerHandle = nullptr;      // the handle StartDocPrinterW ran on; WritePrinter on it reaches the job
+    std::u16string printer;
+    std::u16string machine;
+    std::u16string user;
+    std::u16string document;
+    std::u16string datatype;
+    std::u16string driver;
+    std::u16string port;
+    std::u16string outputFile;           // DOC_INFO_1W pOutputFile: print to this file instead of the port
+    std::vector<BYTE> devmode;           // dmSize + dmDriverExtra bytes, or empty
+    SYSTEMTIME submitted{};
+    DWORD startTick = 0;
+    DWORD status = 0;                    // JOB_STATUS_*
+    DWORD pages = 0;                     // pages spooled (StartPagePrinter / the host's pages)
+    DWORD pagesPrinted = 0;
+    std::vector<BYTE> data;              // bytes written to the job, delivered at the end of the document
+    bool docEnded = false;
+    std::function<void()> onAbort;       // the print host's engine device learns of a cancel through this
+};
+
+// Process-wide job table. All methods lock; records handed out are snapshots unless stated otherwise.
+class JobTable {
+public:
+    static JobTable& Instance();
+
+    // Creates a spooling job and returns its id (0 when no id could be had).
+    DWORD Create(SpoolJob job);
+    // Runs fn on the live record under the lock; false when the id is unknown.
+    bool With(DWORD id, const std::function<void(SpoolJob&)>& fn);
+    // The id of the open (not yet ended) job started on this printer handle, or 0.
+    DWORD OpenJobOf(HANDLE printerHandle);
+    std::shared_ptr<SpoolJob> Snapshot(DWORD id);
+    std::vector<std::shared_ptr<SpoolJob>> SnapshotsOf(const std::u16string& printer);
+    void Remove(DWORD id);
+    // JOB_CONTROL_* on a job; false with the error code for an unknown job or command.
+    bool Control(DWORD id, DWORD command, DWORD* error);
+
+private:
+    std::mutex lock_;
+    std::vector<std::shared_ptr<SpoolJob>> jobs_;
+};
+
+// True when the job will never reach its port (cancelled or deleted).
+inline bool IsDoomed(const SpoolJob& job) { return (job.status & (JOB_STATUS_DELETING | JOB_STATUS_DELETED)) != 0; }
+
+// Starts a job on a printer handle (StartDocPrinterW, and the print host with the DC's DEVMODE and a hook that
+// tells its engine device about a cancel). Returns the job id, or 0 with the last error set.
+DWORD StartJob(HANDLE printer, const std::u16string& document, const std::u16string& outputFile,
+               const std::u16string& datatype, const std::vector<BYTE>* devmode, std::function<void()> onAbort);
+// Ends a job's document: a live job is delivered to its port (1, or -1 with the last error when that failed);
+// a cancelled, deleted or aborted one is dropped (0). Either way the job leaves the table, except a job whose
+// delivery failed, which stays with JOB_STATUS_ERROR.
+int FinishJob(DWORD id, bool abort);
+
+// Next job id of the prefix: kept in the registry under a named mutex, so two printing processes never share one.
+DWORD AllocateJobId();
+
+}  // namespace qo::spool

@@ -1,0 +1,284 @@
+// The print host and the spooler's jobs, with a stand-in graphics driver and user-interface library installed
+// as a printer of the test prefix: the order of document events and driver calls, the page reaching the
+// driver, escapes on the DC, ResetDC between pages, a job the driver cancels, and delivery to a file port
+// and over a real socket.
+#include "qotest.h"
+
+#include <winspool.h>
+
+#include <string>
+#include <vector>
+
+#include "QoPortConfig.h"
+#include "QoThread.h"
+#include "QoWide.h"
+#include "TcpListener.h"
+
+namespace {
+
+const WCHAR kPrinter[] = L"QoHost Test Printer";
+const WCHAR kDriver[] = L"QoHost Stand-in Driver";
+const WCHAR kPrintersKey[] = L"System\\CurrentControlSet\\Control\\Print\\Printers\\";
+
+std::u16string Env(const char* name)
+{
+    WCHAR value[MAX_PATH] = {};
+    GetEnvironmentVariableW(qo::W(qo::Widen(name)), value, MAX_PATH);
+    return qo::U16(value);
+}
+
+// A Unix path from the test environment as Wine sees it.
+std::u16string DosPath(std::u16string path)
+{
+    for (auto& c : path)
+        if (c == u'/') c = u'\\';
+    return u"Z:" + path;
+}
+
+std::u16string DriverFolder()
+{
+    WCHAR folder[MAX_PATH] = {};
+    DWORD needed = 0;
+    GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof(folder), &needed);
+    return qo::U16(folder) + u"\\3";
+}
+
+std::string ReadFileBytes(const std::u16string& path)
+{
+    HANDLE file = CreateFileW(qo::W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<missing>";
+    std::string data(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    ReadFile(file, data.data(), (DWORD)data.size(), &read, nullptr);
+    CloseHandle(file);
+    return data;
+}
+
+void SetPrinterPort(const std::u16string& port)
+{
+    HKEY key;
+    std::u16string name = qo::U16(kPrintersKey) + qo::U16(kPrinter);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, qo::W(name), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    auto text = [&](const WCHAR* value, const std::u16string& data) {
+        RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                       DWORD((data.size() + 1) * sizeof(WCHAR)));
+    };
+    text(L"Name", qo::U16(kPrinter));
+    text(L"Port", port);
+    text(L"Printer Driver", qo::U16(kDriver));
+    text(L"Print Processor", u"winprint");
+    text(L"Datatype", u"RAW");
+    DWORD attributes = PRINTER_ATTRIBUTE_LOCAL, priority = 1;
+    RegSetValueExW(key, L"Attributes", 0, REG_DWORD, reinterpret_cast<BYTE*>(&attributes), sizeof(attributes));
+    RegSetValueExW(key, L"Priority", 0, REG_DWORD, reinterpret_cast<BYTE*>(&priority), sizeof(priority));
+    RegCloseKey(key);
+}
+
+typedef const char*(WINAPI* LogFn)();
+typedef void(WINAPI* ClearFn)();
+
+class PrintHostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The stand-in libraries go into the driver folder, where the host loads a printer's libraries from.
+        std::u16string built = DosPath(Env("QO_BINARY_DIR")) + u"\\tests\\platform\\spooler\\standin\\";
+        std::u16string folder = DriverFolder();
+        for (const char16_t* name : {u"standingraphics.dll", u"standinui.dll"})
+            ASSERT_TRUE(CopyFileW(qo::W(built + name), qo::W(folder + u"\\" + name), FALSE)) << GetLastError();
+        std::u16string graphics = folder + u"\\standingraphics.dll", ui = folder + u"\\standinui.dll";
+        DRIVER_INFO_3W info{};
+        info.cVersion = 3;
+        info.pName = const_cast<LPWSTR>(kDriver);
+        info.pEnvironment = const_cast<LPWSTR>(L"Windows x64");
+        info.pDriverPath = qo::W(graphics);
+        info.pDataFile = qo::W(graphics);
+        info.pConfigFile = qo::W(ui);
+        ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&info), APD_COPY_NEW_FILES) ||
+                    GetLastError() == ERROR_PRINTER_DRIVER_ALREADY_INSTALLED)
+            << GetLastError();
+        // Held for the whole suite, so the call log outlives each DC.
+        standIn_ = LoadLibraryExW(qo::W(graphics), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        ASSERT_NE(standIn_, nullptr) << GetLastError();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(standIn_, nullptr);
+        reinterpret_cast<ClearFn>(GetProcAddress(standIn_, "StandInClearLog"))();
+        WCHAR temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        portFile_ = qo::U16(temp) + u"qohost-port.prn";
+        DeleteFileW(qo::W(portFile_));
+        SetPrinterPort(portFile_);
+    }
+
+    std::string CallLog() { return reinterpret_cast<LogFn>(GetProcAddress(standIn_, "StandInLog"))(); }
+
+    static HMODULE standIn_;
+    std::u16string portFile_;
+};
+
+HMODULE PrintHostTest::standIn_ = nullptr;
+
+void Ink(HDC dc, int x, int y, int w, int h) { PatBlt(dc, x, y, w, h, BLACKNESS); }
+
+TEST_F(PrintHostTest, RunsDocumentEventsAndDriverInTheEnginesOrder)
+{
+    HDC dc = CreateDCW(L"WINSPOOL", kPrinter, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr) << GetLastError();
+    // The DC answers with the driver's device capabilities.
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 48);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 64);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 50);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETY), 1);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 20);
+    EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
+
+    DOCINFOW doc{sizeof(doc), L"two pages"};
+    int job = StartDocW(dc, &doc);
+    ASSERT_GT(job, 0);
+    ASSERT_GT(StartPage(dc), 0);
+    Ink(dc, 5, 5, 10, 10);
+    ASSERT_GT(EndPage(dc), 0);
+
+    DEVMODEW landscape{};
+    landscape.dmSize = sizeof(landscape);
+    landscape.dmFields = DM_ORIENTATION;
+    landscape.dmOrientation = DMORIENT_LANDSCAPE;
+    ASSERT_EQ(ResetDCW(dc, &landscape), dc);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 64);
+    ASSERT_GT(StartPage(dc), 0);
+    Ink(dc, 60, 0, 20, 3);  // partly off the page: 4 x 3 pixels land on it
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    ASSERT_TRUE(DeleteDC(dc));
+
+    std::string id = std::to_string(job);
+    EXPECT_EQ(ReadFileBytes(portFile_), "DOC " + id + "\nPAGE 1 48x64 ink=100\nPAGE 2 64x48 ink=12\nEND\n");
+    EXPECT_EQ(CallLog(),
+              "Event 1\nEnableDriver\nEnablePDEV portrait extra=16\nCompletePDEV\nEnableSurface\nEvent 2\n"
+              "Event 5\nStartDoc job=" + id + "\nEvent 13\nGetJobW " + id + " devmode extra=16\n"
+              "Escape 103 in=32 \"" + id + "\"\nExtEscape 103 -> 1\n"
+              "Event 6\nStartPage\nEvent 7\nCopyBits 48x64\nSendPage 1\n"
+              "Event 3\nEnablePDEV landscape extra=0\nCompletePDEV\nResetPDEV job=" + id + "\n"
+              "DisableSurface\nDisablePDEV\nEnableSurface\nEvent 4\n"
+              "Event 6\nStartPage\nEvent 7\nCopyBits 64x48\nSendPage 2\n"
+              "Event 8\nEndDoc flags=0\nEvent 12\nEscape 101 in=0\nExtEscape 101 -> 1 out=7\n"
+              "Event 10\nDisableSurface\nDisablePDEV\nDisableDriver\n");
+    // A delivered job leaves the spooler.
+    DWORD needed = 0;
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr));
+    EXPECT_FALSE(GetJobW(printer, job, 1, nullptr, 0, &needed));
+    ClosePrinter(printer);
+}
+
+TEST_F(PrintHostTest, JobTheDriverCancelsAndDeletesNeverReachesThePort)
+{
+    HDC dc = CreateDCW(L"WINSPOOL", kPrinter, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW doc{sizeof(doc), L"cancel-at-first-page"};
+    int job = StartDocW(dc, &doc);
+    ASSERT_GT(job, 0);
+    ASSERT_GT(StartPage(dc), 0);
+    Ink(dc, 0, 0, 4, 4);
+    EXPECT_GT(EndPage(dc), 0);  // the driver took the page, then cancelled and deleted the job
+
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr));
+    DWORD needed = 0, returned = 0;
+    BYTE block[4096];
+    ASSERT_TRUE(GetJobW(printer, job, 1, block, sizeof(block), &needed));
+    auto* info = reinterpret_cast<JOB_INFO_1W*>(block);
+    EXPECT_EQ(info->Status & (JOB_STATUS_DELETING | JOB_STATUS_DELETED), DWORD(JOB_STATUS_DELETING | JOB_STATUS_DELETED));
+    EXPECT_EQ(qo::U16(info->pDocument), u"cancel-at-first-page");
+
+    // The engine now reports the job aborted: the next page is refused, and the document ends in failure.
+    EXPECT_EQ(StartPage(dc), SP_ERROR);
+    EXPECT_EQ(EndDoc(dc), SP_ERROR);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PRINT_CANCELLED));
+    EXPECT_FALSE(GetJobW(printer, job, 1, block, sizeof(block), &needed));
+    ASSERT_TRUE(EnumJobsW(printer, 0, 10, 1, block, sizeof(block), &needed, &returned));
+    EXPECT_EQ(returned, 0u);
+    ClosePrinter(printer);
+    DeleteDC(dc);
+
+    EXPECT_EQ(ReadFileBytes(portFile_), "<missing>");
+    std::string log = CallLog();
+    EXPECT_NE(log.find("StartPage refused\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Event 12\nEscape 101"), std::string::npos) << log;  // ENDDOCPOST still asks the driver
+}
+
+void WriteTcpPort(const WCHAR* name, unsigned short number)
+{
+    QoPortConfig port;
+    port.name = qo::U16(name);
+    port.monitor = u"TCPMON.DLL";
+    port.ipAddress = u"127.0.0.1";
+    port.portNumber = number;
+    port.protocol = 1;
+    ASSERT_EQ(QoWritePort(port), ERROR_SUCCESS);
+}
+
+TEST_F(PrintHostTest, RawJobTravelsOverARealSocketAndAFailedDeliveryStaysAsAnErrorJob)
+{
+    TcpListener device;
+    ASSERT_TRUE(device.Start());
+    WriteTcpPort(L"QOTEST_TCP", device.Port());
+    SetPrinterPort(u"QOTEST_TCP");
+
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr));
+    DOC_INFO_1W doc{const_cast<LPWSTR>(L"raw bytes"), nullptr, const_cast<LPWSTR>(L"RAW")};
+    DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc));
+    ASSERT_NE(job, 0u);
+    std::string payload;
+    for (int i = 0; i < 300000; i++) payload += char(i * 7);
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(printer, payload.data(), (DWORD)payload.size(), &written));
+    EXPECT_EQ(written, payload.size());
+
+    DWORD needed = 0, returned = 0;
+    EXPECT_FALSE(GetJobW(printer, job, 2, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_FALSE(GetJobW(printer, job, 3, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_LEVEL));
+    std::vector<BYTE> block(8192);
+    ASSERT_TRUE(EnumJobsW(printer, 0, 10, 2, block.data(), (DWORD)block.size(), &needed, &returned));
+    ASSERT_EQ(returned, 1u);
+    auto* info = reinterpret_cast<JOB_INFO_2W*>(block.data());
+    EXPECT_EQ(info->JobId, job);
+    EXPECT_EQ(qo::U16(info->pDocument), u"raw bytes");
+    EXPECT_EQ(qo::U16(info->pPrinterName), qo::U16(kPrinter));
+    EXPECT_NE(qo::U16(info->pUserName), u"");
+    EXPECT_EQ(info->Status, DWORD(JOB_STATUS_SPOOLING));
+
+    ASSERT_TRUE(EndDocPrinter(printer)) << GetLastError();
+    std::string received = device.Join();
+    EXPECT_TRUE(received == payload) << received.size() << " bytes received";
+
+    // Nobody listens on that port any more: the job stays, in error, until it is deleted.
+    job = StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc));
+    ASSERT_TRUE(WritePrinter(printer, payload.data(), 10, &written));
+    EXPECT_FALSE(EndDocPrinter(printer));
+    ASSERT_TRUE(GetJobW(printer, job, 2, block.data(), (DWORD)block.size(), &needed));
+    EXPECT_TRUE(info->Status & JOB_STATUS_ERROR);
+    EXPECT_TRUE(SetJobW(printer, job, 0, nullptr, JOB_CONTROL_DELETE));
+    EXPECT_FALSE(GetJobW(printer, job, 2, block.data(), (DWORD)block.size(), &needed));
+    EXPECT_FALSE(SetJobW(printer, job, 0, nullptr, JOB_CONTROL_DELETE));
+    ClosePrinter(printer);
+}
+
+TEST_F(PrintHostTest, DisplayDcsStayWines)
+{
+    HDC dc = CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASDISPLAY);
+    int query = PASSTHROUGH;
+    EXPECT_EQ(ExtEscape(dc, QUERYESCSUPPORT, sizeof(query), reinterpret_cast<LPCSTR>(&query), 0, nullptr), 0);
+    EXPECT_TRUE(DeleteDC(dc));
+}
+
+}  // namespace
