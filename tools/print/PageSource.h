@@ -1,0 +1,38 @@
+// The pages the print command prints: every page of a PDF file (rendered with poppler) or one picture (a PNG
+// or BMP file, decoded by the system's imaging component).
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace qoprint {
+
+// A rendered page: 32-bit BGRA pixels, top-down, width * 4 bytes per row.
+struct PageImage {
+    int width = 0;
+    int height = 0;
+    std::vector<BYTE> pixels;
+};
+
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    virtual int PageCount() const = 0;
+    // Size of a page in inches (0 x 0 when the source has none, as a picture without a resolution).
+    virtual void PageSize(int page, double* width, double* height) const = 0;
+    // Renders a page at the given resolution (dots per inch); a picture ignores it and comes as it is.
+    virtual bool Render(int page, double dpiX, double dpiY, PageImage* image) const = 0;
+    // Whether the page is fitted to the printable area (pictures) or printed at its own size (documents,
+    // shrunk only when they do not fit).
+    virtual bool FitToPage() const = 0;
+};
+
+// Opens a PDF, PNG or BMP file (told by its first bytes); NULL with a message in *error otherwise.
+std::unique_ptr<PageSource> OpenPageSource(const std::u16string& path, std::u16string* error);
+
+std::unique_ptr<PageSource> OpenPdf(std::vector<BYTE> data, std::u16string* error);
+std::unique_ptr<PageSource> OpenPicture(const std::u16string& path, std::u16string* error);
+
+}  // namespace qoprint

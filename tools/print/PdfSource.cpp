@@ -1,0 +1,92 @@
+// PDF pages through poppler (its C++ interface; its headers must not see the Windows platform macros).
+#pragma push_macro("_WIN32")
+#pragma push_macro("_WIN64")
+#pragma push_macro("WIN32")
+#pragma push_macro("WIN64")
+#undef _WIN32
+#undef _WIN64
+#undef WIN32
+#undef WIN64
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-image.h>
+#include <poppler/cpp/poppler-page-renderer.h>
+#include <poppler/cpp/poppler-page.h>
+#pragma pop_macro("WIN64")
+#pragma pop_macro("WIN32")
+#pragma pop_macro("_WIN64")
+#pragma pop_macro("_WIN32")
+
+#include <cstring>
+
+#include "PageSource.h"
+
+namespace qoprint {
+
+namespace {
+
+class PdfSource : public PageSource {
+public:
+    PdfSource(std::vector<BYTE> data, poppler::document* document) : data_(std::move(data)), document_(document) {}
+    ~PdfSource() override { delete document_; }
+
+    int PageCount() const override { return document_->pages(); }
+
+    void PageSize(int index, double* width, double* height) const override
+    {
+        *width = *height = 0;
+        std::unique_ptr<poppler::page> page(document_->create_page(index));
+        if (!page) return;
+        poppler::rectf box = page->page_rect();
+        *width = box.width() / 72.0;
+        *height = box.height() / 72.0;
+        auto turn = page->orientation();
+        if (turn == poppler::page::landscape || turn == poppler::page::seascape) std::swap(*width, *height);
+    }
+
+    bool Render(int index, double dpiX, double dpiY, PageImage* image) const override
+    {
+        std::unique_ptr<poppler::page> page(document_->create_page(index));
+        if (!page) return false;
+        poppler::page_renderer renderer;
+        renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
+        renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+        renderer.set_image_format(poppler::image::format_argb32);
+        poppler::image rendered = renderer.render_page(page.get(), dpiX, dpiY);
+        if (!rendered.is_valid() || rendered.format() != poppler::image::format_argb32) return false;
+        image->width = rendered.width();
+        image->height = rendered.height();
+        image->pixels.resize(size_t(image->width) * image->height * 4);
+        const char* bits = rendered.const_data();
+        for (int y = 0; y < image->height; y++)  // ARGB32 in memory order is B, G, R, A, as a DIB wants
+            memcpy(&image->pixels[size_t(y) * image->width * 4], bits + size_t(y) * rendered.bytes_per_row(),
+                   size_t(image->width) * 4);
+        return true;
+    }
+
+    bool FitToPage() const override { return false; }
+
+private:
+    std::vector<BYTE> data_;  // poppler reads from it for as long as the document lives
+    poppler::document* document_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageSource> OpenPdf(std::vector<BYTE> data, std::u16string* error)
+{
+    poppler::document* document =
+        poppler::document::load_from_raw_data(reinterpret_cast<const char*>(data.data()), (int)data.size());
+    if (!document || document->is_locked()) {
+        delete document;
+        *error = u"not a readable PDF document";
+        return nullptr;
+    }
+    if (document->pages() <= 0) {
+        delete document;
+        *error = u"the PDF document has no pages";
+        return nullptr;
+    }
+    return std::make_unique<PdfSource>(std::move(data), document);
+}
+
+}  // namespace qoprint

@@ -1,0 +1,338 @@
+// qoprint: prints PDF documents (every page) and PNG or BMP pictures (one page each) to a printer, as any
+// Windows program prints: a printer DC, StartDoc, a page drawn with GDI per page, EndDoc. The printer's
+// driver does the rest (through the package's print host for its own printers).
+//
+//   qoprint [-p PRINTER] [-n COPIES] [-o portrait|landscape|auto] [-s a4|letter|legal|NUMBER]
+//           [-r DPI | -r XDPIxYDPI] [-t TITLE] FILE...
+//
+// Exit codes: 0 printed, 1 bad command line, 2 a file cannot be read, 3 printing failed or was cancelled.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include <shellapi.h>
+#include <winspool.h>
+
+#include "PageSource.h"
+#include "QoWide.h"
+
+using namespace qoprint;
+
+namespace {
+
+const char kUsage[] =
+    "usage: qoprint [-p PRINTER] [-n COPIES] [-o portrait|landscape|auto] [-s a4|letter|legal|NUMBER]\n"
+    "               [-r DPI | -r XDPIxYDPI] [-t TITLE] FILE...\n"
+    "Prints PDF documents (every page) and PNG or BMP pictures (one page each); the default printer unless\n"
+    "-p names one. Copies are printed collated; 'auto' turns each page to its own shape.\n";
+
+enum class Orientation { Auto, Portrait, Landscape };
+
+struct Options {
+    std::u16string printer;
+    std::u16string title;
+    int copies = 1;
+    Orientation orientation = Orientation::Auto;
+    short paper = 0;
+    int xdpi = 0, ydpi = 0;
+    std::vector<std::u16string> files;
+};
+
+void Say(const std::u16string& text) { fprintf(stderr, "qoprint: %s\n", qo::Narrow(text).c_str()); }
+
+bool ParseNumber(const std::u16string& text, int low, int high, int* value)
+{
+    if (text.empty() || text.size() > 6) return false;
+    int n = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9') return false;
+        n = n * 10 + (c - u'0');
+    }
+    if (n < low || n > high) return false;
+    *value = n;
+    return true;
+}
+
+std::u16string Lower(std::u16string text)
+{
+    for (auto& c : text)
+        if (c >= u'A' && c <= u'Z') c += 32;
+    return text;
+}
+
+bool ParseOptions(int argc, WCHAR** argv, Options* options, std::u16string* error)
+{
+    for (int i = 1; i < argc; i++) {
+        std::u16string arg = qo::U16(argv[i]);
+        auto value = [&](std::u16string* out) {
+            if (i + 1 >= argc) {
+                *error = arg + u" needs a value";
+                return false;
+            }
+            *out = qo::U16(argv[++i]);
+            return true;
+        };
+        std::u16string v;
+        if (arg == u"-p" || arg == u"--printer") {
+            if (!value(&options->printer)) return false;
+        } else if (arg == u"-t" || arg == u"--title") {
+            if (!value(&options->title)) return false;
+        } else if (arg == u"-n" || arg == u"--copies") {
+            if (!value(&v) || !ParseNumber(v, 1, 999, &options->copies)) {
+                if (error->empty()) *error = u"copies must be a number from 1 to 999";
+                return false;
+            }
+        } else if (arg == u"-o" || arg == u"--orientation") {
+            if (!value(&v)) return false;
+            v = Lower(v);
+            if (v == u"portrait") options->orientation = Orientation::Portrait;
+            else if (v == u"landscape") options->orientation = Orientation::Landscape;
+            else if (v == u"auto") options->orientation = Orientation::Auto;
+            else {
+                *error = u"orientation must be portrait, landscape or auto";
+                return false;
+            }
+        } else if (arg == u"-s" || arg == u"--paper") {
+            if (!value(&v)) return false;
+            v = Lower(v);
+            int number = 0;
+            if (v == u"a4") options->paper = DMPAPER_A4;
+            else if (v == u"letter") options->paper = DMPAPER_LETTER;
+            else if (v == u"legal") options->paper = DMPAPER_LEGAL;
+            else if (ParseNumber(v, 1, 32767, &number)) options->paper = (short)number;
+            else {
+                *error = u"paper must be a4, letter, legal or a paper number";
+                return false;
+            }
+        } else if (arg == u"-r" || arg == u"--resolution") {
+            if (!value(&v)) return false;
+            size_t x = Lower(v).find(u'x');
+            bool ok = x == std::u16string::npos
+                          ? ParseNumber(v, 50, 2400, &options->xdpi) && ParseNumber(v, 50, 2400, &options->ydpi)
+                          : ParseNumber(v.substr(0, x), 50, 2400, &options->xdpi) &&
+                                ParseNumber(v.substr(x + 1), 50, 2400, &options->ydpi);
+            if (!ok) {
+                *error = u"resolution must be DPI or XDPIxYDPI (50 to 2400)";
+                return false;
+            }
+        } else if (arg.size() > 1 && arg[0] == u'-') {
+            *error = u"unknown option " + arg;
+            return false;
+        } else {
+            options->files.push_back(arg);
+        }
+    }
+    if (options->files.empty()) *error = u"no file to print";
+    return !options->files.empty();
+}
+
+// The printer's own DEVMODE with the command's settings applied and checked by its driver.
+std::vector<BYTE> MakeDevmode(const Options& options, const std::u16string& printer)
+{
+    std::u16string name = printer;
+    LONG size = DocumentPropertiesW(nullptr, nullptr, qo::W(name), nullptr, nullptr, 0);
+    std::vector<BYTE> dm;
+    if (size >= (LONG)sizeof(DEVMODEW) && size < 0x100000) {
+        dm.resize(size);
+        if (DocumentPropertiesW(nullptr, nullptr, qo::W(name), reinterpret_cast<DEVMODEW*>(dm.data()), nullptr,
+                                DM_OUT_BUFFER) != IDOK)
+            dm.clear();
+    }
+    if (dm.empty()) {  // a driver that cannot tell: a plain DEVMODE carries the settings
+        dm.assign(sizeof(DEVMODEW), 0);
+        auto* plain = reinterpret_cast<DEVMODEW*>(dm.data());
+        plain->dmSize = sizeof(DEVMODEW);
+        plain->dmSpecVersion = DM_SPECVERSION;
+        lstrcpynW(plain->dmDeviceName, qo::W(name), CCHDEVICENAME);
+    }
+    auto* devmode = reinterpret_cast<DEVMODEW*>(dm.data());
+    devmode->dmCopies = 1;  // copies are printed here, collated
+    devmode->dmFields |= DM_COPIES;
+    if (options.orientation != Orientation::Auto) {
+        devmode->dmOrientation = options.orientation == Orientation::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        devmode->dmFields |= DM_ORIENTATION;
+    }
+    if (options.paper) {
+        devmode->dmPaperSize = options.paper;
+        devmode->dmFields |= DM_PAPERSIZE;
+    }
+    if (options.xdpi) {
+        devmode->dmPrintQuality = (short)options.xdpi;
+        devmode->dmYResolution = (short)options.ydpi;
+        devmode->dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+    }
+    if (dm.size() > sizeof(DEVMODEW)) {
+        std::vector<BYTE> merged(dm.size());
+        if (DocumentPropertiesW(nullptr, nullptr, qo::W(name), reinterpret_cast<DEVMODEW*>(merged.data()), devmode,
+                                DM_IN_BUFFER | DM_OUT_BUFFER) == IDOK)
+            dm = merged;
+    }
+    return dm;
+}
+
+short PageOrientation(const Options& options, const PageSource& source, int page)
+{
+    if (options.orientation == Orientation::Landscape) return DMORIENT_LANDSCAPE;
+    if (options.orientation == Orientation::Portrait) return DMORIENT_PORTRAIT;
+    double w = 0, h = 0;
+    source.PageSize(page, &w, &h);
+    if (w <= 0 || h <= 0) {
+        PageImage image;
+        if (source.Render(page, 72, 72, &image)) w = image.width, h = image.height;
+    }
+    return w > h ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+}
+
+// Draws one page: a document at its own size (shrunk to fit the paper), centred on the paper; a picture
+// fitted to the printable area, centred in it.
+bool DrawPage(HDC dc, const PageSource& source, int page)
+{
+    int horz = GetDeviceCaps(dc, HORZRES), vert = GetDeviceCaps(dc, VERTRES);
+    int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    int physW = GetDeviceCaps(dc, PHYSICALWIDTH), physH = GetDeviceCaps(dc, PHYSICALHEIGHT);
+    int offX = GetDeviceCaps(dc, PHYSICALOFFSETX), offY = GetDeviceCaps(dc, PHYSICALOFFSETY);
+    if (horz <= 0 || vert <= 0 || dpiX <= 0 || dpiY <= 0) return false;
+    if (physW < horz || physH < vert) physW = horz, physH = vert, offX = offY = 0;
+    double w = 0, h = 0;
+    source.PageSize(page, &w, &h);
+    PageImage image;
+    int x, y, tw, th;
+    if (source.FitToPage() || w <= 0 || h <= 0) {
+        if (!source.Render(page, dpiX, dpiY, &image)) return false;
+        double areaW = double(horz) / dpiX, areaH = double(vert) / dpiY;  // inches
+        double k = std::min(areaW / image.width, areaH / image.height);
+        tw = std::max(1, int(image.width * k * dpiX + 0.5));
+        th = std::max(1, int(image.height * k * dpiY + 0.5));
+        x = (horz - tw) / 2;
+        y = (vert - th) / 2;
+    } else {
+        double s = std::min({1.0, physW / (w * dpiX), physH / (h * dpiY)});
+        if (!source.Render(page, dpiX * s, dpiY * s, &image)) return false;
+        tw = image.width;
+        th = image.height;
+        x = (physW - tw) / 2 - offX;
+        y = (physH - th) / 2 - offY;
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = image.width;
+    info.bmiHeader.biHeight = -image.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetStretchBltMode(dc, HALFTONE);
+    return StretchDIBits(dc, x, y, tw, th, 0, 0, image.width, image.height, image.pixels.data(), &info,
+                         DIB_RGB_COLORS, SRCCOPY) != 0;
+}
+
+std::u16string BaseName(const std::u16string& path)
+{
+    size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+int Print(const Options& options)
+{
+    std::vector<std::unique_ptr<PageSource>> sources;
+    for (const auto& file : options.files) {
+        std::u16string error;
+        auto source = OpenPageSource(file, &error);
+        if (!source) {
+            Say(file + u": " + error);
+            return 2;
+        }
+        sources.push_back(std::move(source));
+    }
+    std::u16string printer = options.printer;
+    if (printer.empty()) {
+        WCHAR name[256] = {};
+        DWORD size = 256;
+        if (!GetDefaultPrinterW(name, &size)) {
+            Say(u"there is no default printer; name one with -p");
+            return 3;
+        }
+        printer = qo::U16(name);
+    }
+    std::vector<BYTE> dm = MakeDevmode(options, printer);
+    auto* devmode = reinterpret_cast<DEVMODEW*>(dm.data());
+    short orientation = PageOrientation(options, *sources[0], 0);
+    devmode->dmOrientation = orientation;
+    devmode->dmFields |= DM_ORIENTATION;
+
+    HDC dc = CreateDCW(L"WINSPOOL", qo::W(printer), nullptr, devmode);
+    if (!dc) {
+        Say(u"cannot print to \"" + printer + u"\" (error " + qo::Widen(std::to_string(GetLastError())) + u")");
+        return 3;
+    }
+    std::u16string title = options.title.empty() ? BaseName(options.files[0]) : options.title;
+    DOCINFOW doc{sizeof(doc), qo::W(title)};
+    int job = StartDocW(dc, &doc);
+    if (job <= 0) {
+        Say(u"the printer refused the document (error " + qo::Widen(std::to_string(GetLastError())) + u")");
+        DeleteDC(dc);
+        return 3;
+    }
+    int pages = 0;
+    for (int copy = 0; copy < options.copies; copy++)
+        for (size_t s = 0; s < sources.size(); s++)
+            for (int page = 0; page < sources[s]->PageCount(); page++) {
+                short wanted = PageOrientation(options, *sources[s], page);
+                if (wanted != devmode->dmOrientation) {
+                    devmode->dmOrientation = wanted;
+                    if (ResetDCW(dc, devmode) != dc) {
+                        Say(u"the printer cannot turn the page");
+                        AbortDoc(dc);
+                        DeleteDC(dc);
+                        return 3;
+                    }
+                }
+                bool drawn = false;
+                if (StartPage(dc) > 0) {
+                    drawn = DrawPage(dc, *sources[s], page);
+                    if (!drawn) Say(options.files[s] + u": page " + qo::Widen(std::to_string(page + 1)) +
+                                    u" cannot be rendered");
+                    if (EndPage(dc) <= 0) drawn = false;
+                }
+                if (!drawn) {
+                    DWORD error = GetLastError();
+                    AbortDoc(dc);
+                    DeleteDC(dc);
+                    Say(error == ERROR_PRINT_CANCELLED ? u"the job was cancelled" : u"printing stopped");
+                    return 3;
+                }
+                pages++;
+            }
+    if (EndDoc(dc) <= 0) {
+        DWORD error = GetLastError();
+        DeleteDC(dc);
+        Say(error == ERROR_PRINT_CANCELLED ? u"the job was cancelled"
+                                           : u"the document could not be sent (error " +
+                                                 qo::Widen(std::to_string(error)) + u")");
+        return 3;
+    }
+    DeleteDC(dc);
+    printf("qoprint: %d page%s printed to \"%s\" as job %d\n", pages, pages == 1 ? "" : "s",
+           qo::Narrow(printer).c_str(), job);
+    return 0;
+}
+
+}  // namespace
+
+int main()
+{
+    int argc = 0;
+    WCHAR** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    Options options;
+    std::u16string error;
+    if (!argv || !ParseOptions(argc, argv, &options, &error)) {
+        Say(error);
+        fputs(kUsage, stderr);
+        return 1;
+    }
+    int result = Print(options);
+    LocalFree(argv);
+    return result;
+}
