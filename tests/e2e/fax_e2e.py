@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""End to end through the print host: the print command prints to a fax test printer (the real fax graphics
+driver, the package's spooler layer, a TCP/IP port) and the device simulator receives the job on a real
+socket. The received bytes are read here with struct, independently of the simulator's own framing, and the
+fax image is checked with libtiff's tiffinfo.
+
+The test printer's user-interface library (jobfiles/) plays the address book: it writes the job's info and
+cover files as told by the environment, hands the job id over with escape 103 and records what it sees.
+
+Run by CTest under the wineserver fixture: QO_BINARY_DIR, QO_SOURCE_DIR and QO_STAGE_DIR name the build.
+"""
+import os
+import re
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BINARY = os.environ["QO_BINARY_DIR"]
+SOURCE = os.environ["QO_SOURCE_DIR"]
+STAGE = os.environ["QO_STAGE_DIR"]
+PREFIX = os.environ.get("WINEPREFIX", os.path.join(BINARY, "wineprefix"))
+DRIVERS = os.path.join(PREFIX, "drive_c", "windows", "system32", "spool", "drivers", "x64", "3")
+PRINTER = "QoFax E2E Printer"
+DRIVER = "QoFax E2E Driver"
+PORT = "QOE2E_TCP"
+
+MAGIC = 0x4D465031  # "1PFM"
+HEAD = struct.Struct("<8I")
+# resolution option -> (index, width, rows of an A4 page, x dpi, y dpi)
+RESOLUTIONS = {
+    "200x100": (0, 1728, 1169, 204, 98),
+    "200x200": (1, 1728, 2338, 204, 196),
+    "200x400": (2, 1728, 4677, 204, 391),
+    "300x300": (3, 2592, 3507, 300, 300),
+}
+
+
+def wine_env(extra=None):
+    env = dict(os.environ)
+    env.update({"WINEPREFIX": PREFIX, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="})
+    env.update(extra or {})
+    return env
+
+
+def dos(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def reg_text(key_values):
+    lines = ["Windows Registry Editor Version 5.00", ""]
+    for key, values in key_values:
+        lines.append("[%s]" % key)
+        for name, value in values.items():
+            if isinstance(value, int):
+                lines.append('"%s"=dword:%08x' % (name, value))
+            else:
+                lines.append('"%s"="%s"' % (name, value.replace("\\", "\\\\")))
+        lines.append("")
+    return "\r\n".join(lines) + "\r\n"
+
+
+def read_stream(data):
+    """Splits a fax job stream: returns (settings msgHead, settings, image msgHead, image)."""
+    if data[:4] != b"@FAX":
+        raise AssertionError("no fax mark: %r" % data[:4])
+    first = HEAD.unpack_from(data, 4)
+    settings = data[36:36 + first[5]]
+    second = HEAD.unpack_from(data, 36 + first[5])
+    start = 68 + first[5]
+    image = data[start:start + second[5]]
+    if start + second[5] != len(data):
+        raise AssertionError("stream of %d bytes, headers account for %d" % (len(data), start + second[5]))
+    return first, settings, second, image
+
+
+def tiff_frames(path):
+    """tiffinfo's view of every directory: a list of dicts."""
+    out = subprocess.run(["tiffinfo", path], capture_output=True, text=True, check=True).stdout
+    frames = []
+    for block in re.split(r"TIFF Directory at offset", out)[1:]:
+        size = re.search(r"Image Width: (\d+) Image Length: (\d+)", block)
+        res = re.search(r"Resolution: ([\d.]+), ([\d.]+)", block)
+        frames.append({
+            "width": int(size.group(1)), "height": int(size.group(2)),
+            "xres": float(res.group(1)), "yres": float(res.group(2)),
+            "compression": re.search(r"Compression Scheme: (.+)", block).group(1).strip(),
+            "photometric": re.search(r"Photometric Interpretation: (.+)", block).group(1).strip(),
+        })
+    return frames
+
+
+class FaxEndToEnd(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="qofax-e2e-")
+        cls.record = os.path.join(cls.work, "device")
+        os.makedirs(cls.record)
+        shutil.copy(os.path.join(BINARY, "tests", "e2e", "jobfiles", "qoe2eui.dll"), DRIVERS)
+        cls.port = free_port()
+        ready = os.path.join(cls.work, "ready")
+        cls.device = subprocess.Popen(
+            [sys.executable, os.path.join(SOURCE, "tools", "devicesim", "devicesim.py"), "--address", "127.0.0.1",
+             "--port", str(cls.port), "--usb-port", "0", "--record", cls.record, "--ready-file", ready],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(ready):
+                break
+            time.sleep(0.1)
+        else:
+            raise RuntimeError("the device simulator did not start")
+        base = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Print"
+        reg = os.path.join(cls.work, "printer.reg")
+        with open(reg, "w", encoding="utf-16") as f:
+            f.write(reg_text([
+                (base + r"\Environments\Windows x64\Drivers\Version-3" + "\\" + DRIVER,
+                 {"Driver": "qocedarfaxdr.dll", "Data File": "qocedarfaxdr.dll", "Configuration File": "qoe2eui.dll",
+                  "Version": 3}),
+                (base + r"\Printers" + "\\" + PRINTER,
+                 {"Name": PRINTER, "Port": PORT, "Printer Driver": DRIVER, "Print Processor": "winprint",
+                  "Datatype": "RAW", "Attributes": 0x40, "Priority": 1}),
+                (r"HKEY_LOCAL_MACHINE\Software\Quorel\Spooler\Ports" + "\\" + PORT,
+                 {"Monitor": "TCPMON.DLL", "IPAddress": "127.0.0.1", "PortNumber": cls.port, "Protocol": 1}),
+            ]))
+        subprocess.run(["wine", "regedit", "/S", dos(reg)], env=wine_env(), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.pdf = os.path.join(cls.work, "two-pages.pdf")
+        subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "print", "sample-pdf.py"), cls.pdf], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.device.terminate()
+        cls.device.wait(10)
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def received(self):
+        return {n for n in os.listdir(self.record) if n.startswith("tcp-")}
+
+    def fax(self, *args, info="good", cover="none", numbers="0312345678,0398765432", document=None):
+        """Prints through the host; returns (exit code, stderr, new TCP streams, notes of the UI library)."""
+        result = os.path.join(self.work, "notes.txt")
+        if os.path.exists(result):
+            os.remove(result)
+        before = self.received()
+        run = subprocess.run(
+            ["wine", os.path.join(STAGE, "qoprint.exe"), "-p", PRINTER, *args, dos(document or self.pdf)],
+            env=wine_env({"QO_E2E_INFO": info, "QO_E2E_COVER": cover, "QO_E2E_NUMBERS": numbers,
+                          "QO_E2E_RESULT": dos(result)}),
+            capture_output=True, text=True, timeout=300)
+        time.sleep(0.3)  # the simulator stores a stream once the connection has closed
+        notes = open(result).read().splitlines() if os.path.exists(result) else []
+        streams = [open(os.path.join(self.record, n), "rb").read() for n in sorted(self.received() - before)]
+        return run.returncode, run.stderr, streams, notes
+
+    def check_image(self, image, frames, resolution):
+        index, width, rows, xdpi, ydpi = RESOLUTIONS[resolution]
+        path = os.path.join(self.work, "image.tif")
+        with open(path, "wb") as f:
+            f.write(image)
+        seen = tiff_frames(path)
+        self.assertEqual(len(seen), frames)
+        for frame in seen:
+            self.assertEqual((frame["width"], frame["height"]), (width, rows))
+            self.assertEqual((frame["xres"], frame["yres"]), (xdpi, ydpi))
+            self.assertEqual(frame["compression"], "CCITT Group 4")
+            self.assertEqual(frame["photometric"], "min-is-white")
+
+    def test_two_pages_with_cover_at_every_resolution(self):
+        for resolution, (index, *_rest) in RESOLUTIONS.items():
+            with self.subTest(resolution=resolution):
+                code, err, streams, notes = self.fax("-r", resolution, cover="good")
+                self.assertEqual(code, 0, err)
+                self.assertEqual(len(streams), 1)
+                first, settings, second, image = read_stream(streams[0])
+                self.assertEqual(first, (MAGIC, 2, 1, 0, 0, 2 + 2 * 32, 0, 0))
+                self.assertEqual(settings[0], index)
+                self.assertEqual(settings[1], 2)
+                self.assertEqual([settings[2 + 32 * i:34 + 32 * i].rstrip(b"\0") for i in range(2)],
+                                 [b"0312345678", b"0398765432"])
+                self.assertEqual(second, (MAGIC, 2, 2, 0, 0, len(image), 0, 0))
+                self.check_image(image, 3, resolution)  # cover, page 1, page 2
+                self.assertIn("escape103 1", notes)
+                self.assertIn("escape101 1 0", notes)
+
+    def test_missing_cover_file_leaves_out_only_the_cover(self):
+        code, err, streams, notes = self.fax("-r", "200x200", cover="missing")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(len(streams), 1)
+        self.check_image(read_stream(streams[0])[3], 2, "200x200")
+
+    def test_bad_info_file_cancels_and_deletes_the_job_at_the_first_page(self):
+        work = os.path.join(PREFIX, "drive_c", "users", os.environ.get("USER", "root"), "AppData", "Roaming",
+                            "QUOREL", "Fax")
+        for info in ("missing", "empty", "magic", "many", "truncated", "zero"):
+            with self.subTest(info=info):
+                code, err, streams, notes = self.fax("-r", "200x200", info=info)
+                self.assertEqual(code, 3, err)
+                self.assertIn("cancelled", err)
+                self.assertEqual(streams, [])
+                # deleting (4) and deleted (256), as the spooler shows the job when the second page starts
+                self.assertIn("page 2 job status 260", notes)
+                job = next(n.split()[1] for n in notes if n.startswith("job "))
+                self.assertFalse(os.path.exists(os.path.join(work, job + "INFO")))
+
+    def test_image_over_12_mib_is_not_sent_and_the_size_flag_is_set(self):
+        noise = os.path.join(self.work, "noise.bmp")
+        width, height = 2464, 3507
+        row = (width + 3) & ~3
+        with open(noise, "wb") as f:
+            f.write(b"BM" + struct.pack("<IHHI", 14 + 40 + 1024 + row * height, 0, 0, 14 + 40 + 1024))
+            f.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, row * height, 11811, 11811, 256, 0))
+            f.write(b"".join(bytes((i, i, i, 0)) for i in range(256)))
+            f.write(os.urandom(row * height))
+        code, err, streams, notes = self.fax("-r", "300x300", "-n", "8", document=noise)
+        self.assertEqual(code, 3, err)
+        self.assertEqual(streams, [])
+        self.assertIn("escape101 1 1", notes)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
