@@ -12,6 +12,7 @@ public:
         SetFaxUiModule(m_hInstance ? m_hInstance : AfxGetInstanceHandle());
         if (!CTraceLog::HasInstance())
             CTraceLog::Create(L"FaxUI");
+        RegisterTraceLogTeardown();
         return TRUE;
     }
     int ExitInstance() override {
