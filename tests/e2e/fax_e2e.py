@@ -10,7 +10,6 @@ cover files as told by the environment, hands the job id over with escape 103 an
 Run by CTest under the wineserver fixture: QO_BINARY_DIR, QO_SOURCE_DIR and QO_STAGE_DIR name the build.
 """
 import os
-import re
 import shutil
 import socket
 import struct
@@ -19,6 +18,8 @@ import sys
 import tempfile
 import time
 import unittest
+
+from faxstream import MAGIC, read_stream, tiff_frames
 
 BINARY = os.environ["QO_BINARY_DIR"]
 SOURCE = os.environ["QO_SOURCE_DIR"]
@@ -29,8 +30,6 @@ PRINTER = "QoFax E2E Printer"
 DRIVER = "QoFax E2E Driver"
 PORT = "QOE2E_TCP"
 
-MAGIC = 0x4D465031  # "1PFM"
-HEAD = struct.Struct("<8I")
 # resolution option -> (index, width, rows of an A4 page, x dpi, y dpi)
 RESOLUTIONS = {
     "200x100": (0, 1728, 1169, 204, 98),
@@ -68,36 +67,6 @@ def reg_text(key_values):
                 lines.append('"%s"="%s"' % (name, value.replace("\\", "\\\\")))
         lines.append("")
     return "\r\n".join(lines) + "\r\n"
-
-
-def read_stream(data):
-    """Splits a fax job stream: returns (settings msgHead, settings, image msgHead, image)."""
-    if data[:4] != b"@FAX":
-        raise AssertionError("no fax mark: %r" % data[:4])
-    first = HEAD.unpack_from(data, 4)
-    settings = data[36:36 + first[5]]
-    second = HEAD.unpack_from(data, 36 + first[5])
-    start = 68 + first[5]
-    image = data[start:start + second[5]]
-    if start + second[5] != len(data):
-        raise AssertionError("stream of %d bytes, headers account for %d" % (len(data), start + second[5]))
-    return first, settings, second, image
-
-
-def tiff_frames(path):
-    """tiffinfo's view of every directory: a list of dicts."""
-    out = subprocess.run(["tiffinfo", path], capture_output=True, text=True, check=True).stdout
-    frames = []
-    for block in re.split(r"TIFF Directory at offset", out)[1:]:
-        size = re.search(r"Image Width: (\d+) Image Length: (\d+)", block)
-        res = re.search(r"Resolution: ([\d.]+), ([\d.]+)", block)
-        frames.append({
-            "width": int(size.group(1)), "height": int(size.group(2)),
-            "xres": float(res.group(1)), "yres": float(res.group(2)),
-            "compression": re.search(r"Compression Scheme: (.+)", block).group(1).strip(),
-            "photometric": re.search(r"Photometric Interpretation: (.+)", block).group(1).strip(),
-        })
-    return frames
 
 
 class FaxEndToEnd(unittest.TestCase):
@@ -181,14 +150,12 @@ class FaxEndToEnd(unittest.TestCase):
                 code, err, streams, notes = self.fax("-r", resolution, cover="good")
                 self.assertEqual(code, 0, err)
                 self.assertEqual(len(streams), 1)
-                first, settings, second, image = read_stream(streams[0])
-                self.assertEqual(first, (MAGIC, 2, 1, 0, 0, 2 + 2 * 32, 0, 0))
-                self.assertEqual(settings[0], index)
-                self.assertEqual(settings[1], 2)
-                self.assertEqual([settings[2 + 32 * i:34 + 32 * i].rstrip(b"\0") for i in range(2)],
-                                 [b"0312345678", b"0398765432"])
-                self.assertEqual(second, (MAGIC, 2, 2, 0, 0, len(image), 0, 0))
-                self.check_image(image, 3, resolution)  # cover, page 1, page 2
+                job = read_stream(streams[0])
+                self.assertEqual(job.settings_head, (MAGIC, 2, 1, 0, 0, 2 + 2 * 32, 0, 0))
+                self.assertEqual(job.resolution, index)
+                self.assertEqual(job.numbers, ["0312345678", "0398765432"])
+                self.assertEqual(job.image_head, (MAGIC, 2, 2, 0, 0, len(job.image), 0, 0))
+                self.check_image(job.image, 3, resolution)  # cover, page 1, page 2
                 self.assertIn("escape103 1", notes)
                 self.assertIn("escape101 1 0", notes)
 
@@ -196,7 +163,7 @@ class FaxEndToEnd(unittest.TestCase):
         code, err, streams, notes = self.fax("-r", "200x200", cover="missing")
         self.assertEqual(code, 0, err)
         self.assertEqual(len(streams), 1)
-        self.check_image(read_stream(streams[0])[3], 2, "200x200")
+        self.check_image(read_stream(streams[0]).image, 2, "200x200")
 
     def test_bad_info_file_cancels_and_deletes_the_job_at_the_first_page(self):
         work = os.path.join(PREFIX, "drive_c", "users", os.environ.get("USER", "root"), "AppData", "Roaming",
