@@ -103,7 +103,7 @@ void FillJob1(const SpoolJob& job, DWORD position, JOB_INFO_1W* out, InfoPacker&
     if (out) *out = info;
 }
 
-void FillJob2(const SpoolJob& job, DWORD position, DWORD size, JOB_INFO_2W* out, InfoPacker& pack)
+void FillJob2(const SpoolJob& job, DWORD position, JOB_INFO_2W* out, InfoPacker& pack)
 {
     JOB_INFO_2W info{};
     info.JobId = job.id;
@@ -121,7 +121,7 @@ void FillJob2(const SpoolJob& job, DWORD position, DWORD size, JOB_INFO_2W* out,
     info.Priority = DEF_PRIORITY;
     info.Position = position;
     info.TotalPages = job.pages;
-    info.Size = size;
+    info.Size = (DWORD)job.spooledBytes;
     info.Submitted = job.submitted;
     info.Time = (GetTickCount() - job.startTick) / 1000;
     info.PagesPrinted = job.pagesPrinted;
@@ -290,19 +290,17 @@ BOOL WINAPI QoGetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, D
     if (level == 1)
         FillJob1(*job, 1, nullptr, measure);
     else
-        FillJob2(*job, 1, 0, nullptr, measure);
+        FillJob2(*job, 1, nullptr, measure);
     *needed = (DWORD)measure.Needed();
     if (!buffer || size < *needed) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
     InfoPacker pack(buffer, fixed, size);
-    DWORD spooled = 0;
-    JobTable::Instance().With(jobId, [&](SpoolJob& live) { spooled = (DWORD)live.data.size(); });
     if (level == 1)
         FillJob1(*job, 1, reinterpret_cast<JOB_INFO_1W*>(buffer), pack);
     else
-        FillJob2(*job, 1, spooled, reinterpret_cast<JOB_INFO_2W*>(buffer), pack);
+        FillJob2(*job, 1, reinterpret_cast<JOB_INFO_2W*>(buffer), pack);
     return TRUE;
 }
 
@@ -352,7 +350,7 @@ BOOL WINAPI QoEnumJobsW(HANDLE printer, DWORD firstJob, DWORD noJobs, DWORD leve
         if (level == 1)
             FillJob1(*jobs[i], DWORD(firstJob + i + 1), nullptr, measure);
         else
-            FillJob2(*jobs[i], DWORD(firstJob + i + 1), 0, nullptr, measure);
+            FillJob2(*jobs[i], DWORD(firstJob + i + 1), nullptr, measure);
     }
     *needed = (DWORD)measure.Needed();
     if (*needed > size || (!buffer && *needed)) {
@@ -364,7 +362,7 @@ BOOL WINAPI QoEnumJobsW(HANDLE printer, DWORD firstJob, DWORD noJobs, DWORD leve
         if (level == 1)
             FillJob1(*jobs[i], DWORD(firstJob + i + 1), reinterpret_cast<JOB_INFO_1W*>(buffer) + i, pack);
         else
-            FillJob2(*jobs[i], DWORD(firstJob + i + 1), 0, reinterpret_cast<JOB_INFO_2W*>(buffer) + i, pack);
+            FillJob2(*jobs[i], DWORD(firstJob + i + 1), reinterpret_cast<JOB_INFO_2W*>(buffer) + i, pack);
     }
     *returned = (DWORD)jobs.size();
     return TRUE;

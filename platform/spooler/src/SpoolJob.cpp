@@ -78,6 +78,7 @@ std::shared_ptr<SpoolJob> JobTable::Snapshot(DWORD id)
     for (auto& job : jobs_)
         if (job->id == id) {
             auto copy = std::make_shared<SpoolJob>(*job);
+            copy->spooledBytes = job->data.size();
             copy->data.clear();
             copy->onAbort = nullptr;
             return copy;
@@ -94,6 +95,7 @@ std::vector<std::shared_ptr<SpoolJob>> JobTable::SnapshotsOf(const std::u16strin
                                           reinterpret_cast<LPCWSTR>(printer.c_str())) != 0)
             continue;
         auto copy = std::make_shared<SpoolJob>(*job);
+        copy->spooledBytes = job->data.size();
         copy->data.clear();
         copy->onAbort = nullptr;
         out.push_back(copy);

@@ -30,6 +30,7 @@ struct SpoolJob {
     DWORD pages = 0;                     // pages spooled (StartPagePrinter / the host's pages)
     DWORD pagesPrinted = 0;
     std::vector<BYTE> data;              // bytes written to the job, delivered at the end of the document
+    size_t spooledBytes = 0;             // data.size() in a snapshot (whose data is left empty)
     bool docEnded = false;
     std::function<void()> onAbort;       // the print host's engine device learns of a cancel through this
 };

@@ -254,6 +254,7 @@ TEST_F(PrintHostTest, RawJobTravelsOverARealSocketAndAFailedDeliveryStaysAsAnErr
     EXPECT_EQ(qo::U16(info->pPrinterName), qo::U16(kPrinter));
     EXPECT_NE(qo::U16(info->pUserName), u"");
     EXPECT_EQ(info->Status, DWORD(JOB_STATUS_SPOOLING));
+    EXPECT_EQ(info->Size, payload.size());
 
     ASSERT_TRUE(EndDocPrinter(printer)) << GetLastError();
     std::string received = device.Join();
