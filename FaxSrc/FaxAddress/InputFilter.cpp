@@ -43,15 +43,15 @@ bool FilterAllowsTyped(int kind, WCHAR ch, bool fieldEmpty)
 
 std::u16string FilterText(int kind, const std::u16string& text)
 {
+    if (kind != FILTER_NUMBER && kind != FILTER_NAME && kind != FILTER_SEARCH)
+        return text;
     std::u16string out;
     for (char16_t c : text) {
         bool keep;
         if (kind == FILTER_NUMBER)
             keep = NumberChar(c);
-        else if (kind == FILTER_NAME || kind == FILTER_SEARCH)
-            keep = NameChar(c) || c == u' ';
         else
-            keep = c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0);
+            keep = NameChar(c) || c == u' ';
         if (keep)
             out += c;
     }

@@ -7,8 +7,8 @@ enum InputFilterKind { FILTER_NUMBER = 22, FILTER_NAME = 23, FILTER_SEARCH = 24 
 
 // A typed character (WM_CHAR): true when it goes into the field. fieldEmpty matters for the blank in names.
 bool FilterAllowsTyped(int kind, WCHAR ch, bool fieldEmpty);
-// Pasted or imported text: only the printable characters the kind allows (all printable text for other
-// kinds); control characters never pass.
+// Pasted or imported text: only the printable characters the kind allows (control characters never pass
+// kinds 22 to 24); other kinds keep the text as it is.
 std::u16string FilterText(int kind, const std::u16string& text);
 // Letters A to Z become a to z; nothing else changes.
 std::u16string AsciiLower(std::u16string text);

@@ -199,7 +199,12 @@ bool CPhoneBook::CreateGroup(const std::u16string& name)
 bool CPhoneBook::DeleteGroupByName(const std::u16string& name)
 {
     size_t index = 0;
-    if (!FindGroup(name, &index))
+    return FindGroup(name, &index) && DeleteGroupAt(index);
+}
+
+bool CPhoneBook::DeleteGroupAt(size_t index)
+{
+    if (index >= groups.size())
         return false;
     groups.erase(groups.begin() + index);
     if (view_)

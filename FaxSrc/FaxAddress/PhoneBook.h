@@ -62,6 +62,7 @@ public:
     int FindFreeGroupNumber() const;  // shows the ten-groups message and gives -1 when all are used
     bool CreateGroup(const std::u16string& name);
     bool DeleteGroupByName(const std::u16string& name);
+    bool DeleteGroupAt(size_t index);
     bool RenameGroup(const std::u16string& oldName, const std::u16string& newName);
     bool FindGroup(const std::u16string& name, size_t* index) const;  // false when no group has the name
     bool GroupNumberByName(const std::u16string& name, int* number) const;

@@ -162,7 +162,7 @@ ImportOutcome ImportRecords(CPhoneBook& book, const std::vector<ImportedRecord>&
     return outcome;
 }
 
-DWORD WriteWholeFile(const std::u16string& path, const std::string& bytes)
+DWORD ReplaceWholeFile(const std::u16string& path, const std::string& bytes)
 {
     std::u16string temp = path + u".part";
     HANDLE h = CreateFileW(qo::W(temp), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

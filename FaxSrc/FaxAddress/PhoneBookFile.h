@@ -41,6 +41,6 @@ ImportOutcome ImportRecords(CPhoneBook& book, const std::vector<ImportedRecord>&
 
 // Writes the whole file through a temporary file beside it that then replaces it, so a failed write never
 // leaves a half-written file in place of a good one. Returns ERROR_SUCCESS or the Win32 error.
-DWORD WriteWholeFile(const std::u16string& path, const std::string& bytes);
+DWORD ReplaceWholeFile(const std::u16string& path, const std::string& bytes);
 // Reads the whole file; ERROR_FILE_TOO_LARGE past maxBytes.
 DWORD ReadWholeFile(const std::u16string& path, size_t maxBytes, std::string& bytes);

@@ -72,7 +72,7 @@ TEST_F(PhoneBookFileTest, ExportsReadBackByPythonCsvAndVobject)
     std::u16string dir = TestTempDir(u"faxaddr-export");
     std::u16string csv = dir + u"\\book.csv", vcf = dir + u"\\book.vcf";
     WithThreadLocale(0x0409, [&] {
-        ASSERT_EQ(WriteWholeFile(csv, BuildCsvExport(book.entries, u"Name,Fax Number\r\n")), DWORD(ERROR_SUCCESS));
+        ASSERT_EQ(ReplaceWholeFile(csv, BuildCsvExport(book.entries, u"Name,Fax Number\r\n")), DWORD(ERROR_SUCCESS));
     });
     std::string out;
     ASSERT_EQ(RunPython(u"import csv,sys\n"
@@ -85,7 +85,7 @@ TEST_F(PhoneBookFileTest, ExportsReadBackByPythonCsvAndVobject)
     // the file declares, has none, so its check covers the names without one.
     book.entries.erase(book.entries.begin());
     WithThreadLocale(0x0409, [&] {
-        ASSERT_EQ(WriteWholeFile(vcf, BuildVCardExport(book.entries)), DWORD(ERROR_SUCCESS));
+        ASSERT_EQ(ReplaceWholeFile(vcf, BuildVCardExport(book.entries)), DWORD(ERROR_SUCCESS));
     });
     ASSERT_EQ(RunPython(u"import vobject,sys\n"
                         u"for c in vobject.readComponents(open(sys.argv[1],encoding='cp1252').read()):\n"
@@ -186,14 +186,14 @@ TEST_F(PhoneBookFileTest, FormatsByExtensionAndFileLimits)
 
     std::u16string dir = TestTempDir(u"faxaddr-files");
     std::u16string path = dir + u"\\big.csv";
-    ASSERT_EQ(WriteWholeFile(path, std::string(100, 'x')), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(ReplaceWholeFile(path, std::string(100, 'x')), DWORD(ERROR_SUCCESS));
     std::string bytes;
     EXPECT_EQ(ReadWholeFile(path, 99, bytes), DWORD(ERROR_FILE_TOO_LARGE));
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(ReadWholeFile(path, 100, bytes), DWORD(ERROR_SUCCESS));
     EXPECT_EQ(bytes.size(), 100u);
     // A write that cannot happen leaves the good file as it was.
-    EXPECT_NE(WriteWholeFile(dir + u"\\missing\\x.csv", "y"), DWORD(ERROR_SUCCESS));
+    EXPECT_NE(ReplaceWholeFile(dir + u"\\missing\\x.csv", "y"), DWORD(ERROR_SUCCESS));
     EXPECT_EQ(ReadWholeFile(path, 1000, bytes), DWORD(ERROR_SUCCESS));
     EXPECT_EQ(bytes, std::string(100, 'x'));
 }

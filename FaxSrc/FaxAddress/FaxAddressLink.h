@@ -1,0 +1,40 @@
+// What the main dialog hands to the job files, the cover page and the device link. The dialog calls these
+// at the documented points; the module that implements the device link, the job files and the cover page
+// derives from IFaxAddressLink and answers FaxAddressLink() with its object.
+#pragma once
+#include <windows.h>
+
+class CFaxAddressDlg;
+
+class IFaxAddressLink {
+public:
+    virtual ~IFaxAddressLink() = default;
+
+    // Start-up, after the work folder and the help file path are known: load the cover defaults.
+    virtual void LoadCoverDefaults(CFaxAddressDlg&) {}
+    // Start-up: create the link's events and start its threads.
+    virtual void StartDeviceLink(CFaxAddressDlg&) {}
+    // WM_DESTROY, in this order: stop the link's threads, then save the cover defaults.
+    virtual void StopDeviceLink(CFaxAddressDlg&) {}
+    virtual void SaveCoverDefaults(CFaxAddressDlg&) {}
+
+    // Read (1007) and Write (1009) buttons.
+    virtual void OnReadPhoneBook(CFaxAddressDlg&) {}
+    virtual void OnWritePhoneBook(CFaxAddressDlg&) {}
+    // WM_USER+201 (a complete device message) and WM_USER+202 (the socket is readable).
+    virtual LRESULT OnDeviceMessage(CFaxAddressDlg&, UINT, WPARAM, LPARAM) { return 0; }
+    // Command 1063: arm the USB reader.
+    virtual void OnUsbReadArm(CFaxAddressDlg&) {}
+    // Timers other than the dialog's own topmost timer (6): the transfer time-outs 4 and 5.
+    virtual void OnTransferTimer(CFaxAddressDlg&, UINT_PTR) {}
+
+    // Send (1029): write the job files and, when they were written, end the dialog with IDOK.
+    virtual void OnSend(CFaxAddressDlg& dlg);
+    // Cancel, before the dialog ends with IDCANCEL: write the empty job info file.
+    virtual void OnCancelJob(CFaxAddressDlg&) {}
+    // Cover settings (1048): the cover page settings dialog, modal.
+    virtual void OnCoverSettings(CFaxAddressDlg&) {}
+};
+
+// The program's link object.
+IFaxAddressLink& FaxAddressLink();
