@@ -75,10 +75,7 @@ TEST_F(PhoneBookFileTest, ExportsReadBackByPythonCsvAndVobject)
         ASSERT_EQ(ReplaceWholeFile(csv, BuildCsvExport(book.entries, u"Name,Fax Number\r\n")), DWORD(ERROR_SUCCESS));
     });
     std::string out;
-    ASSERT_EQ(RunPython(u"import csv,sys\n"
-                        u"rows=list(csv.reader(open(sys.argv[1],newline='',encoding='cp1252')))\n"
-                        u"print(repr(rows))\n",
-                        {csv}, &out), 0) << out;
+    ASSERT_EQ(RunPhoneBookCheck("csv", csv, "cp1252", &out), 0) << out;
     EXPECT_EQ(out, "[['Name', 'Fax Number'], ['Smith, John', '+1-555'], ['O\\'Hara \"Jr\"', '*22#'], "
                    "['Alice', '123']]\n");
     // vobject reads by the rules of vCard 3.0, where a comma in FN needs a backslash; version 2.1, which
@@ -87,10 +84,7 @@ TEST_F(PhoneBookFileTest, ExportsReadBackByPythonCsvAndVobject)
     WithThreadLocale(0x0409, [&] {
         ASSERT_EQ(ReplaceWholeFile(vcf, BuildVCardExport(book.entries)), DWORD(ERROR_SUCCESS));
     });
-    ASSERT_EQ(RunPython(u"import vobject,sys\n"
-                        u"for c in vobject.readComponents(open(sys.argv[1],encoding='cp1252').read()):\n"
-                        u"  print(c.fn.value+'|'+c.tel.value+'|'+','.join(c.tel.params.get('TYPE',c.tel.singletonparams)))\n",
-                        {vcf}, &out), 0) << out;
+    ASSERT_EQ(RunPhoneBookCheck("vcard", vcf, "cp1252", &out), 0) << out;
     EXPECT_EQ(out, "O'Hara \"Jr\"|*22#|WORK,FAX\nAlice|123|WORK,FAX\n");
 }
 
