@@ -250,6 +250,7 @@ BOOL CGroupNameSetDlg::OnInitDialog()
     m_listMembers.InsertColumn(3, qo::W(LoadResString(IDS_COL_FAX)), LVCFMT_LEFT, 100);
     size_t groupIndex = 0;
     bool haveGroup = m_modify && g_phoneBook.FindGroup(m_groupName, &groupIndex);
+    ListRedrawPause pause(m_listMembers);
     for (size_t i = 0; i < g_phoneBook.entries.size(); ++i) {
         const Tag_PhoneInfo& e = g_phoneBook.entries[i];
         int row = m_listMembers.InsertItem(static_cast<int>(i), L"");

@@ -286,6 +286,7 @@ void CFaxAddressDlg::AppendEntryRow(const Tag_PhoneInfo& e, const std::u16string
 
 void CFaxAddressDlg::FillPhoneBookList()
 {
+    ListRedrawPause pause(m_listPhoneBook);
     m_listPhoneBook.DeleteAllItems();
     for (const Tag_PhoneInfo& e : g_phoneBook.entries)
         if (MatchesSearch(e))
@@ -322,6 +323,7 @@ void CFaxAddressDlg::AppendUngrouped()
 void CFaxAddressDlg::ShowGroupView(int filterIndex)
 {
     // Items of the group filter: 0 all groups, 1 no group, 2 + n the group at position n.
+    ListRedrawPause pause(m_listPhoneBook);
     m_listPhoneBook.DeleteAllItems();
     if (filterIndex <= 0) {
         for (size_t i = 0; i < g_phoneBook.groups.size(); ++i)
@@ -443,6 +445,7 @@ void CFaxAddressDlg::SortByColumn(int column)
     } else {
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return texts[a][column] < texts[b][column]; });
     }
+    ListRedrawPause pause(m_listPhoneBook);
     m_listPhoneBook.DeleteAllItems();
     for (int i : order) {
         int row = m_listPhoneBook.InsertItem(m_listPhoneBook.GetItemCount(), qo::W(texts[i][0]));
@@ -538,6 +541,7 @@ void CFaxAddressDlg::OnToRecipients()
         return;
     }
     bool dup = true, full = true;
+    ListRedrawPause pause(m_listRecipients);
     for (int row : rows)
         AddRecipient(m_listPhoneBook.GetItemText(row, 1), m_listPhoneBook.GetItemText(row, 2), &dup, &full);
 }

@@ -53,3 +53,17 @@ private:
     int m_filterKind = -1;
     BOOL m_maxNotice = TRUE;
 };
+
+// Filling a list row by row redraws it after every row: hold its drawing until the whole fill is done.
+class ListRedrawPause {
+public:
+    explicit ListRedrawPause(CListCtrl& list) : m_list(list) { m_list.SetRedraw(FALSE); }
+    ~ListRedrawPause()
+    {
+        m_list.SetRedraw(TRUE);
+        m_list.Invalidate();
+    }
+
+private:
+    CListCtrl& m_list;
+};

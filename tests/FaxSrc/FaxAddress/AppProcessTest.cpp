@@ -1,0 +1,292 @@
+// The address book as the fax driver's user interface starts it: a real process with the launcher's
+// command line, driven through its windows from here.
+#include "qotest.h"
+#include "FaxAddressRes.h"
+#include "FaxJobFiles.h"
+#include "QoWide.h"
+#include <winspool.h>
+#include <cstdlib>
+
+namespace {
+
+std::u16string DriverFolder()
+{
+    WCHAR dir[MAX_PATH] = {};
+    DWORD needed = 0;
+    GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(dir), sizeof(dir), &needed);
+    return qo::U16(dir) + u"\\3";
+}
+
+struct WindowSearch {
+    DWORD pid;
+    int id;
+    HWND except;
+    HWND found;
+};
+
+BOOL CALLBACK FindWindowWithControl(HWND h, LPARAM l)
+{
+    auto* s = reinterpret_cast<WindowSearch*>(l);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid == s->pid && h != s->except && IsWindowVisible(h) && GetDlgItem(h, s->id)) {
+        s->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct AddressBook {
+    PROCESS_INFORMATION pi = {};
+    HWND dialog = nullptr;
+
+    ~AddressBook()
+    {
+        if (pi.hProcess) {
+            if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(pi.hProcess, 99);
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+    }
+
+    // Starts the program with the launcher's command line "<folder>\qocedarfaxaddr.exe -<fields>"; extraEnv
+    // ("NAME=value") is added to this process's environment.
+    // Starts the program with the launcher's command line "<folder>\\qocedarfaxaddr.exe -<fields>".
+    bool Start(const std::u16string& fields)
+    {
+        std::u16string cmd = DriverFolder() + u"\\qocedarfaxaddr.exe" + fields;
+        STARTUPINFOW si = {sizeof(si)};
+        return CreateProcessW(nullptr, qo::W(cmd), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    }
+
+    // The first visible top-level window of the process that has the given control, within 30 s.
+    HWND WaitForWindowWith(int controlId, HWND except = nullptr)
+    {
+        WindowSearch s = {pi.dwProcessId, controlId, except, nullptr};
+        for (int i = 0; i < 600 && !s.found; ++i) {
+            EnumWindows(FindWindowWithControl, reinterpret_cast<LPARAM>(&s));
+            if (!s.found) {
+                if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0)
+                    break;
+            }
+        }
+        return s.found;
+    }
+
+    // The main dialog once its start-up is complete (it puts the focus into the fax-number edit at the end).
+    bool WaitForDialog()
+    {
+        dialog = WaitForWindowWith(IDC_FAXNUMBER);
+        for (int i = 0; dialog && i < 200 && Focus() != Item(IDC_FAXNUMBER); ++i)
+            Sleep(20);
+        return dialog != nullptr;
+    }
+
+    HWND Focus() const
+    {
+        GUITHREADINFO gui = {sizeof(gui)};
+        return GetGUIThreadInfo(pi.dwThreadId, &gui) ? gui.hwndFocus : nullptr;
+    }
+
+    HWND Item(int id) const { return GetDlgItem(dialog, id); }
+
+    int WaitForExit()
+    {
+        if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
+            return 1000;
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        return static_cast<int>(code);
+    }
+
+    void PressEscape()
+    {
+        HWND focus = Item(IDC_FAXNUMBER);
+        PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        PostMessageW(focus, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    }
+};
+
+// WM_GETTEXT: GetWindowTextW does not read a control of another process.
+std::u16string WindowText(HWND h)
+{
+    WCHAR buf[512] = {};
+    SendMessageW(h, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buf));
+    return qo::U16(buf);
+}
+
+// A string of the English library the program loads in this prefix (the system language is English).
+std::u16string EnglishString(UINT id)
+{
+    HMODULE lib = LoadLibraryExW(qo::W(DriverFolder() + u"\\qocedarfaxaddrenus.dll"), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE);
+    WCHAR buf[512] = {};
+    if (lib) {
+        LoadStringW(lib, id, buf, 512);
+        FreeLibrary(lib);
+    }
+    return qo::U16(buf);
+}
+
+std::u16string CoverFile(int jobId)
+{
+    std::u16string folder;
+    GetFaxWorkFolder(folder);
+    return FaxCoverPath(folder, jobId);
+}
+
+void TouchFile(const std::u16string& path)
+{
+    HANDLE h = CreateFileW(qo::W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    WriteFile(h, "cover", 5, &n, nullptr);
+    CloseHandle(h);
+}
+
+bool Exists(const std::u16string& path)
+{
+    return GetFileAttributesW(qo::W(path)) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST(AddressBookProcess, StartsCompactWithOnlyReadEnabledAndFollowsTheTypedNumber)
+{
+    AddressBook app;
+    ASSERT_TRUE(app.Start(u" -Fax -1 -0 -4101 -USB"));
+    ASSERT_TRUE(app.WaitForDialog());
+
+    for (int id : {IDC_ADD_RECIPIENT, IDC_ADD_PHONEBOOK, IDC_RCPT_DELETE, IDC_SEND, IDC_PB_ADD, IDC_PB_DELETE,
+                   IDC_PB_MODIFY, IDC_MANAGE_GROUPS, IDC_PB_WRITE, IDC_IMPORT, IDC_EXPORT, IDC_COVER_SETTINGS,
+                   IDC_GROUP_FILTER})
+        EXPECT_FALSE(IsWindowEnabled(app.Item(id))) << id;
+    EXPECT_TRUE(IsWindowEnabled(app.Item(IDC_PB_READ)));
+    // Compact: the phone-book half is outside the window and its arrow buttons are hidden.
+    RECT window = {}, box = {};
+    GetWindowRect(app.dialog, &window);
+    GetWindowRect(app.Item(IDC_PB_LIST), &box);
+    EXPECT_LE(window.right, box.left);
+    EXPECT_FALSE(IsWindowVisible(app.Item(IDC_TO_RECIPIENTS)));
+    EXPECT_EQ(WindowText(app.Item(IDC_TOGGLE_PANE)), EnglishString(IDS_SHOW_PHONEBOOK));
+    EXPECT_EQ(app.Focus(), app.Item(IDC_FAXNUMBER));
+
+    // Typing goes through the number filter; a number enables Send and "add to recipient list".
+    for (WCHAR c : std::u16string(u"12a3"))
+        SendMessageW(app.Item(IDC_FAXNUMBER), WM_CHAR, c, 1);
+    EXPECT_EQ(WindowText(app.Item(IDC_FAXNUMBER)), u"123");
+    EXPECT_TRUE(IsWindowEnabled(app.Item(IDC_ADD_RECIPIENT)));
+    EXPECT_TRUE(IsWindowEnabled(app.Item(IDC_SEND)));
+    EXPECT_FALSE(IsWindowEnabled(app.Item(IDC_ADD_PHONEBOOK)));
+    SetWindowTextW(app.Item(IDC_NAME), L"   ");
+    EXPECT_FALSE(IsWindowEnabled(app.Item(IDC_ADD_PHONEBOOK)));
+    SetWindowTextW(app.Item(IDC_NAME), L"Bob");
+    EXPECT_TRUE(IsWindowEnabled(app.Item(IDC_ADD_PHONEBOOK)));
+
+    // The pane button shows the phone book and its arrows.
+    SendMessageW(app.Item(IDC_TOGGLE_PANE), BM_CLICK, 0, 0);
+    GetWindowRect(app.dialog, &window);
+    EXPECT_GT(window.right, box.right);
+    EXPECT_TRUE(IsWindowVisible(app.Item(IDC_TO_RECIPIENTS)));
+
+    app.PressEscape();
+    EXPECT_EQ(app.WaitForExit(), 2);
+}
+
+TEST(AddressBookProcess, EscapeCancelsAndRemovesTheCoverOfTheJobOnTheCommandLine)
+{
+    // The job id is the fourth field, also when the printer name holds " -".
+    const struct {
+        const char16_t* fields;
+        int job;
+    } cases[] = {
+        {u" -Quorel CedarFX Fax -1 -0 -4201 -USB", 4201},
+        {u" -Fax - Office -2 -1 -4202 -192.168.7.9", 4202},
+        {u" -A -B -C -3 -2 -4203 -printer.example", 4203},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qo::Narrow(c.fields));
+        std::u16string cover = CoverFile(c.job), other = CoverFile(c.job + 50);
+        TouchFile(cover);
+        TouchFile(other);
+        AddressBook app;
+        ASSERT_TRUE(app.Start(c.fields));
+        ASSERT_TRUE(app.WaitForDialog());
+        app.PressEscape();
+        EXPECT_EQ(app.WaitForExit(), 2);
+        EXPECT_FALSE(Exists(cover));
+        EXPECT_TRUE(Exists(other));
+        DeleteFileW(qo::W(other));
+    }
+}
+
+TEST(AddressBookProcess, CancelButtonAsksFirst)
+{
+    AddressBook app;
+    ASSERT_TRUE(app.Start(u" -Fax -1 -0 -4301 -USB"));
+    ASSERT_TRUE(app.WaitForDialog());
+    for (int answer : {IDC_TIP_CANCEL, IDC_TIP_OK}) {
+        PostMessageW(app.Item(IDC_CANCEL_SEND), BM_CLICK, 0, 0);
+        HWND tip = app.WaitForWindowWith(IDC_TIP_TEXT, app.dialog);
+        ASSERT_TRUE(tip);
+        EXPECT_EQ(WindowText(tip), EnglishString(IDS_CANCEL));
+        EXPECT_EQ(WindowText(GetDlgItem(tip, IDC_TIP_TEXT)), EnglishString(IDS_CANCEL_SEND_ASK));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(tip, IDC_TIP_OK)));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(tip, IDC_TIP_CANCEL)));
+        PostMessageW(GetDlgItem(tip, answer), BM_CLICK, 0, 0);
+        if (answer == IDC_TIP_CANCEL) {
+            for (int i = 0; i < 100 && IsWindow(tip); ++i)
+                Sleep(20);
+            EXPECT_FALSE(IsWindow(tip));
+            EXPECT_TRUE(IsWindowVisible(app.dialog));
+        }
+    }
+    EXPECT_EQ(app.WaitForExit(), 2);
+}
+
+// Sets the PCL6 driver's "Language" value for the lifetime of the object (the system language of the
+// prefix is English and fixed while its server runs).
+class DriverLanguage {
+public:
+    explicit DriverLanguage(const WCHAR* name)
+    {
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Quorel CedarFX Series PCL6", 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &m_key, nullptr);
+        RegSetValueExW(m_key, L"Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(name),
+                       (lstrlenW(name) + 1) * sizeof(WCHAR));
+    }
+    ~DriverLanguage()
+    {
+        RegDeleteValueW(m_key, L"Language");
+        RegCloseKey(m_key);
+    }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+TEST(AddressBookProcess, BuiltInChineseWithoutALibrary)
+{
+    DriverLanguage language(L"Simplified_Chinese");  // "qocedarfaxaddrzhcn.dll" is not installed
+    AddressBook app;
+    ASSERT_TRUE(app.Start(u" -Fax -1 -0 -4401 -USB"));
+    ASSERT_TRUE(app.WaitForDialog());
+    EXPECT_EQ(WindowText(app.dialog), u"发送传真");
+    EXPECT_EQ(WindowText(app.Item(IDC_TOGGLE_PANE)), u"显示电话簿>>");
+    app.PressEscape();
+    EXPECT_EQ(app.WaitForExit(), 2);
+}
+
+TEST(AddressBookProcess, ADialogThatCannotBeCreatedGivesTheLauncherMinusOne)
+{
+    // Japanese selects "qocedarfaxaddrja.dll"; this one has a main dialog that names a control class nobody
+    // registered, so the dialog cannot be created.
+    std::u16string broken = DriverFolder() + u"\\qocedarfaxaddrja.dll";
+    std::u16string built = u"Z:" + qo::Widen(getenv("QO_BINARY_DIR")) + u"/tests/FaxSrc/FaxAddress/faxaddr_broken.dll";
+    ASSERT_TRUE(CopyFileW(qo::W(built), qo::W(broken), FALSE));
+    DriverLanguage language(L"Japanese");
+    AddressBook app;
+    ASSERT_TRUE(app.Start(u" -Fax -1 -0 -4501 -USB"));
+    EXPECT_EQ(app.WaitForExit(), -1);
+    DeleteFileW(qo::W(broken));
+}
+
+}  // namespace

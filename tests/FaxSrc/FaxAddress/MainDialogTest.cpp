@@ -1,0 +1,444 @@
+// The main dialog and its companion dialogs in this process, on a phone book filled by the test; modal boxes
+// are answered by the DialogDriver.
+#include "qotest.h"
+#include "DialogDriver.h"
+#include "EntryDialogs.h"
+#include "FaxAddressDlg.h"
+#include "FaxAddressGlobals.h"
+#include "FaxAddressRes.h"
+#include "MsgTipDlg.h"
+#include "PhoneBookExchange.h"
+#include "PhoneBookFile.h"
+#include "QoWide.h"
+#include "ToolRunner.h"
+#include <commctrl.h>
+
+namespace {
+
+using Rows = std::vector<std::vector<std::u16string>>;
+
+Rows ListRows(HWND list)
+{
+    Rows rows;
+    int columns = Header_GetItemCount(ListView_GetHeader(list));
+    for (int i = 0; i < ListView_GetItemCount(list); ++i) {
+        std::vector<std::u16string> row;
+        for (int c = 0; c < columns; ++c) {
+            WCHAR buf[256] = {};
+            ListView_GetItemText(list, i, c, buf, 256);
+            row.push_back(qo::U16(buf));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<std::u16string> Column(HWND list, int column)
+{
+    std::vector<std::u16string> out;
+    for (const auto& row : ListRows(list))
+        out.push_back(row[column]);
+    return out;
+}
+
+void Select(HWND list, std::initializer_list<int> rows)
+{
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    for (int r : rows)
+        ListView_SetItemState(list, r, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+void SelectAll(HWND list)
+{
+    ListView_SetItemState(list, -1, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+SeenTip Tip(UINT text, UINT title)
+{
+    return {LoadResString(title), LoadResString(text)};
+}
+
+class MainDialogTest : public ::testing::Test {
+protected:
+    CFaxAddressDlg dlg;
+    DialogDriver driver;
+
+    void SetUp() override
+    {
+        g_phoneBook.Clear();
+        ASSERT_TRUE(dlg.Create(IDD_FAXADDRESS));
+        driver.ignore = dlg.m_hWnd;
+        dlg.SetPhoneBookLoaded(true);
+        dlg.UpdatePhoneBookButtons();
+    }
+    void TearDown() override
+    {
+        dlg.DestroyWindow();
+        g_phoneBook.Clear();
+    }
+    HWND Item(int id) { return GetDlgItem(dlg.m_hWnd, id); }
+    bool Enabled(int id) { return IsWindowEnabled(Item(id)) != FALSE; }
+    void Click(int id) { SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)Item(id)); }
+    void Add(int number, const char16_t* name, const char16_t* fax)
+    {
+        g_phoneBook.AddPhoneEntry(number, name, fax, u"未分组");
+    }
+    void Join(const char16_t* group, int number)
+    {
+        bool full = true;
+        if (!g_phoneBook.GroupExists(group))
+            g_phoneBook.CreateGroup(group);
+        g_phoneBook.SetGroupMembership(group, number, true, &full);
+    }
+    void Refresh()
+    {
+        dlg.FillGroupFilterList();
+        dlg.RefreshPhoneBookList();
+        dlg.UpdatePhoneBookButtons();
+    }
+    HWND PhoneBook() { return Item(IDC_PB_LIST); }
+    HWND Recipients() { return Item(IDC_RCPT_LIST); }
+};
+
+TEST_F(MainDialogTest, EditingButtonsFollowTheLoadedBookAndTheSelection)
+{
+    Add(1, u"Ann", u"1");
+    Refresh();
+    for (int id : {IDC_PB_ADD, IDC_IMPORT, IDC_EXPORT, IDC_MANAGE_GROUPS})
+        EXPECT_TRUE(Enabled(id)) << id;
+    for (int id : {IDC_PB_DELETE, IDC_PB_MODIFY, IDC_PB_WRITE})
+        EXPECT_FALSE(Enabled(id)) << id;
+    Select(PhoneBook(), {0});
+    EXPECT_TRUE(Enabled(IDC_PB_DELETE));
+    EXPECT_TRUE(Enabled(IDC_PB_MODIFY));
+    // Adding the typed entry changes the model: Write follows.
+    SetWindowTextW(Item(IDC_NAME), L" Bob");
+    SetWindowTextW(Item(IDC_FAXNUMBER), L"22");
+    Click(IDC_ADD_PHONEBOOK);
+    EXPECT_TRUE(Enabled(IDC_PB_WRITE));
+    EXPECT_EQ(Column(PhoneBook(), 1), (std::vector<std::u16string>{u"Ann", u"Bob"}));
+    EXPECT_EQ(Column(PhoneBook(), 0), (std::vector<std::u16string>{u"1", u"2"}));
+}
+
+TEST_F(MainDialogTest, SearchFoldsOnlyAsciiLettersAndLastsOneFill)
+{
+    Add(1, u"ABC Corp", u"555");
+    Add(2, u"xyz", u"12abc");
+    Add(3, u"Other", u"999");
+    Add(4, u"\u00C1BC", u"7");  // Á does not fold to a
+    Refresh();
+    SetWindowTextW(Item(IDC_SEARCH), L"  ABC ");
+    Click(IDC_FIND);
+    EXPECT_EQ(Column(PhoneBook(), 0), (std::vector<std::u16string>{u"1", u"2"}));
+    SetWindowTextW(Item(IDC_SEARCH), L"");
+    Click(IDC_FIND);
+    EXPECT_EQ(ListView_GetItemCount(PhoneBook()), 4);
+    SetWindowTextW(Item(IDC_SEARCH), L"99");
+    Click(IDC_FIND);
+    EXPECT_EQ(Column(PhoneBook(), 0), (std::vector<std::u16string>{u"3"}));
+    // Switching the view fills the list again without the filter.
+    Click(IDC_VIEW_GROUP);
+    EXPECT_EQ(ListView_GetItemCount(PhoneBook()), 4);
+}
+
+TEST_F(MainDialogTest, HeaderClicksSortAscending)
+{
+    Add(100, u"apple", u"3");
+    Add(2, u"Banana", u"1");
+    Add(10, u"cherry", u"2");
+    Refresh();
+    auto clickHeader = [&](int column) {
+        NMLISTVIEW nm = {};
+        nm.hdr = {PhoneBook(), IDC_PB_LIST, static_cast<UINT>(LVN_COLUMNCLICK)};
+        nm.iItem = -1;
+        nm.iSubItem = column;
+        SendMessageW(dlg.m_hWnd, WM_NOTIFY, IDC_PB_LIST, reinterpret_cast<LPARAM>(&nm));
+    };
+    clickHeader(0);
+    EXPECT_EQ(Column(PhoneBook(), 0), (std::vector<std::u16string>{u"2", u"10", u"100"}));
+    clickHeader(1);
+    EXPECT_EQ(Column(PhoneBook(), 1), (std::vector<std::u16string>{u"Banana", u"apple", u"cherry"}));
+    clickHeader(1);
+    EXPECT_EQ(Column(PhoneBook(), 1), (std::vector<std::u16string>{u"Banana", u"apple", u"cherry"}));
+    // The model keeps its own order.
+    EXPECT_EQ(g_phoneBook.entries[0].nSpeedDial, 100);
+}
+
+TEST_F(MainDialogTest, RecipientsStopAt99WithOneMessageAndRefuseDuplicates)
+{
+    for (int n = 1; n <= 120; ++n)
+        Add(n, u"P", qo::Format(L"%d", 1000 + n).c_str());
+    Refresh();
+    bool dup = true, full = true;
+    for (int n = 0; n < 10; ++n)
+        dlg.AddRecipient(u"T", qo::Format(L"%d", n), &dup, &full);
+    SelectAll(PhoneBook());
+    Click(IDC_TO_RECIPIENTS);
+    EXPECT_EQ(ListView_GetItemCount(Recipients()), 99);
+    EXPECT_EQ(driver.tips, std::vector<SeenTip>{Tip(IDS_RECIPIENTS_FULL, IDS_ADD_TO_RECIPIENTS)});
+    EXPECT_TRUE(Enabled(IDC_SEND));
+
+    driver.tips.clear();
+    Select(Recipients(), {0, 1});
+    Click(IDC_RCPT_DELETE);  // asks, answered OK
+    EXPECT_EQ(ListView_GetItemCount(Recipients()), 97);
+    SetWindowTextW(Item(IDC_NAME), L"Ann");
+    SetWindowTextW(Item(IDC_FAXNUMBER), L"555");
+    Click(IDC_ADD_RECIPIENT);
+    Click(IDC_ADD_RECIPIENT);
+    EXPECT_EQ(ListView_GetItemCount(Recipients()), 98);
+    EXPECT_EQ(driver.tips, (std::vector<SeenTip>{Tip(IDS_DELETE_RECIPIENTS_ASK, IDS_DELETE_RECIPIENT),
+                                                 Tip(IDS_RECIPIENT_EXISTS, IDS_ADD_TO_RECIPIENTS)}));
+    EXPECT_EQ(dlg.RecipientNumbers().back(), u"555");
+}
+
+TEST_F(MainDialogTest, GroupViewShowsAnEntryOncePerGroupAndDeletesByRow)
+{
+    Add(1, u"Ann", u"1");
+    Add(2, u"Bob", u"2");
+    Add(3, u"Cy", u"3");
+    Join(u"Family", 1);
+    Join(u"Work", 1);
+    Join(u"Work", 2);
+    Refresh();
+    EXPECT_EQ(Column(PhoneBook(), 3)[0], u"Family\\Work");
+    Click(IDC_VIEW_GROUP);
+    EXPECT_TRUE(Enabled(IDC_GROUP_FILTER));
+    EXPECT_EQ(Column(PhoneBook(), 0), (std::vector<std::u16string>{u"1", u"1", u"2", u"3"}));
+    EXPECT_EQ(Column(PhoneBook(), 3), (std::vector<std::u16string>{u"Family", u"Work", u"Work", u"未分组"}));
+
+    Select(PhoneBook(), {0});
+    Click(IDC_PB_DELETE);  // asks, answered OK
+    EXPECT_EQ(Column(PhoneBook(), 0), (std::vector<std::u16string>{u"1", u"2", u"3"}));
+    EXPECT_EQ(g_phoneBook.entries.size(), 2u);
+    EXPECT_EQ(g_phoneBook.groups[1].nMemberCount, 1);
+    // The second row of the deleted entry only goes away.
+    Select(PhoneBook(), {0});
+    Click(IDC_PB_DELETE);
+    EXPECT_EQ(g_phoneBook.entries.size(), 2u);
+    EXPECT_TRUE(Enabled(IDC_PB_WRITE));
+}
+
+TEST_F(MainDialogTest, GroupFilterSelectsByPositionAndExactName)
+{
+    // Groups read from a device may carry the names of the filter's own items (texts in code page 936).
+    LCID oldLocale = GetThreadLocale();
+    SetThreadLocale(MAKELCID(0x0804, SORT_DEFAULT));
+    Add(1, u"Ann", u"1");
+    Add(2, u"Bob", u"2");
+    Join(u"所有分组", 1);
+    Join(u"Workers", 2);
+    Join(u"Work", 1);
+    Refresh();
+    Click(IDC_VIEW_GROUP);
+    HWND filter = Item(IDC_GROUP_FILTER);
+    SendMessageW(filter, CB_SETCURSEL, 2, 0);
+    SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_GROUP_FILTER, CBN_SELCHANGE), (LPARAM)filter);
+    EXPECT_EQ(Column(PhoneBook(), 0), std::vector<std::u16string>{u"1"});
+    // Rebuilding keeps "Work", not the first name that begins with it.
+    SendMessageW(filter, CB_SETCURSEL, 4, 0);
+    dlg.FillGroupFilterList();
+    EXPECT_EQ(SendMessageW(filter, CB_GETCURSEL, 0, 0), 4);
+    // Deleting a group removes its item by position.
+    g_phoneBook.DeleteGroupAt(0);
+    EXPECT_EQ(SendMessageW(filter, CB_GETCOUNT, 0, 0), 4);
+    dlg.RefreshPhoneBookList();
+    EXPECT_EQ(SendMessageW(filter, CB_GETCURSEL, 0, 0), 3);
+    SetThreadLocale(oldLocale);
+}
+
+TEST_F(MainDialogTest, ChangingGroupsAppliesOnlyTheChangedChecks)
+{
+    Add(1, u"Ann", u"1");
+    Add(2, u"Bob", u"2");
+    Join(u"A", 1);
+    Join(u"B", 2);
+    g_phoneBook.CreateGroup(u"C");
+    Refresh();
+    Select(PhoneBook(), {0, 1});
+    driver.Then([](HWND h) {
+        HWND list = GetDlgItem(h, IDC_GROUP_LIST);
+        EXPECT_TRUE(ListView_GetCheckState(list, 0));   // Ann's groups are shown
+        EXPECT_FALSE(ListView_GetCheckState(list, 1));
+        ListView_SetCheckState(list, 2, TRUE);          // the user adds C only
+        PostClick(h, IDOK);
+    });
+    SendMessageW(dlg.m_hWnd, WM_COMMAND, IDM_CHANGE_GROUP, 0);
+    EXPECT_EQ(g_phoneBook.GroupTextOf(1), u"A\\C");
+    EXPECT_EQ(g_phoneBook.GroupTextOf(2), u"B\\C");
+    EXPECT_EQ(Column(PhoneBook(), 3), (std::vector<std::u16string>{u"A\\C", u"B\\C"}));
+    EXPECT_TRUE(Enabled(IDC_PB_WRITE));
+}
+
+TEST_F(MainDialogTest, AddDialogWithAFullBookReportsIt)
+{
+    for (int n = 1; n <= 200; ++n)
+        Add(n, u"x", u"1");
+    Refresh();
+    EXPECT_FALSE(Enabled(IDC_PB_ADD));
+    CAddItemDlg add(&dlg, false);
+    driver.Then([](HWND h) {
+        EXPECT_EQ(SendMessageW(GetDlgItem(h, IDC_ITEM_NUMBER), CB_GETCOUNT, 0, 0), 0);
+        SetDlgItemTextW(h, IDC_ITEM_NAME, L"New");
+        SetDlgItemTextW(h, IDC_ITEM_FAX, L"1");
+        PostClick(h, IDOK);
+    });
+    driver.Then([](HWND h) { PostClick(h, IDCANCEL); });
+    EXPECT_EQ(add.DoModal(), IDCANCEL);
+    EXPECT_EQ(driver.tips, std::vector<SeenTip>{Tip(IDS_PHONEBOOK_FULL, IDS_ADD)});
+}
+
+TEST_F(MainDialogTest, AddDialogJoinsAnExistingGroupForANewGroupName)
+{
+    Add(1, u"Ann", u"1");
+    Join(u"Team", 1);
+    Refresh();
+    CAddItemDlg add(&dlg, false);
+    driver.Then([](HWND h) {
+        EXPECT_EQ(SendMessageW(GetDlgItem(h, IDC_ITEM_NUMBER), CB_GETCURSEL, 0, 0), 0);
+        SetDlgItemTextW(h, IDC_ITEM_NAME, L"Bob");
+        SetDlgItemTextW(h, IDC_ITEM_FAX, L"2");
+        HWND groups = GetDlgItem(h, IDC_ITEM_GROUP);
+        SendMessageW(groups, CB_SETCURSEL, 1, 0);  // new group
+        SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDC_ITEM_GROUP, CBN_SELCHANGE), (LPARAM)groups);
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(h, IDC_ITEM_NEWGROUP)));
+        SetDlgItemTextW(h, IDC_ITEM_NEWGROUP, L"Team");
+        PostClick(h, IDOK);
+    });
+    EXPECT_EQ(add.DoModal(), IDOK);
+    EXPECT_EQ(g_phoneBook.groups.size(), 1u);
+    EXPECT_EQ(g_phoneBook.GroupTextOf(2), u"Team");
+    EXPECT_TRUE(driver.tips.empty());
+}
+
+TEST_F(MainDialogTest, GroupDialogKeeps99MembersAndRefusesTakenNames)
+{
+    for (int n = 1; n <= 120; ++n)
+        Add(n, u"x", u"1");
+    g_phoneBook.CreateGroup(u"Old");
+    Refresh();
+    CGroupNameSetDlg big(&dlg, false);
+    // A reserved name, then a name in use, then a new one with every row checked.
+    driver.Then([](HWND h) {
+        SetDlgItemTextW(h, IDC_GROUP_NAME, L"未分组");
+        PostClick(h, IDOK);
+    });
+    driver.Then([](HWND h) {
+        SetDlgItemTextW(h, IDC_GROUP_NAME, L"Old");
+        PostClick(h, IDOK);
+    });
+    driver.Then([](HWND h) {
+        HWND list = GetDlgItem(h, IDC_GROUP_LIST);
+        for (int i = 0; i < ListView_GetItemCount(list); ++i)
+            ListView_SetCheckState(list, i, TRUE);
+        SetDlgItemTextW(h, IDC_GROUP_NAME, L"Big");
+        PostClick(h, IDOK);
+    });
+    EXPECT_EQ(big.DoModal(), IDOK);
+    EXPECT_EQ(driver.tips, (std::vector<SeenTip>{Tip(IDS_GROUP_RESERVED, IDS_ADD), Tip(IDS_GROUP_EXISTS, IDS_ADD),
+                                                 Tip(IDS_GROUP_FULL, IDS_ADD)}));
+    size_t index = 0;
+    ASSERT_TRUE(g_phoneBook.FindGroup(u"Big", &index));
+    EXPECT_EQ(g_phoneBook.groups[index].nMemberCount, 99);
+    EXPECT_EQ(g_phoneBook.groups[index].Members[98], 99);
+
+    // Renaming a group to its own name is accepted.
+    CGroupNameSetDlg same(&dlg, true, u"Old");
+    driver.tips.clear();
+    driver.Then([](HWND h) { PostClick(h, IDOK); });
+    EXPECT_EQ(same.DoModal(), IDOK);
+    EXPECT_TRUE(driver.tips.empty());
+}
+
+TEST_F(MainDialogTest, ImportStopsAtTheLimitWithBothMessages)
+{
+    for (int n = 1; n <= 199; ++n)
+        Add(n, u"x", u"1");
+    Refresh();
+    std::u16string dir = TestTempDir(u"faxaddr-import");
+    ASSERT_EQ(ReplaceWholeFile(dir + u"\\five.csv", "a,1\r\nb,2\r\nc,3\r\nd,4\r\ne,5\r\n"), DWORD(ERROR_SUCCESS));
+    ImportPhoneBookFrom(dlg, dir + u"\\five.csv");
+    EXPECT_EQ(g_phoneBook.entries.size(), 200u);
+    EXPECT_EQ(driver.tips, (std::vector<SeenTip>{Tip(IDS_IMPORT_LIMIT, IDS_IMPORT), Tip(IDS_IMPORT_DONE, IDS_IMPORT)}));
+    EXPECT_FALSE(Enabled(IDC_PB_ADD));
+    EXPECT_FALSE(Enabled(IDC_IMPORT));
+    EXPECT_TRUE(Enabled(IDC_PB_WRITE));
+}
+
+TEST_F(MainDialogTest, ATypicalVCard3CardAddsNothingAndSaysNothing)
+{
+    Refresh();
+    std::u16string dir = TestTempDir(u"faxaddr-import");
+    ASSERT_EQ(ReplaceWholeFile(dir + u"\\v3.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nFN:Jane Doe\r\n"
+                                                  "TEL;TYPE=WORK,FAX:+1-555-0100\r\nEND:VCARD\r\n"),
+              DWORD(ERROR_SUCCESS));
+    ImportPhoneBookFrom(dlg, dir + u"\\v3.vcf");
+    EXPECT_TRUE(g_phoneBook.entries.empty());
+    EXPECT_TRUE(driver.tips.empty());
+    EXPECT_TRUE(dlg.PhoneBookModified());
+}
+
+TEST_F(MainDialogTest, ExportTakesTheFilterForOtherExtensionsAndReportsFailures)
+{
+    Add(1, u"Alice", u"123");
+    Refresh();
+    std::u16string dir = TestTempDir(u"faxaddr-export2");
+    ExportPhoneBookTo(dlg, dir + u"\\book.txt", 2);
+    std::string bytes;
+    ASSERT_EQ(ReadWholeFile(dir + u"\\book.txt", 1000, bytes), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(bytes.substr(bytes.size() - 11), "Alice,123\r\n");
+    ExportPhoneBookTo(dlg, dir + u"\\missing\\book.vcf", 1);
+    EXPECT_EQ(driver.tips, (std::vector<SeenTip>{Tip(IDS_EXPORT_DONE, IDS_EXPORT), Tip(IDS_OPEN_FILE_FAILED, IDS_EXPORT)}));
+    EXPECT_FALSE(dlg.PhoneBookModified());
+}
+
+TEST_F(MainDialogTest, EditsFilterWhatIsTypedAndPasted)
+{
+    HWND name = Item(IDC_NAME), fax = Item(IDC_FAXNUMBER);
+    SendMessageW(name, WM_CHAR, L' ', 1);
+    SendMessageW(name, WM_CHAR, 0x4E2D, 1);  // a Chinese character
+    EXPECT_EQ(WindowText(name), u"");
+    for (WCHAR c : std::u16string(u"A b!"))
+        SendMessageW(name, WM_CHAR, c, 1);
+    EXPECT_EQ(WindowText(name), u"A b");
+
+    ASSERT_TRUE(OpenClipboard(dlg.m_hWnd));
+    EmptyClipboard();
+    const WCHAR text[] = L"+1 (2) 34-5\r\n";
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, sizeof(text));
+    memcpy(GlobalLock(mem), text, sizeof(text));
+    GlobalUnlock(mem);
+    SetClipboardData(CF_UNICODETEXT, mem);
+    CloseClipboard();
+    SendMessageW(fax, WM_PASTE, 0, 0);
+    EXPECT_EQ(WindowText(fax), u"+1234-5");
+    SendMessageW(name, WM_PASTE, 0, 0);  // no control characters in a name either
+    EXPECT_EQ(WindowText(name), u"A b+1 2 34-5");
+}
+
+TEST(TipBox, LayoutAndAnswers)
+{
+    EXPECT_EQ(ComputeTipLayout(u"A\nBC", 20).lines, 2);
+    EXPECT_EQ(ComputeTipLayout(u"A\nBC", 20).longest, 2);
+    EXPECT_EQ(ComputeTipLayout(u"ABC\nD", 50).longest, 3);
+    EXPECT_EQ(ComputeTipLayout(u"OK", 12).width, 255);
+    EXPECT_EQ(ComputeTipLayout(u"", 0).width, 255);  // no division by the empty length
+    EXPECT_EQ(ComputeTipLayout(std::u16string(100, u'x'), 700).width, 740);
+
+    DialogDriver driver;
+    driver.ThenTip([](HWND h) {
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(h, IDC_TIP_CANCEL)));
+        RECT r = {};
+        GetWindowRect(h, &r);
+        EXPECT_GE(r.right - r.left, 255);
+        PostMessageW(h, WM_COMMAND, IDCANCEL, 0);  // Esc
+    });
+    EXPECT_EQ(ShowTip(IDS_CANCEL_SEND_ASK, IDS_CANCEL, TRUE), TIP_CANCEL);
+    driver.ThenTip([](HWND h) {
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(h, IDC_TIP_CANCEL)));
+        PostClick(h, IDC_TIP_OK);
+    });
+    EXPECT_EQ(ShowTipText(u"", IDS_SEND_FAX, FALSE), TIP_OK);
+}
+
+}  // namespace
