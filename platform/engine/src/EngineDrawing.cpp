@@ -213,6 +213,34 @@ BOOL APIENTRY EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATE
                           POINTL* pptlSrc)
 {
     if (!psoSrc) return FALSE;
+    // Gray onto gray without translation: the rows are copied as they are (the print host's whole pages).
+    if (psoDest && prclDest && psoDest->iBitmapFormat == BMF_8BPP && psoSrc->iBitmapFormat == BMF_8BPP &&
+        (!pxlo || !(pxlo->flXlate & XO_TABLE)) && psoDest->pvScan0 && psoSrc->pvScan0) {
+        RECTL r = *prclDest;
+        if (pco && pco->iDComplexity != DC_TRIVIAL) {
+            r.left = std::max(r.left, pco->rclBounds.left);
+            r.top = std::max(r.top, pco->rclBounds.top);
+            r.right = std::min(r.right, pco->rclBounds.right);
+            r.bottom = std::min(r.bottom, pco->rclBounds.bottom);
+        }
+        const POINTL s0 = pptlSrc ? *pptlSrc : POINTL{0, 0};
+        // Keep both rectangles inside their surfaces.
+        LONG dx = s0.x - prclDest->left, dy = s0.y - prclDest->top;
+        r.left = std::max<LONG>({r.left, 0, -dx});
+        r.top = std::max<LONG>({r.top, 0, -dy});
+        r.right = std::min<LONG>({r.right, psoDest->sizlBitmap.cx, psoSrc->sizlBitmap.cx - dx});
+        r.bottom = std::min<LONG>({r.bottom, psoDest->sizlBitmap.cy, psoSrc->sizlBitmap.cy - dy});
+        // Within one surface a copy downwards runs from the bottom row up, so no row is read after it was written.
+        const bool upwards = psoDest->pvScan0 == psoSrc->pvScan0 && dy < 0;
+        for (LONG i = r.top; i < r.bottom; ++i) {
+            const LONG y = upwards ? r.bottom - 1 - (i - r.top) : i;
+            BYTE* to = static_cast<BYTE*>(psoDest->pvScan0) + static_cast<ptrdiff_t>(y) * psoDest->lDelta + r.left;
+            const BYTE* from =
+                static_cast<const BYTE*>(psoSrc->pvScan0) + static_cast<ptrdiff_t>(y + dy) * psoSrc->lDelta + r.left + dx;
+            memmove(to, from, static_cast<size_t>(r.right - r.left));
+        }
+        return TRUE;
+    }
     return EngBitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr, 0xCCCC);
 }
 

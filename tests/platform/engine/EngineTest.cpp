@@ -213,3 +213,35 @@ TEST(Engine, BlendsGradientsTransparencyParallelogramsAndPaint)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Engine, GrayCopiesKeepEveryLevelAndStayInsideBothSurfaces)
+{
+    GraySurface src(16, 16), dst(8, 8);
+    for (int i = 0; i < 256; ++i) src.bits[i] = static_cast<BYTE>(i);
+    // The source's lower right quarter onto the target's upper left, clipped to its left half.
+    RECTL r{0, 0, 8, 8};
+    POINTL from{8, 8};
+    CLIPOBJ* clip = EngCreateClip();
+    clip->iDComplexity = DC_RECT;
+    clip->rclBounds = RECTL{0, 0, 4, 8};
+    ASSERT_TRUE(EngCopyBits(dst.so, src.so, clip, nullptr, &r, &from));
+    EXPECT_EQ(dst.At(0, 0), 8 * 16 + 8);
+    EXPECT_EQ(dst.At(3, 7), 15 * 16 + 11);
+    EXPECT_EQ(dst.At(4, 0), 255);
+    // A rectangle reaching past both surfaces is cut to them.
+    RECTL big{-4, -4, 20, 20};
+    POINTL zero{0, 0};
+    ASSERT_TRUE(EngCopyBits(dst.so, src.so, nullptr, nullptr, &big, &zero));
+    EXPECT_EQ(dst.At(0, 0), 4 * 16 + 4);
+    EXPECT_EQ(dst.At(7, 7), 11 * 16 + 11);
+    // Within one surface, a copy one row down.
+    RECTL down{0, 1, 16, 16};
+    ASSERT_TRUE(EngCopyBits(src.so, src.so, nullptr, nullptr, &down, &zero));
+    EXPECT_EQ(src.At(5, 1), 5);
+    EXPECT_EQ(src.At(5, 15), 14 * 16 + 5);
+    EngDeleteClip(clip);
+}
+
+}  // namespace
