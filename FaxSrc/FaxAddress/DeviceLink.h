@@ -1,0 +1,83 @@
+// The address book's link to the device for the phone-book exchange: the USB printer interface (overlapped
+// file I/O) or a TCP connection to port 9100. Three threads: 100 opens the link and sends requests, 101
+// reads the USB interface, 102 joins received bytes into whole messages and hands each to the dialog's
+// thread (WM_DEVICE_REPLY, sent). Failures to open or to send are posted to the dialog's thread, which alone
+// ends transfers. (No Windows Sockets header here: windows.h may already have brought the old one.)
+#pragma once
+#include <windows.h>
+#include <atomic>
+#include <deque>
+#include <string>
+#include <vector>
+
+#define WM_DEVICE_REPLY (WM_USER + 201)       // wParam: first byte of one whole message, lParam: payload length
+#define WM_DEVICE_SOCKET (WM_USER + 202)      // Windows Sockets notification of the TCP link
+#define WM_DEVICE_LINKFAILED (WM_USER + 203)  // wParam: the command; lParam: DEVLINK_OPEN_FAILED or _BROKEN
+#define DEVLINK_OPEN_FAILED 0
+#define DEVLINK_BROKEN 1
+#define ID_ARM_USB_READ 1063                  // dialog command: arm the USB reader once more
+#define DEVICE_REPLY_MAX_PAYLOAD 0x10000      // the largest phone-book payload is 13,002 bytes
+#define DEVICE_TCP_PORT "9100"
+
+class CDeviceLink {
+public:
+    struct Target {
+        bool usb = false;
+        std::u16string host;         // TCP: the device's host name or address
+        std::u16string printerName;  // USB: the printer whose USB port leads to the device
+        std::u16string devicePath;   // USB: the interface path when already known (skips the port lookup)
+    };
+    enum class SocketEvent { None, Data, Closed };
+
+    CDeviceLink();
+    ~CDeviceLink();
+
+    // Creates the events and starts the three threads; notify receives the messages above.
+    bool Start(HWND notify, const Target& target);
+    // Tells the threads to end, cancels pending device I/O and waits a bounded time for them, handling
+    // messages sent meanwhile. Handles of a thread that did not end are left alone.
+    void Stop(DWORD waitMs = 2000);
+    bool ThreadsRunning() const;
+
+    // UI thread. Empties the receive queue, drops the held partial message and asks thread 100 to open the
+    // link and send the request (command 15 read, 16 write with the two payloads).
+    void Request(int command, std::vector<BYTE> speedDials = {}, std::vector<BYTE> groups = {});
+    void ResetReceive();
+    void CloseLink();
+    SocketEvent OnSocketMessage(WPARAM wParam, LPARAM lParam);
+    void ArmUsbRead();
+    bool IsUsb() const { return target_.usb; }
+
+    DWORD ioWaitMs = 20000;  // one USB transfer, or all of one TCP send
+
+private:
+    static DWORD WINAPI WorkerMain(void* self);
+    static DWORD WINAPI UsbReadMain(void* self);
+    static DWORD WINAPI FrameMain(void* self);
+    DWORD WorkerThread();
+    DWORD UsbReadThread();
+    DWORD FrameThread();
+    bool OpenLink();
+    bool OpenUsb();
+    bool ConnectDeviceSocket();
+    bool SendMsg(const BYTE* data, size_t size);
+    bool SendRequest(int command, const std::vector<BYTE>& speedDials, const std::vector<BYTE>& groups);
+    void QueueChunk(const BYTE* data, size_t size);
+    void Cut(std::vector<BYTE>& work, unsigned generation);
+
+    HWND notify_ = nullptr;
+    Target target_;
+    HANDLE readEvent_ = nullptr, writeEvent_ = nullptr, quit100_ = nullptr;
+    HANDLE armEvent_ = nullptr, quit101_ = nullptr;
+    HANDLE dataEvent_ = nullptr, quit102_ = nullptr;
+    HANDLE threads_[3] = {};
+    std::atomic<HANDLE> usb_{INVALID_HANDLE_VALUE};
+    std::atomic<UINT_PTR> sock_{~static_cast<UINT_PTR>(0)};  // a SOCKET; none = INVALID_SOCKET
+    CRITICAL_SECTION lock_;  // guards everything below
+    std::deque<std::vector<BYTE>> queue_;
+    std::vector<BYTE> held_;
+    unsigned generation_ = 0;  // counts ResetReceive calls: bytes of an earlier transfer are not kept
+    int requestCommand_ = 0;
+    std::vector<BYTE> requestSpeedDials_, requestGroups_;
+    std::vector<BYTE> usbBuffer_;
+};

@@ -1,0 +1,303 @@
+// Phone-book read and write against the device simulator, over TCP port 9100 and over the USB stand-in:
+// the bytes on the wire, the phone book after a read, and what the user is shown when the device fails.
+#include <winsock2.h>
+#include "qotest.h"
+#include "DeviceSim.h"
+#include "FaxAddressRes.h"
+#include "MsgHead.h"
+#include "PhoneBookTransfer.h"
+#include "QoWide.h"
+#include "SimDevice.h"
+
+using qotest::DeviceSim;
+
+namespace {
+
+// The main dialog's part in a transfer: a hidden window that routes the link's messages, and a progress
+// "box" that runs until an outcome is shown.
+class Harness : public IDeviceTransferView {
+public:
+    explicit Harness(const CDeviceLink::Target& target, UINT timeoutMs = 8000)
+    {
+        static bool registered = false;
+        if (!registered) {
+            WSADATA wsa;
+            WSAStartup(MAKEWORD(1, 1), &wsa);
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = Proc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"QoTransferHarness";
+            RegisterClassW(&wc);
+            registered = true;
+        }
+        hwnd_ = CreateWindowW(L"QoTransferHarness", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        transfer.timeoutMs = timeoutMs;
+        link.Start(hwnd_, target);
+    }
+    ~Harness() override
+    {
+        link.Stop();
+        DestroyWindow(hwnd_);
+    }
+
+    // Runs one transfer to its end; returns the outcome string id (0: none shown).
+    UINT Run(int command)
+    {
+        outcome = 0;
+        started_ = GetTickCount();
+        transfer.BeginDeviceTransfer(command);
+        return outcome;
+    }
+    DWORD Elapsed() const { return GetTickCount() - started_; }
+
+    HWND TransferWindow() override { return hwnd_; }
+    bool Confirm(UINT, UINT) override { return true; }
+    void ShowProgress(UINT, UINT) override
+    {
+        progressUp_ = true;
+        DWORD start = GetTickCount();
+        MSG msg;
+        while (progressUp_ && GetTickCount() - start < 30000) {
+            if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            else MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        }
+        progressUp_ = false;
+    }
+    bool IsProgressUp() override { return progressUp_; }
+    void ShowOutcome(UINT textId, bool ok) override
+    {
+        outcome = textId;
+        success = ok;
+        progressUp_ = false;
+    }
+    void OnTransferStarted() override { enabled = false; }
+    void OnTransferEnded() override { enabled = true; }
+    void OnPhoneBookLoaded() override {}
+    bool IsLoaded() override { return loaded; }
+    void SetLoaded() override { loaded = true; }
+    void SetModified(bool m) override { modified = m; }
+
+    CPhoneBook book;
+    CDeviceLink link;
+    CPhoneBookTransfer transfer{link, book, *this};
+    UINT outcome = 0;
+    bool success = false, enabled = true, loaded = false, modified = true;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+    {
+        auto* self = reinterpret_cast<Harness*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self) {
+            switch (msg) {
+            case WM_DEVICE_REPLY: self->transfer.OnDeviceReply(wp, lp); return 0;
+            case WM_DEVICE_SOCKET: self->transfer.OnSocketMessage(wp, lp); return 0;
+            case WM_DEVICE_LINKFAILED: self->transfer.OnLinkFailed(wp, lp); return 0;
+            case WM_TIMER: self->transfer.OnTimer(wp); return 0;
+            }
+        }
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    }
+    HWND hwnd_ = nullptr;
+    bool progressUp_ = false;
+    DWORD started_ = 0;
+};
+
+CDeviceLink::Target Tcp(const char* address)
+{
+    CDeviceLink::Target t;
+    t.host = qo::Widen(address);
+    return t;
+}
+
+Tag_PhoneInfo Entry(int number, const char* name, const char* fax)
+{
+    Tag_PhoneInfo e{};
+    e.nSpeedDial = number;
+    lstrcpynA(e.szName, name, sizeof(e.szName));
+    lstrcpynA(e.szFaxNumber, fax, sizeof(e.szFaxNumber));
+    return e;
+}
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+// The simulator's sample book: 1 "Head office", 2 "Sales", 3 "Support"; group 1 "Branches" of 1 and 3.
+void ExpectSampleBook(const CPhoneBook& book, const char* what)
+{
+    ASSERT_EQ(book.entries.size(), 3u) << what;
+    EXPECT_EQ(book.entries[0].nSpeedDial, 1) << what;
+    EXPECT_STREQ(book.entries[0].szName, "Head office") << what;
+    EXPECT_STREQ(book.entries[2].szFaxNumber, "0215550103") << what;
+    ASSERT_EQ(book.groups.size(), 1u) << what;
+    EXPECT_EQ(book.groups[0].nGroupNo, 1) << what;
+    EXPECT_STREQ(book.groups[0].szName, "Branches") << what;
+    EXPECT_EQ(book.groups[0].nMemberCount, 2) << what;
+    EXPECT_EQ(book.groups[0].Members[0], 1) << what;
+    EXPECT_EQ(book.groups[0].Members[1], 3) << what;
+    EXPECT_EQ(book.groups[0].Members[2], 0) << what;
+}
+
+const std::vector<uint8_t> kReadRequest = {'@', 'F', 'A', 'X', '1', 'P', 'F', 'M', 15, 0, 0, 0, 1, 0, 0, 0, 0, 0,
+                                           0,   0,   0,   0,   0,   0,   0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+}  // namespace
+
+TEST(DeviceTransfer, ReadReplacesThePhoneBook)
+{
+    // Replies whole, byte by byte, in 7-byte pieces, and behind a device message of command 17.
+    struct Case {
+        const char* address;
+        std::vector<std::string> switches;
+    };
+    const Case cases[] = {{"127.0.0.31", {}},
+                          {"127.0.0.32", {"--chunk", "1"}},
+                          {"127.0.0.33", {"--chunk", "7"}},
+                          {"127.0.0.34", {"--notify17"}}};
+    for (const Case& c : cases) {
+        DeviceSim sim(c.address, c.switches);
+        ASSERT_TRUE(sim.Ready());
+        Harness h(Tcp(c.address));
+        h.book.entries.push_back(Entry(50, "old", "1"));
+        EXPECT_EQ(h.Run(MSGCMD_READPHONEBOOK), static_cast<UINT>(IDS_READ_OK)) << c.address;
+        EXPECT_TRUE(h.success && h.loaded && !h.modified && h.enabled) << c.address;
+        ExpectSampleBook(h.book, c.address);
+        EXPECT_EQ(sim.File("tcp-001.bin"), kReadRequest) << c.address;
+    }
+}
+
+TEST(DeviceTransfer, WriteSendsSpeedDialsThenGroupsWithPackedMembers)
+{
+    DeviceSim sim("127.0.0.35");
+    ASSERT_TRUE(sim.Ready());
+    Harness h(Tcp("127.0.0.35"));
+    h.book.entries = {Entry(5, "Alice", "123"), Entry(9, "Bob", "456")};
+    Tag_GroupInfo g{};
+    g.nGroupNo = 2;
+    lstrcpyA(g.szName, "Team");
+    g.nMemberCount = 7;  // not what goes out: the members are counted
+    g.Members[2] = 9;
+    g.Members[6] = 5;
+    h.book.groups = {g};
+    EXPECT_EQ(h.Run(MSGCMD_WRITEPHONEBOOK), static_cast<UINT>(IDS_WRITE_OK));
+    EXPECT_FALSE(h.modified);
+
+    std::vector<uint8_t> wire = sim.File("tcp-001.bin");
+    ASSERT_EQ(wire.size(), 4u + 32 + (2 + 65 * 2) + 32 + (2 + 133));
+    EXPECT_EQ(std::string(wire.begin(), wire.begin() + 4), "@FAX");
+    EXPECT_EQ(U32(wire, 4), MSGHEAD_MAGIC);
+    EXPECT_EQ(U32(wire, 8), 16u);
+    EXPECT_EQ(U32(wire, 12), 1u);
+    EXPECT_EQ(U32(wire, 24), 2u + 130);
+    size_t groups = 4 + 32 + 132;
+    EXPECT_EQ(U32(wire, groups + 4), 16u);
+    EXPECT_EQ(U32(wire, groups + 8), 2u);
+    EXPECT_EQ(U32(wire, groups + 20), 135u);
+    const uint8_t* rec = wire.data() + groups + 32 + 2;
+    EXPECT_EQ(rec[0], 202);
+    EXPECT_EQ(rec[33], 2);  // M
+    EXPECT_EQ(rec[34], 9);
+    EXPECT_EQ(rec[35], 5);
+    EXPECT_EQ(rec[36], 0);
+    EXPECT_NE(sim.Text("phonebook.json").find("\"name\": \"Bob\""), std::string::npos);
+
+    // An empty phone book: payloads 01 00 and 02 00.
+    h.book.Clear();
+    EXPECT_EQ(h.Run(MSGCMD_WRITEPHONEBOOK), static_cast<UINT>(IDS_WRITE_OK));
+    wire = sim.File("tcp-002.bin");
+    ASSERT_EQ(wire.size(), 4u + 32 + 2 + 32 + 2);
+    EXPECT_EQ(wire[36], 1);
+    EXPECT_EQ(wire[37], 0);
+    EXPECT_EQ(wire[70], 2);
+    EXPECT_EQ(wire[71], 0);
+}
+
+TEST(DeviceTransfer, DeviceFailuresEndTheTransferWithTheirMessage)
+{
+    struct Case {
+        const char* address;
+        std::vector<std::string> switches;  // no simulator when empty and address ends in 0
+        int command;
+        UINT outcome;
+        bool startSim;
+    };
+    const Case cases[] = {
+        {"127.0.0.40", {}, MSGCMD_READPHONEBOOK, IDS_READ_NO_DEVICE, false},
+        {"127.0.0.40", {}, MSGCMD_WRITEPHONEBOOK, IDS_WRITE_NO_DEVICE, false},
+        {"127.0.0.41", {"--silent"}, MSGCMD_READPHONEBOOK, IDS_READ_TIMEOUT, true},
+        {"127.0.0.41", {"--silent"}, MSGCMD_WRITEPHONEBOOK, IDS_WRITE_TIMEOUT, true},
+        {"127.0.0.42", {"--bad-magic"}, MSGCMD_READPHONEBOOK, IDS_READ_TIMEOUT, true},
+        {"127.0.0.43", {"--close-mid-reply"}, MSGCMD_READPHONEBOOK, IDS_READ_FAILED, true},
+        {"127.0.0.44", {"--status", "1"}, MSGCMD_READPHONEBOOK, IDS_READ_FAILED, true},
+        {"127.0.0.44", {"--status", "2"}, MSGCMD_WRITEPHONEBOOK, IDS_WRITE_FAILED, true},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<DeviceSim> sim;
+        if (c.startSim) {
+            sim = std::make_unique<DeviceSim>(c.address, c.switches);
+            ASSERT_TRUE(sim->Ready());
+        }
+        Harness h(Tcp(c.address), 1500);
+        h.book.entries = {Entry(50, "kept", "1")};
+        UINT outcome = h.Run(c.command);
+        std::string what = std::string(c.address) + (c.switches.empty() ? "" : " " + c.switches[0]);
+        EXPECT_EQ(outcome, c.outcome) << what;
+        EXPECT_FALSE(h.success) << what;
+        EXPECT_TRUE(h.enabled) << what;
+        EXPECT_EQ(h.transfer.Pending(), 0) << what;
+        // Only a time-out waits for the timer.
+        if (c.outcome != IDS_READ_TIMEOUT && c.outcome != IDS_WRITE_TIMEOUT) {
+            EXPECT_LT(h.Elapsed(), 1400u) << what;
+        }
+        ASSERT_EQ(h.book.entries.size(), 1u) << what;
+        EXPECT_STREQ(h.book.entries[0].szName, "kept") << what;
+        EXPECT_FALSE(h.loaded) << what;
+    }
+}
+
+TEST(DeviceTransfer, SameExchangeOverTheUsbStandIn)
+{
+    DeviceSim sim("127.0.0.46", {"--chunk", "50"});
+    ASSERT_TRUE(sim.Ready());
+    qotest::SimDeviceEntry entry(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOLINK46", -1,
+                                 u"127.0.0.46:9101", 300);
+    CDeviceLink::Target target;
+    target.usb = true;
+    target.devicePath = entry.Path();
+    Harness h(target, 8000);
+    EXPECT_EQ(h.Run(MSGCMD_READPHONEBOOK), static_cast<UINT>(IDS_READ_OK));
+    ExpectSampleBook(h.book, "usb");
+    h.book.entries.resize(1);
+    h.book.groups.clear();
+    EXPECT_EQ(h.Run(MSGCMD_WRITEPHONEBOOK), static_cast<UINT>(IDS_WRITE_OK));
+    std::vector<uint8_t> wire = sim.File("usb-out.bin");
+    ASSERT_EQ(wire.size(), 36u + 4 + 32 + 67 + 32 + 2);
+    EXPECT_TRUE(std::equal(kReadRequest.begin(), kReadRequest.end(), wire.begin()));
+    EXPECT_EQ(wire[36 + 36], 1);
+    EXPECT_EQ(wire[36 + 37], 1);
+}
+
+TEST(DeviceTransfer, UsbSilenceTimesOutAndStopEndsABlockedRead)
+{
+    DeviceSim sim("127.0.0.47", {"--silent"});
+    ASSERT_TRUE(sim.Ready());
+    qotest::SimDeviceEntry entry(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOLINK47", -1,
+                                 u"127.0.0.47:9101", 60000);
+    CDeviceLink::Target target;
+    target.usb = true;
+    target.devicePath = entry.Path();
+    {
+        Harness h(target, 1000);
+        EXPECT_EQ(h.Run(MSGCMD_READPHONEBOOK), static_cast<UINT>(IDS_READ_TIMEOUT));
+    }
+    // The dialog closes while the reader waits on the device: the threads end at once.
+    Harness h(target);
+    h.link.Request(MSGCMD_READPHONEBOOK);
+    Sleep(500);
+    DWORD start = GetTickCount();
+    h.link.Stop(5000);
+    EXPECT_FALSE(h.link.ThreadsRunning());
+    EXPECT_LT(GetTickCount() - start, 1500u);
+}
