@@ -28,7 +28,7 @@ lines = [
     "",
     r"[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]",
 ]
-for face in ("Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "\u5b8b\u4f53", "SimSun", "Microsoft Sans Serif"):
+for face in ("Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "\u5b8b\u4f53", "SimSun", "Microsoft Sans Serif", "WenQuanYi Zen Hei"):
     lines.append('"%s"=%s' % (face, multi_sz(FONT_LINKS)))
 lines.append("")
 with open(sys.argv[1], "w", encoding="utf-16") as f:

@@ -1,0 +1,65 @@
+// The fax cover page: three layouts (14 standard, 15 simple, 16 business) with captions in 13 languages,
+// drawn on any device context at the fax page's pixel size; Hebrew and Arabic pages are mirrored. The same
+// drawing serves the preview of the cover settings dialog and the cover file of a job.
+#pragma once
+#include <windows.h>
+#include <string>
+
+#define COVER_STYLE_STANDARD 14
+#define COVER_STYLE_SIMPLE 15
+#define COVER_STYLE_BUSINESS 16
+#define COVER_LANGUAGE_HEBREW 12
+#define COVER_LANGUAGE_ARABIC 13
+
+struct CoverContent {
+    std::u16string recipient, sender, subject, date, remarks;
+    int style = COVER_STYLE_STANDARD;
+    int language = 5;  // 1 to 13; 5 English
+};
+
+struct CoverGeometry {
+    int pageWidth = 0, pageHeight = 0;
+    int titleX = 0, titleY = 0, ruleGap = 0, sideMargin = 0, bottomMargin = 0, indent = 0;
+    int titleFont = 0, textFont = 0;
+};
+
+// The page of the job's paper and resolution (indices clamped to their ranges) and the layout distances.
+CoverGeometry GetCoverGeometry(int paperIndex, int resolutionIndex);
+// True for the languages laid out right to left.
+bool IsMirroredCoverLanguage(int language);
+
+class CCoverPainter {
+public:
+    explicit CCoverPainter(const CoverGeometry& geometry);
+    ~CCoverPainter();
+    CCoverPainter(const CCoverPainter&) = delete;
+    CCoverPainter& operator=(const CCoverPainter&) = delete;
+
+    // Draws the layout of content.style on a white page already in dc; any other style draws nothing.
+    void Draw(HDC dc, const CoverContent& content);
+    // kind 1: the title; 2 to 6: the caption of recipient, sender, subject, date or remarks, two blanks and
+    // the text.
+    static std::u16string CaptionLine(int kind, const CoverContent& content);
+    // Draws text wrapped character by character from (x, y); returns the y of the last line drawn, or of
+    // the next line when the bottom limit stopped it.
+    int DrawTextBlock(HDC dc, int x, int y, const std::u16string& text, bool underline, bool bullet);
+    void DrawBullet(HDC dc, int x, int y);
+
+private:
+    int LetterHeight(HDC dc) const;
+    void HLine(HDC dc, int y) const;
+    void Box(HDC dc, int top) const;
+    int Start(HDC dc, const CoverContent& content, int* titleHeight);
+    void DrawStandardCover(HDC dc, const CoverContent& content);
+    void DrawSimpleCover(HDC dc, const CoverContent& content);
+    void DrawBusinessCover(HDC dc, const CoverContent& content);
+
+    CoverGeometry g_;
+    HFONT titleFont_ = nullptr, textFont_ = nullptr;
+    HPEN thickPen_ = nullptr, thinPen_ = nullptr;
+};
+
+// Draws the cover into an 8-bit top-down DIB section of the page size (white, ink 0x00) and writes its bits
+// to path, whole or not at all. rightToLeftUi: the program runs in a right-to-left language.
+bool RenderCoverToFile(const std::u16string& path, int paperIndex, int resolutionIndex, const CoverContent& content,
+                       bool rightToLeftUi);
