@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include "QoWide.h"
@@ -20,7 +21,7 @@ std::string UnixPath(const std::u16string& windowsPath)
 std::string RunPython(const std::string& script, const std::string& args)
 {
     const char* src = getenv("QO_SOURCE_DIR");
-    std::string cmd = std::string("python3 '") + (src ? src : ".") + "/tests/FaxSrc/FaxAddress/" + script + "' " + args;
+    std::string cmd = std::string(access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3 '" : "python3 '") + (src ? src : ".") + "/tests/FaxSrc/FaxAddress/" + script + "' " + args;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return "";
     std::string out;

@@ -39,7 +39,9 @@ DeviceSim::DeviceSim(const std::string& address, const std::vector<std::string>&
     mkdir(dir_.c_str(), 0755);
     std::string script = Env("QO_SOURCE_DIR") + "/tools/devicesim/devicesim.py";
     std::string ready = dir_ + "/ready";
-    std::vector<std::string> args = {"python3", script, "--address", address, "--record", dir_, "--ready-file", ready};
+    // Debian's interpreter when there is one: a version manager's shim in PATH costs seconds under load.
+    std::string python = Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    std::vector<std::string> args = {python, script, "--address", address, "--record", dir_, "--ready-file", ready};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -50,11 +52,11 @@ DeviceSim::DeviceSim(const std::string& address, const std::vector<std::string>&
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, python.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return;
     pid_ = pid;
-    ready_ = WaitForFile("ready", 10000);
+    ready_ = WaitForFile("ready", 30000);
 }
 
 DeviceSim::~DeviceSim() { Stop(); }
