@@ -106,7 +106,7 @@ private:
 CDeviceLink::Target Tcp(const char* address)
 {
     CDeviceLink::Target t;
-    t.host = qo::Widen(address);
+    t.host = qo::Widen(qotest::LoopbackAddress(address));
     return t;
 }
 
@@ -262,7 +262,7 @@ TEST(DeviceTransfer, SameExchangeOverTheUsbStandIn)
     DeviceSim sim("127.0.0.46", {"--chunk", "50"});
     ASSERT_TRUE(sim.Ready());
     qotest::SimDeviceEntry entry(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOLINK46", -1,
-                                 u"127.0.0.46:9101", 300);
+                                 qo::Widen(sim.Address() + ":9101"), 300);
     CDeviceLink::Target target;
     target.usb = true;
     target.devicePath = entry.Path();
@@ -284,7 +284,7 @@ TEST(DeviceTransfer, UsbSilenceTimesOutAndStopEndsABlockedRead)
     DeviceSim sim("127.0.0.47", {"--silent"});
     ASSERT_TRUE(sim.Ready());
     qotest::SimDeviceEntry entry(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOLINK47", -1,
-                                 u"127.0.0.47:9101", 60000);
+                                 qo::Widen(sim.Address() + ":9101"), 60000);
     CDeviceLink::Target target;
     target.usb = true;
     target.devicePath = entry.Path();

@@ -46,7 +46,7 @@ TEST(Devices, RequestWrittenToTheInterfaceIsAnsweredThroughReads)
 {
     DeviceSim sim("127.0.0.21");
     ASSERT_TRUE(sim.Ready());
-    SimDeviceEntry entry(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOTEST21", 1, u"127.0.0.21:9101");
+    SimDeviceEntry entry(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOTEST21", 1, qo::Widen(sim.Address() + ":9101"));
     HANDLE h = OpenDevice(entry, true);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DWORD error = 0;
@@ -98,7 +98,7 @@ TEST(Devices, CancelAndCloseEndPendingRequestsAtOnce)
 {
     DeviceSim sim("127.0.0.22", {"--silent", "--stall-writes", "8000"});
     ASSERT_TRUE(sim.Ready());
-    SimDeviceEntry entry(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOTEST22", 1, u"127.0.0.22:9101",
+    SimDeviceEntry entry(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOTEST22", 1, qo::Widen(sim.Address() + ":9101"),
                          60000);
     HANDLE h = OpenDevice(entry, true);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -133,7 +133,7 @@ TEST(Devices, EmptyReadAbsentDeviceAndUnknownControlCode)
 {
     DeviceSim sim("127.0.0.23");
     ASSERT_TRUE(sim.Ready());
-    SimDeviceEntry entry(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOTEST23", 1, u"127.0.0.23:9101", 300);
+    SimDeviceEntry entry(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOTEST23", 1, qo::Widen(sim.Address() + ":9101"), 300);
     HANDLE h = OpenDevice(entry, false);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     // Nothing to read: the read completes with no bytes after the device's read time-out.
@@ -148,7 +148,7 @@ TEST(Devices, EmptyReadAbsentDeviceAndUnknownControlCode)
     EXPECT_TRUE(CloseHandle(h));
 
     // An interface whose simulator does not run cannot be opened.
-    SimDeviceEntry absent(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOTEST24", 2, u"127.0.0.24:9101");
+    SimDeviceEntry absent(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOTEST24", 2, qo::Widen(qotest::LoopbackAddress("127.0.0.24") + ":9101"));
     EXPECT_EQ(OpenDevice(absent, true), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }

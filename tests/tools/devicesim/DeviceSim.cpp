@@ -29,11 +29,22 @@ bool Exists(const std::string& path)
 
 }  // namespace
 
-DeviceSim::DeviceSim(const std::string& address, const std::vector<std::string>& extra) : address_(address)
+std::string LoopbackAddress(const std::string& address)
+{
+    const std::string prefix = "127.0.0.";
+    if (address.compare(0, prefix.size(), prefix) != 0) return address;
+    uint32_t hash = 2166136261u;
+    for (char c : Env("QO_BINARY_DIR")) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    return "127." + std::to_string(1 + hash % 254) + "." + std::to_string((hash >> 8) % 256) + "." +
+           address.substr(prefix.size());
+}
+
+DeviceSim::DeviceSim(const std::string& address, const std::vector<std::string>& extra)
+    : address_(LoopbackAddress(address))
 {
     std::string base = Env("QO_BINARY_DIR") + "/devicesim";
     mkdir(base.c_str(), 0755);
-    dir_ = base + "/" + address + "-" + std::to_string(getpid());
+    dir_ = base + "/" + address_ + "-" + std::to_string(getpid());
     std::string rm = "rm -rf '" + dir_ + "'";
     if (system(rm.c_str()) != 0) return;
     mkdir(dir_.c_str(), 0755);
@@ -41,7 +52,7 @@ DeviceSim::DeviceSim(const std::string& address, const std::vector<std::string>&
     std::string ready = dir_ + "/ready";
     // Debian's interpreter when there is one: a version manager's shim in PATH costs seconds under load.
     std::string python = Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    std::vector<std::string> args = {python, script, "--address", address, "--record", dir_, "--ready-file", ready};
+    std::vector<std::string> args = {python, script, "--address", address_, "--record", dir_, "--ready-file", ready};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

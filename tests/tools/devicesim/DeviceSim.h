@@ -35,6 +35,10 @@ private:
     bool ready_ = false;
 };
 
+// The loopback address a test names as "127.0.0.N", moved to 127.A.B.N with A and B taken from the build
+// folder, so that test runs of several build folders on one machine never share a simulator address.
+std::string LoopbackAddress(const std::string& address);
+
 // A JSON phone book for --phonebook, written into the build tree; returns its Unix path.
 std::string WritePhoneBookJson(const std::string& name, const std::string& json);
 

@@ -13,7 +13,8 @@ import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 SIM = os.path.join(ROOT, "tools", "devicesim", "devicesim.py")
-ADDRESS = "127.0.0.26"
+# A loopback address of this run alone: test runs of other build folders may go on at the same time.
+ADDRESS = "127.%d.%d.26" % (1 + os.getpid() % 254, (os.getpid() >> 8) % 256)
 
 
 def head(cmd, sub, length, status=0):
