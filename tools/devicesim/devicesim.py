@@ -8,7 +8,7 @@ can be told to misbehave. It stops on SIGTERM or SIGINT.
 
     devicesim.py --address 127.0.0.5 --record DIR [--port 9100] [--usb-port 9101] [--phonebook BOOK.json]
                  [--encoding cp1252] [--silent] [--delay MS] [--bad-magic] [--close-mid-reply] [--chunk N]
-                 [--status S] [--notify17] [--stall-writes MS] [--ready-file PATH]
+                 [--status S] [--notify17] [--stall-writes MS] [--ready-file PATH] [--usb-ids VID:PID]
 
 Files in DIR (written whole, under a temporary name first):
     tcp-NNN.bin          every byte received on TCP connection NNN (appended while it lasts)
@@ -53,6 +53,15 @@ ERROR_INVALID_FUNCTION = 1
 ERROR_INVALID_PARAMETER = 87
 
 IOCTL_HANDLERS = {}
+
+
+def usb_device_descriptor(sim, data, out_cap):
+    """The USB scan driver's get-device-descriptor (0x80002018): vendor, product, release, language."""
+    vid, pid = (int(x, 16) for x in sim.args.usb_ids.split(":"))
+    return 0, struct.pack("<4H", vid, pid, 0x0100, 0x0409)
+
+
+IOCTL_HANDLERS[0x80002018] = usb_device_descriptor
 
 
 def head(command, subtype, length, status=0, magic=MAGIC_VALUE):
@@ -412,6 +421,7 @@ def main():
     p.add_argument("--notify17", action="store_true", help="send a command-17 message before each answer")
     p.add_argument("--stall-writes", type=int, default=0, help="take MS milliseconds for each USB write")
     p.add_argument("--ready-file", help="created once the simulator listens")
+    p.add_argument("--usb-ids", default="f0c3:ce0f", help="VID:PID (hex) of the USB device descriptor")
     args = p.parse_args()
     if not args.address.startswith("127."):
         p.error("the simulator listens on loopback addresses only")
