@@ -235,8 +235,9 @@ protected:
 
     // A still-image device "\\.\Usbscan<port>" of vendor:product (hex) behind a simulator at address.
     struct Scanner {
-        Scanner(const std::string& address, const std::string& ids, int port)
-            : sim(address, {"--port", "9190", "--usb-ids", ids}),
+        Scanner(const std::string& wanted, const std::string& ids, int port)
+            : address(qotest::LoopbackAddress(wanted)),
+              sim(address, {"--port", "9190", "--usb-ids", ids}),
               entry(kStillImageClass, u"USB\\VID_" + qo::Widen(ids.substr(0, 4)) + u"&PID_" + qo::Widen(ids.substr(5)) +
                                           u"\\QOSCAN" + qo::Widen(std::to_string(port)),
                     -1, qo::Widen(address) + u":9101")
@@ -248,6 +249,7 @@ protected:
             RegSetKeyValueW(HKEY_LOCAL_MACHINE, qo::W(key), L"CreateFileName", REG_SZ, qo::W(name),
                             static_cast<DWORD>((name.size() + 1) * 2));
         }
+        std::string address;
         qotest::DeviceSim sim;
         qotest::SimDeviceEntry entry;
     };
