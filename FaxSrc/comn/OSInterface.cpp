@@ -290,17 +290,22 @@ BOOL StartFaxMonitor(const std::u16string& commandLine)
     return TRUE;
 }
 
+void FaxAddressPortArgument(HANDLE printer, WCHAR* out, size_t capacity)
+{
+    out[0] = 0;
+    if (GetPrinterPortType(printer) != FAX_PORT_NETWORK)
+        StringCchCopyW(out, capacity, L"USB");
+    else if (!GetPortAddress(printer, out, capacity))
+        out[0] = 0;
+}
+
 BOOL LaunchFaxAddress(HANDLE printer, const WCHAR* jobId, int resolutionIndex, int paperIndex)
 {
     WCHAR folder[MAX_PATH];
     std::u16string printerName;
     if (!FolderAndPrinterName(printer, folder, MAX_PATH, &printerName)) return FALSE;
     WCHAR port[MAX_PATH] = {};
-    if (GetPrinterPortType(printer) == FAX_PORT_NETWORK) {
-        if (!GetPortAddress(printer, port, ARRAYSIZE(port))) port[0] = 0;
-    } else {
-        StringCchCopyW(port, ARRAYSIZE(port), L"USB");
-    }
+    FaxAddressPortArgument(printer, port, ARRAYSIZE(port));
     return RunFaxAddress(
         BuildFaxAddressCommandLine(folder, qo::W(printerName), resolutionIndex, paperIndex, jobId, port));
 }

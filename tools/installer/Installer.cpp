@@ -1,4 +1,4 @@
-// qoinstall [--device-address ADDR]
+// qoinstall [--device-address ADDR] | --list | --fax-trace DIR|off
 // Installs the package into the Wine prefix it runs in: the two printer drivers (their files already lie
 // in the driver folder), the ports of our three port monitors, the printers "Quorel CedarFX Series PCL6"
 // (on USB001) and "Quorel CedarFX Fax" (on the standard TCP/IP port IP_<ADDR>, default 127.0.0.1), and
@@ -7,6 +7,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "Inspect.h"
 #include "QoPortConfig.h"
 #include "QoPortMonitor.h"
 #include "QoStrSafe.h"
@@ -209,8 +210,12 @@ extern "C" int wmain(int argc, WCHAR** argv)
         std::u16string arg = qo::U16(argv[i]);
         if (arg == u"--device-address" && i + 1 < argc) {
             address = qo::U16(argv[++i]);
+        } else if (arg == u"--list" && argc == 2) {
+            return ListInstallation();
+        } else if (arg == u"--fax-trace" && argc == 3) {
+            return SwitchFaxTrace(qo::U16(argv[2]));
         } else {
-            std::fprintf(stderr, "usage: qoinstall [--device-address ADDR]\n");
+            std::fprintf(stderr, "usage: qoinstall [--device-address ADDR] | --list | --fax-trace DIR|off\n");
             return 2;
         }
     }
