@@ -63,12 +63,28 @@ std::vector<QoPortConfig> QoReadPorts()
     std::vector<QoPortConfig> result;
     HKEY ports;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, QO_PORTS_KEY, 0, KEY_READ, &ports) != ERROR_SUCCESS) return result;
-    WCHAR name[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD length = ARRAYSIZE(name);
-        if (RegEnumKeyExW(ports, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        QoPortConfig port;
-        if (ReadPortKey(ports, name, &port)) result.push_back(std::move(port));
+    // Enumeration by index skips keys when another process adds or removes a port meanwhile: read the
+    // names again until the key did not change during the walk.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        FILETIME before = {}, after = {};
+        RegQueryInfoKeyW(ports, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, &before);
+        std::vector<std::u16string> names;
+        WCHAR name[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD length = ARRAYSIZE(name);
+            if (RegEnumKeyExW(ports, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            names.push_back(qo::U16(name));
+        }
+        result.clear();
+        for (const std::u16string& n : names) {
+            QoPortConfig port;
+            if (ReadPortKey(ports, qo::W(n), &port)) result.push_back(std::move(port));
+        }
+        RegQueryInfoKeyW(ports, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, &after);
+        if (CompareFileTime(&before, &after) == 0) break;
+        Sleep(1);
     }
     RegCloseKey(ports);
     return result;
