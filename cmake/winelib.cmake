@@ -82,6 +82,8 @@ function(qo_link_our_dll target dll)
     set(libs "")
   endif()
   set_property(TARGET ${target} PROPERTY LINK_LIBRARIES -L${QO_LIB_DIR} -l${dll} ${libs} -l${dll})
+  # Relink when the DLL exports more names (the import library is named by -l, which ninja cannot see).
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QO_LIB_DIR}/lib${dll}.a)
   # Wine finds the DLL beside the module that imports it (the stage holds both side by side as well).
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:${dll}>/${dll}.dll $<TARGET_FILE_DIR:${target}>/${dll}.dll
