@@ -165,8 +165,11 @@ int LoadResourceDll(const WCHAR* driverName, HMODULE* handle)
     ShortSuffix(suffix, shortSuffix, 129);
     StringCchPrintfW(names[1], MAX_PATH, L"%s%s.dll", base, shortSuffix);
     StringCchPrintfW(names[2], MAX_PATH, L"%senus.dll", base);
-    // An empty suffix names this module itself: only the English library is a resource library then.
-    for (int i = suffix[0] ? 0 : 2; i < 3; ++i) {
+    // A candidate with an empty suffix would name this module itself, which holds no resources.
+    const bool usable[3] = {suffix[0] != 0, shortSuffix[0] != 0, true};
+    for (int i = 0; i < 3; ++i) {
+        if (!usable[i])
+            continue;
         const WCHAR* name = names[i];
         WCHAR path[MAX_PATH];
         if (FAILED(StringCchPrintfW(path, MAX_PATH, L"%s%s", folder, name)))

@@ -100,6 +100,7 @@ TEST_F(Pcl6Library, ResourceLibraryFallsBackToLanguageThenEnglish)
         {L"QoTest Fallback 2", L"yqZZ", u"qorowanPCL6UIenus.dll"},
         {L"QoTest Fallback 3", L"enus", u"qorowanPCL6UIenus.dll"},
         {L"QoTest Fallback 4", nullptr, u"qorowanPCL6UIenus.dll"},
+        {L"QoTest Fallback 5", L"xz", u"qorowanPCL6UIenus.dll"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qo::Narrow(qo::U16(c.driver)));
