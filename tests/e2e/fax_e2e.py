@@ -50,6 +50,17 @@ def dos(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def find_folder(base, *names):
+    """The folder base/names... as Wine keeps it: Windows names ignore case, and the first program that
+    creates a folder decides its case on disk (the PCL6 library makes "Quorel", the fax programs "QUOREL")."""
+    path = base
+    for name in names:
+        entries = os.listdir(path) if os.path.isdir(path) else []
+        match = next((e for e in entries if e.lower() == name.lower()), name)
+        path = os.path.join(path, match)
+    return path
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -166,8 +177,6 @@ class FaxEndToEnd(unittest.TestCase):
         self.check_image(read_stream(streams[0]).image, 2, "200x200")
 
     def test_bad_info_file_cancels_and_deletes_the_job_at_the_first_page(self):
-        work = os.path.join(PREFIX, "drive_c", "users", os.environ.get("USER", "root"), "AppData", "Roaming",
-                            "QUOREL", "Fax")
         for info in ("missing", "empty", "magic", "many", "truncated", "zero"):
             with self.subTest(info=info):
                 code, err, streams, notes = self.fax("-r", "200x200", info=info)
@@ -177,6 +186,8 @@ class FaxEndToEnd(unittest.TestCase):
                 # deleting (4) and deleted (256), as the spooler shows the job when the second page starts
                 self.assertIn("page 2 job status 260", notes)
                 job = next(n.split()[1] for n in notes if n.startswith("job "))
+                work = find_folder(PREFIX, "drive_c", "users", os.environ.get("USER", "root"), "AppData",
+                                   "Roaming", "QUOREL", "Fax")
                 self.assertFalse(os.path.exists(os.path.join(work, job + "INFO")))
 
     def test_image_over_12_mib_is_not_sent_and_the_size_flag_is_set(self):
