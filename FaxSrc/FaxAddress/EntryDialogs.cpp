@@ -10,16 +10,6 @@
 
 namespace {
 
-std::u16string NumberText(int n)
-{
-    return qo::Format(L"%d", n);
-}
-
-int ReadNumber(const std::u16string& text)
-{
-    return static_cast<int>(std::strtol(qo::Narrow(text, CP_THREAD_ACP).c_str(), nullptr, 10));
-}
-
 void SetUpCheckedList(CListCtrl& list)
 {
     list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES);

@@ -35,16 +35,6 @@ const struct {
     {1025, 6013},
 };
 
-std::u16string NumberText(int n)
-{
-    return qo::Format(L"%d", n);
-}
-
-int ReadNumber(const std::u16string& text)
-{
-    return static_cast<int>(std::strtol(qo::Narrow(text, CP_THREAD_ACP).c_str(), nullptr, 10));
-}
-
 }  // namespace
 
 DWORD HelpContextForControl(int controlId, DWORD fallback)

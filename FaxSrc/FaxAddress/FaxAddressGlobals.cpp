@@ -2,6 +2,8 @@
 #include "FaxJobFiles.h"
 #include "QoWide.h"
 
+#include <cstdlib>
+
 FaxAddressGlobals g_faxAddr;
 
 HINSTANCE FaxAddrResources()
@@ -21,4 +23,14 @@ std::u16string LoadResString(UINT id)
 int JobIdNumber()
 {
     return JobIdFromText(g_faxAddr.JobIdText);
+}
+
+std::u16string NumberText(int n)
+{
+    return qo::Format(L"%d", n);
+}
+
+int ReadNumber(const std::u16string& text)
+{
+    return static_cast<int>(std::strtol(qo::Narrow(text, CP_THREAD_ACP).c_str(), nullptr, 10));
 }

@@ -28,3 +28,6 @@ HINSTANCE FaxAddrResources();
 std::u16string LoadResString(UINT id);
 // The job id as a number (wcstol base 10 of JobIdText; 0 when it is not a number).
 int JobIdNumber();
+// A number as the lists show it, and a list or edit text read back as a number (leading digits, else 0).
+std::u16string NumberText(int n);
+int ReadNumber(const std::u16string& text);
