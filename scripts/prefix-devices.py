@@ -9,6 +9,7 @@ simulator serves the interface (its USB stand-in port 9101 at the device address
 import argparse
 
 USBPRINT = "{28D78FAD-5A12-11D1-AE5B-0000F803A8C2}"
+IPP_PRINT = "{F2F40381-F46D-4E51-BCE7-62DE6CF2D098}"
 INSTANCE = r"USB\VID_F0C3&PID_CE0F\QOCEDARFX0001"
 USB_STANDIN_PORT = 9101
 
@@ -39,6 +40,16 @@ def main():
         '"Linked"=dword:00000001', "",
         "[%s\\#\\Device Parameters]" % iface,
         '"Port Number"=dword:00000001',
+        '"QoDeviceLink"=%s' % reg_sz("%s:%d" % (args.device_address, USB_STANDIN_PORT)), "",
+    ]
+    # The same device's interface in the second USB printing class, which the status monitor looks in first.
+    ipp = IPP_PRINT
+    ipp_iface = classes.replace(USBPRINT, ipp) + "\\##?#" + hashed + "#" + ipp.lower()
+    lines += [
+        "[%s]" % ipp_iface, '"DeviceInstance"=%s' % reg_sz(INSTANCE), "",
+        "[%s\\#]" % ipp_iface, '"SymbolicLink"=%s' % reg_sz("\\\\?\\" + hashed + "#" + ipp.lower()), "",
+        "[%s\\#\\Control]" % ipp_iface, '"Linked"=dword:00000001', "",
+        "[%s\\#\\Device Parameters]" % ipp_iface, '"Port Number"=dword:00000001',
         '"QoDeviceLink"=%s' % reg_sz("%s:%d" % (args.device_address, USB_STANDIN_PORT)), "",
     ]
     with open(args.out, "w", encoding="utf-16") as f:

@@ -9,6 +9,7 @@ can be told to misbehave. It stops on SIGTERM or SIGINT.
     devicesim.py --address 127.0.0.5 --record DIR [--port 9100] [--usb-port 9101] [--phonebook BOOK.json]
                  [--encoding cp1252] [--silent] [--delay MS] [--bad-magic] [--close-mid-reply] [--chunk N]
                  [--status S] [--notify17] [--stall-writes MS] [--ready-file PATH] [--usb-ids VID:PID]
+                 [--status-block HEX] [--status-fail N] [--device-version A.B.C.D]
 
 Files in DIR (written whole, under a temporary name first):
     tcp-NNN.bin          every byte received on TCP connection NNN (appended while it lasts)
@@ -62,6 +63,51 @@ def usb_device_descriptor(sim, data, out_cap):
 
 
 IOCTL_HANDLERS[0x80002018] = usb_device_descriptor
+
+
+# ---- Status block of the status monitor's USB queries (IOCTL_USBPRINT_VENDOR_GET_COMMAND, 0x22003C).
+# Input: request byte, 16-bit value. Request 0 answers the status block: --status-block HEX, or the hex text
+# of the file status-block.hex in the record folder when it exists (tests change it between queries).
+# Request 1 answers the device information: the four version bytes of --device-version, then zeros.
+# --status-fail N makes the first N vendor requests fail. Every request is logged to usb-ioctl.log as
+# "<ms since start> <code hex> <input hex> <output capacity>".
+USB_VENDOR_GET_COMMAND = 0x22003C
+ERROR_GEN_FAILURE = 31
+SIM_START = time.monotonic()
+READY_BLOCK = bytes(36) + b"\xff\xff\xff\xff" + bytes(20)
+
+
+def status_block(sim):
+    try:
+        with open(sim.path("status-block.hex")) as f:
+            return bytes.fromhex(f.read().strip())
+    except FileNotFoundError:
+        pass
+    if sim.args.status_block is not None:
+        return bytes.fromhex(sim.args.status_block)
+    return READY_BLOCK
+
+
+def usb_vendor_get_command(sim, data, out_cap):
+    with sim.usb_cond:
+        sim.vendor_requests = getattr(sim, "vendor_requests", 0) + 1
+        number = sim.vendor_requests
+    sim.append("usb-ioctl.log", ("%d %08x %s %d\n" % (int((time.monotonic() - SIM_START) * 1000),
+                                                      USB_VENDOR_GET_COMMAND, data.hex(), out_cap)).encode())
+    if number <= sim.args.status_fail:
+        return ERROR_GEN_FAILURE, b""
+    if len(data) != 3:
+        return ERROR_INVALID_PARAMETER, b""
+    if data[0] == 0:
+        return 0, status_block(sim)
+    if data[0] == 1:
+        version = bytes(int(x) for x in sim.args.device_version.split("."))
+        return 0, version + bytes(max(0, min(out_cap, 172) - len(version)))
+    return ERROR_INVALID_PARAMETER, b""
+
+
+IOCTL_HANDLERS[USB_VENDOR_GET_COMMAND] = usb_vendor_get_command
+# ---- end of the status block.
 
 
 def head(command, subtype, length, status=0, magic=MAGIC_VALUE):
@@ -422,6 +468,10 @@ def main():
     p.add_argument("--stall-writes", type=int, default=0, help="take MS milliseconds for each USB write")
     p.add_argument("--ready-file", help="created once the simulator listens")
     p.add_argument("--usb-ids", default="f0c3:ce0f", help="VID:PID (hex) of the USB device descriptor")
+    # Status block of the status monitor's USB queries (see usb_vendor_get_command).
+    p.add_argument("--status-block", help="hex bytes of the USB status reply (default: a ready device)")
+    p.add_argument("--status-fail", type=int, default=0, help="fail the first N USB vendor requests")
+    p.add_argument("--device-version", default="1.2.3.4", help="version bytes of the USB device information")
     args = p.parse_args()
     if not args.address.startswith("127."):
         p.error("the simulator listens on loopback addresses only")

@@ -7,3 +7,4 @@
 #include "QoAfxApp.h"
 #include "QoAfxDialog.h"
 #include "QoAfxCtrl.h"
+#include "QoAfxThread.h"
