@@ -70,13 +70,9 @@ std::string ShellQuote(const std::string& text)
     return out + "'";
 }
 
-int RunChecker(const std::string& args, std::string* out)
+int RunCommand(const std::string& command, std::string* out)
 {
-    const char* src = getenv("QO_SOURCE_DIR");
-    std::string cmd = "/usr/bin/python3 " + ShellQuote(std::string(src ? src : ".") +
-                                                       "/tests/statusmonitor/StatusCore/statusfile_check.py") +
-                      " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
+    FILE* p = popen(command.c_str(), "r");
     if (!p)
         return -1;
     out->clear();
@@ -86,6 +82,15 @@ int RunChecker(const std::string& args, std::string* out)
         out->append(buf, n);
     int status = pclose(p);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunChecker(const std::string& args, std::string* out)
+{
+    const char* src = getenv("QO_SOURCE_DIR");
+    return RunCommand("/usr/bin/python3 " +
+                          ShellQuote(std::string(src ? src : ".") + "/tests/statusmonitor/StatusCore/statusfile_check.py") +
+                          " " + args + " 2>&1",
+                      out);
 }
 
 HANDLE StartProcess(const std::u16string& program, const std::u16string& arguments)

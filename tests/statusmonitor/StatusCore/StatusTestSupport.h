@@ -21,6 +21,8 @@ private:
 std::string UnixPath(const std::u16string& windowsPath);
 std::u16string WindowsPath(const std::string& unixPath);
 
+// Runs a shell command; its exit code, stdout in *out.
+int RunCommand(const std::string& command, std::string* out);
 // Runs tests/statusmonitor/StatusCore/statusfile_check.py with the arguments; its exit code, stdout in *out.
 int RunChecker(const std::string& args, std::string* out);
 // Quotes one argument for a shell command line.
