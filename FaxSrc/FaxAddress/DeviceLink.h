@@ -15,7 +15,6 @@
 #define WM_DEVICE_LINKFAILED (WM_USER + 203)  // wParam: the command; lParam: DEVLINK_OPEN_FAILED or _BROKEN
 #define DEVLINK_OPEN_FAILED 0
 #define DEVLINK_BROKEN 1
-#define ID_ARM_USB_READ 1063                  // dialog command: arm the USB reader once more
 #define DEVICE_REPLY_MAX_PAYLOAD 0x10000      // the largest phone-book payload is 13,002 bytes
 #define DEVICE_TCP_PORT "9100"
 

@@ -1,5 +1,6 @@
 #include "FaxAddressDlg.h"
 #include "AddrTrace.h"
+#include "DeviceLink.h"
 #include "EntryDialogs.h"
 #include "FaxAddressGlobals.h"
 #include "FaxAddressLanguage.h"
@@ -81,7 +82,8 @@ BEGIN_MESSAGE_MAP(CFaxAddressDlg, CDialog)
     ON_WM_TIMER(&CFaxAddressDlg::OnTimer)
     ON_MESSAGE(WM_HELP, &CFaxAddressDlg::OnHelpInfo)
     ON_MESSAGE(WM_DEVICE_REPLY, &CFaxAddressDlg::OnDeviceMessage)
-    ON_MESSAGE(WM_SOCKET_READABLE, &CFaxAddressDlg::OnSocketMessage)
+    ON_MESSAGE(WM_DEVICE_SOCKET, &CFaxAddressDlg::OnSocketMessage)
+    ON_MESSAGE(WM_DEVICE_LINKFAILED, &CFaxAddressDlg::OnLinkFailed)
     ON_MESSAGE(WM_DESTROY, &CFaxAddressDlg::OnDestroy)
     ON_MESSAGE(WM_PAINT, &CFaxAddressDlg::OnPaint)
     ON_MESSAGE(WM_QUERYDRAGICON, &CFaxAddressDlg::OnQueryDragIcon)
@@ -713,7 +715,12 @@ LRESULT CFaxAddressDlg::OnDeviceMessage(WPARAM wParam, LPARAM lParam)
 
 LRESULT CFaxAddressDlg::OnSocketMessage(WPARAM wParam, LPARAM lParam)
 {
-    return FaxAddressLink().OnDeviceMessage(*this, WM_SOCKET_READABLE, wParam, lParam);
+    return FaxAddressLink().OnDeviceMessage(*this, WM_DEVICE_SOCKET, wParam, lParam);
+}
+
+LRESULT CFaxAddressDlg::OnLinkFailed(WPARAM wParam, LPARAM lParam)
+{
+    return FaxAddressLink().OnDeviceMessage(*this, WM_DEVICE_LINKFAILED, wParam, lParam);
 }
 
 void CFaxAddressDlg::OnUseCover()

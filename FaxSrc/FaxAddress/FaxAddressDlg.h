@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-enum FaxAddressTimers { TIMER_WRITE_TIMEOUT = 4, TIMER_READ_TIMEOUT = 5, TIMER_TOPMOST = 6 };
-enum FaxAddressMessages { WM_DEVICE_REPLY = WM_USER + 201, WM_SOCKET_READABLE = WM_USER + 202 };
+// The dialog's own timer; timers 4 and 5 and the device link's messages (WM_USER+201 to 203) belong to the
+// phone-book transfer (PhoneBookTransfer.h, DeviceLink.h).
+enum FaxAddressTimers { TIMER_TOPMOST = 6 };
 
 class CFaxAddressDlg : public CDialog, public IPhoneBookView {
 public:
@@ -101,6 +102,7 @@ protected:
     LRESULT OnHelpInfo(WPARAM, LPARAM);
     LRESULT OnDeviceMessage(WPARAM, LPARAM);
     LRESULT OnSocketMessage(WPARAM, LPARAM);
+    LRESULT OnLinkFailed(WPARAM, LPARAM);
     void OnDestroy();
     void OnPaint();
     HICON OnQueryDragIcon();

@@ -21,7 +21,8 @@ public:
     // Read (1007) and Write (1009) buttons.
     virtual void OnReadPhoneBook(CFaxAddressDlg&) {}
     virtual void OnWritePhoneBook(CFaxAddressDlg&) {}
-    // WM_USER+201 (a complete device message) and WM_USER+202 (the socket is readable).
+    // WM_USER+201 (a complete device message), WM_USER+202 (the socket is readable) and WM_USER+203 (the
+    // link could not be opened or broke).
     virtual LRESULT OnDeviceMessage(CFaxAddressDlg&, UINT, WPARAM, LPARAM) { return 0; }
     // Command 1063: arm the USB reader.
     virtual void OnUsbReadArm(CFaxAddressDlg&) {}
