@@ -51,6 +51,15 @@ std::u16string CoverDir()
     return folder;
 }
 
+// A folder of this test process for "phonebook.dat": the address book writes the work folder's own copy
+// whenever its main dialog ends, and other tests run it at the same time.
+std::u16string DefaultsDir()
+{
+    std::u16string folder = CoverDir() + qo::Format(L"defaults-%lu\\", GetCurrentProcessId());
+    CreateDirectoryW(qo::W(folder), nullptr);
+    return folder;
+}
+
 }  // namespace
 
 TEST(Cover, FileSizeAndInkForEveryPaperAndResolution)
@@ -150,7 +159,7 @@ TEST(Cover, TextBlocksWrapAndStopAboveTheBottomMargin)
 
 TEST(CoverDefaults, FileAsAnIndependentReaderSeesIt)
 {
-    std::u16string folder = CoverDir();
+    std::u16string folder = DefaultsDir();
     std::string path = "'" + qotest::UnixPath(folder + COVER_DEFAULTS_FILE) + "'";
     CoverSettings s;
     s.saveAsDefault = true;
@@ -184,7 +193,7 @@ TEST(CoverDefaults, FileAsAnIndependentReaderSeesIt)
 
 TEST(CoverDefaults, DamagedFilesGiveSafeSettings)
 {
-    std::u16string folder = CoverDir();
+    std::u16string folder = DefaultsDir();
     std::u16string path = folder + COVER_DEFAULTS_FILE;
     CoverDefaultsRecord r;
     memset(&r, 'A', sizeof(r));  // no terminator anywhere
