@@ -7,6 +7,7 @@
 #include "AddrTrace.h"
 #include "CoverDefaults.h"
 #include "CoverPage.h"
+#include "CoverSetDlg.h"
 #include "DeviceLink.h"
 #include "FaxAddressDlg.h"
 #include "FaxAddressGlobals.h"
@@ -109,23 +110,6 @@ BOOL CTransferProgressDlg::OnInitDialog()
     return result;
 }
 
-// The cover of this job from the settings of the cover dialog: the defaults where nothing was chosen (the
-// standard layout, the language of the user interface, today's date).
-CoverContent CoverContentOf(const CoverSettings& settings)
-{
-    CoverContent content;
-    content.style = settings.style ? settings.style : COVER_STYLE_STANDARD;
-    content.language = settings.language ? settings.language : LanguageNumberFromName(g_faxAddr.LanguageName);
-    content.recipient = settings.recipient;
-    content.sender = settings.sender;
-    content.subject = settings.subject;
-    content.remarks = settings.remarks;
-    SYSTEMTIME date = settings.date;
-    if (date.wYear == 0) GetLocalTime(&date);
-    content.date = CoverDateText(date, content.language);
-    return content;
-}
-
 class CAddressBookLink : public IFaxAddressLink {
 public:
     void LoadCoverDefaults(CFaxAddressDlg&) override { ::LoadCoverDefaults(g_faxAddr.FaxWorkFolder, g_coverSettings); }
@@ -200,7 +184,7 @@ public:
         bool cover = false;
         if (dlg.UseCover()) {
             cover = RenderCoverToFile(FaxCoverPath(folder, jobId), g_faxAddr.PaperIndex, g_faxAddr.ResolutionIndex,
-                                      CoverContentOf(g_coverSettings), g_faxAddr.RightToLeftLanguage);
+                                      CoverContentOf(g_coverSettings, g_faxAddr.LanguageName), g_faxAddr.RightToLeftLanguage);
             if (!cover) TraceLine(u"cover page not written: the fax goes without it");
         }
         // A job whose info file could not be written stays open, so the user can try again or cancel.

@@ -1,133 +1,13 @@
-// The address book as the fax driver's user interface starts it: a real process with the launcher's
-// command line, driven through its windows from here.
+// The address book as a real process: start-up, the launcher's command line, cancel and the language.
 #include "qotest.h"
+#include "AddressBookProcess.h"
 #include "FaxAddressRes.h"
 #include "FaxJobFiles.h"
 #include "QoWide.h"
-#include <winspool.h>
+#include "TestSupport.h"
 #include <cstdlib>
 
 namespace {
-
-std::u16string DriverFolder()
-{
-    WCHAR dir[MAX_PATH] = {};
-    DWORD needed = 0;
-    GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(dir), sizeof(dir), &needed);
-    return qo::U16(dir) + u"\\3";
-}
-
-struct WindowSearch {
-    DWORD pid;
-    int id;
-    HWND except;
-    HWND found;
-};
-
-BOOL CALLBACK FindWindowWithControl(HWND h, LPARAM l)
-{
-    auto* s = reinterpret_cast<WindowSearch*>(l);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    if (pid == s->pid && h != s->except && IsWindowVisible(h) && GetDlgItem(h, s->id)) {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-struct AddressBook {
-    PROCESS_INFORMATION pi = {};
-    HWND dialog = nullptr;
-
-    ~AddressBook()
-    {
-        if (pi.hProcess) {
-            if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(pi.hProcess, 99);
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
-    }
-
-    // Starts the program with the launcher's command line "<folder>\qocedarfaxaddr.exe -<fields>"; extraEnv
-    // ("NAME=value") is added to this process's environment.
-    // Starts the program with the launcher's command line "<folder>\\qocedarfaxaddr.exe -<fields>".
-    bool Start(const std::u16string& fields)
-    {
-        std::u16string cmd = DriverFolder() + u"\\qocedarfaxaddr.exe" + fields;
-        STARTUPINFOW si = {sizeof(si)};
-        return CreateProcessW(nullptr, qo::W(cmd), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    }
-
-    // The first visible top-level window of the process that has the given control, within 30 s.
-    HWND WaitForWindowWith(int controlId, HWND except = nullptr)
-    {
-        WindowSearch s = {pi.dwProcessId, controlId, except, nullptr};
-        for (int i = 0; i < 600 && !s.found; ++i) {
-            EnumWindows(FindWindowWithControl, reinterpret_cast<LPARAM>(&s));
-            if (!s.found) {
-                if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0)
-                    break;
-            }
-        }
-        return s.found;
-    }
-
-    // The main dialog once its start-up is complete (it puts the focus into the fax-number edit at the end).
-    bool WaitForDialog()
-    {
-        dialog = WaitForWindowWith(IDC_FAXNUMBER);
-        for (int i = 0; dialog && i < 200 && Focus() != Item(IDC_FAXNUMBER); ++i)
-            Sleep(20);
-        return dialog != nullptr;
-    }
-
-    HWND Focus() const
-    {
-        GUITHREADINFO gui = {sizeof(gui)};
-        return GetGUIThreadInfo(pi.dwThreadId, &gui) ? gui.hwndFocus : nullptr;
-    }
-
-    HWND Item(int id) const { return GetDlgItem(dialog, id); }
-
-    int WaitForExit()
-    {
-        if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
-            return 1000;
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        return static_cast<int>(code);
-    }
-
-    void PressEscape()
-    {
-        HWND focus = Item(IDC_FAXNUMBER);
-        PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-        PostMessageW(focus, WM_KEYUP, VK_ESCAPE, 0xC0010001);
-    }
-};
-
-// WM_GETTEXT: GetWindowTextW does not read a control of another process.
-std::u16string WindowText(HWND h)
-{
-    WCHAR buf[512] = {};
-    SendMessageW(h, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buf));
-    return qo::U16(buf);
-}
-
-// A string of the English library the program loads in this prefix (the system language is English).
-std::u16string EnglishString(UINT id)
-{
-    HMODULE lib = LoadLibraryExW(qo::W(DriverFolder() + u"\\qocedarfaxaddrenus.dll"), nullptr,
-                                 LOAD_LIBRARY_AS_DATAFILE);
-    WCHAR buf[512] = {};
-    if (lib) {
-        LoadStringW(lib, id, buf, 512);
-        FreeLibrary(lib);
-    }
-    return qo::U16(buf);
-}
 
 std::u16string CoverFile(int jobId)
 {
@@ -216,6 +96,37 @@ TEST(AddressBookProcess, EscapeCancelsAndRemovesTheCoverOfTheJobOnTheCommandLine
         EXPECT_TRUE(Exists(other));
         DeleteFileW(qo::W(other));
     }
+}
+
+TEST(AddressBookProcess, SendWritesTheInfoFileOrTellsTheUserAndStaysOpen)
+{
+    std::u16string folder;
+    ASSERT_TRUE(GetFaxWorkFolder(folder));
+    std::u16string info = FaxJobInfoPath(folder, 4701);
+    DeleteFileW(qo::W(info));
+    ASSERT_TRUE(CreateDirectoryW(qo::W(info), nullptr));  // in the way of the info file
+    AddressBook app;
+    ASSERT_TRUE(app.Start(u" -Fax -1 -0 -4701 -USB"));
+    ASSERT_TRUE(app.WaitForDialog());
+    SetWindowTextW(app.Item(IDC_FAXNUMBER), L"0301");
+    PostMessageW(app.Item(IDC_SEND), BM_CLICK, 0, 0);
+    HWND tip = app.WaitForWindowWith(IDC_TIP_TEXT, app.dialog);
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(WindowText(GetDlgItem(tip, IDC_TIP_TEXT)), EnglishString(IDS_WRITE_FILE_FAILED));
+    PostMessageW(GetDlgItem(tip, IDC_TIP_OK), BM_CLICK, 0, 0);
+    for (int i = 0; i < 100 && IsWindow(tip); ++i)
+        Sleep(20);
+    EXPECT_TRUE(IsWindowVisible(app.dialog));
+    RemoveDirectoryW(qo::W(info));
+
+    // Sent again: the typed number is the one recipient.
+    PostMessageW(app.Item(IDC_SEND), BM_CLICK, 0, 0);
+    EXPECT_EQ(app.WaitForExit(), 0);
+    std::string out = qotest::RunPython("jobfiles.py", "info '" + qotest::UnixPath(info) + "'");
+    EXPECT_NE(out.find("size=86\nmagic=000000-FAXINFO-00001\ncount=1\nnumber0=0301\ncover=0\nname=\n"),
+              std::string::npos)
+        << out;
+    DeleteFileW(qo::W(info));
 }
 
 TEST(AddressBookProcess, CancelButtonAsksFirst)

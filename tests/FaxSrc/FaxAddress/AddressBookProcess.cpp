@@ -1,0 +1,113 @@
+#include "AddressBookProcess.h"
+#include "FaxAddressRes.h"
+#include "QoWide.h"
+#include <winspool.h>
+
+std::u16string DriverFolder()
+{
+    WCHAR dir[MAX_PATH] = {};
+    DWORD needed = 0;
+    GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(dir), sizeof(dir), &needed);
+    return qo::U16(dir) + u"\\3";
+}
+
+namespace {
+
+struct WindowSearch {
+    DWORD pid;
+    int id;
+    HWND except;
+    HWND found;
+};
+
+BOOL CALLBACK FindWindowWithControl(HWND h, LPARAM l)
+{
+    auto* s = reinterpret_cast<WindowSearch*>(l);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid == s->pid && h != s->except && IsWindowVisible(h) && GetDlgItem(h, s->id)) {
+        s->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+AddressBook::~AddressBook()
+{
+    if (pi.hProcess) {
+        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(pi.hProcess, 99);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+}
+
+bool AddressBook::Start(const std::u16string& fields)
+{
+    std::u16string cmd = DriverFolder() + u"\\qocedarfaxaddr.exe" + fields;
+    STARTUPINFOW si = {sizeof(si)};
+    return CreateProcessW(nullptr, qo::W(cmd), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+}
+
+HWND AddressBook::WaitForWindowWith(int controlId, HWND except, DWORD timeoutMs)
+{
+    WindowSearch s = {pi.dwProcessId, controlId, except, nullptr};
+    DWORD start = GetTickCount();
+    while (!s.found && GetTickCount() - start < timeoutMs) {
+        EnumWindows(FindWindowWithControl, reinterpret_cast<LPARAM>(&s));
+        if (!s.found && WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0)
+            break;
+    }
+    return s.found;
+}
+
+bool AddressBook::WaitForDialog()
+{
+    dialog = WaitForWindowWith(IDC_FAXNUMBER);
+    for (int i = 0; dialog && i < 200 && Focus() != Item(IDC_FAXNUMBER); ++i)
+        Sleep(20);
+    return dialog != nullptr;
+}
+
+HWND AddressBook::Focus() const
+{
+    GUITHREADINFO gui = {sizeof(gui)};
+    return GetGUIThreadInfo(pi.dwThreadId, &gui) ? gui.hwndFocus : nullptr;
+}
+
+int AddressBook::WaitForExit()
+{
+    if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
+        return 1000;
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return static_cast<int>(code);
+}
+
+void AddressBook::PressEscape()
+{
+    HWND focus = Item(IDC_FAXNUMBER);
+    PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    PostMessageW(focus, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+}
+
+std::u16string WindowText(HWND h)
+{
+    WCHAR buf[512] = {};
+    SendMessageW(h, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buf));
+    return qo::U16(buf);
+}
+
+std::u16string EnglishString(UINT id)
+{
+    HMODULE lib = LoadLibraryExW(qo::W(DriverFolder() + u"\\qocedarfaxaddrenus.dll"), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE);
+    WCHAR buf[512] = {};
+    if (lib) {
+        LoadStringW(lib, id, buf, 512);
+        FreeLibrary(lib);
+    }
+    return qo::U16(buf);
+}

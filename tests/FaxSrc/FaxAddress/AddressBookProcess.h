@@ -1,0 +1,32 @@
+// The address book as the fax driver's user interface starts it: a real process with the launcher's
+// command line, driven through its windows from a test.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+// The driver folder of the test prefix, where the stage is installed.
+std::u16string DriverFolder();
+
+struct AddressBook {
+    PROCESS_INFORMATION pi = {};
+    HWND dialog = nullptr;
+
+    ~AddressBook();
+    // Starts the program with the launcher's command line "<folder>\qocedarfaxaddr.exe -<fields>".
+    bool Start(const std::u16string& fields);
+    // The first visible top-level window of the process that has the given control, within timeoutMs.
+    HWND WaitForWindowWith(int controlId, HWND except = nullptr, DWORD timeoutMs = 30000);
+    // The main dialog once its start-up is complete (it puts the focus into the fax-number edit at the end).
+    bool WaitForDialog();
+    HWND Focus() const;
+    HWND Item(int id) const { return GetDlgItem(dialog, id); }
+    // The exit code, or 1000 when the process is still running after 30 s.
+    int WaitForExit();
+    void PressEscape();
+};
+
+// WM_GETTEXT: GetWindowTextW does not read a control of another process.
+std::u16string WindowText(HWND h);
+// A string of the English library the program loads in this prefix (the system language is English).
+std::u16string EnglishString(UINT id);
