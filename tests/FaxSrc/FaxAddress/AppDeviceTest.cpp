@@ -5,6 +5,7 @@
 #include "AddressBookProcess.h"
 #include "DeviceSim.h"
 #include "FaxAddressRes.h"
+#include "GetPrinterDeviceName.h"
 #include "QoWide.h"
 #include "ToolRunner.h"
 #include <commctrl.h>
@@ -212,6 +213,43 @@ std::u16string TempFile(const std::u16string& name)
     return qo::U16(tmp) + qo::Format(L"appdevice-%lu-", GetCurrentProcessId()) + name;
 }
 
+// Points the installed USB printer interface of a port at another device for the lifetime of the object.
+class UsbPortLink {
+public:
+    UsbPortLink(const WCHAR* port, const std::string& link)
+    {
+        WCHAR path[PRINTER_DEVICE_PATH_CHARS] = {};
+        if (!GetPrinterDeviceName(port, path)) return;
+        std::u16string hashed = qo::U16(path);
+        for (char16_t& c : hashed)
+            if (c == u'\\') c = u'#';
+        std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\"
+                             u"{28D78FAD-5A12-11D1-AE5B-0000F803A8C2}\\" + hashed + u"\\#\\Device Parameters";
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, qo::W(key), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key_)) return;
+        WCHAR old[128] = {};
+        DWORD size = sizeof(old) - sizeof(WCHAR);
+        if (RegQueryValueExW(key_, L"QoDeviceLink", nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == 0)
+            old_ = qo::U16(old);
+        Set(qo::Widen(link));
+    }
+    ~UsbPortLink()
+    {
+        if (!key_) return;
+        Set(old_);
+        RegCloseKey(key_);
+    }
+    bool Ok() const { return key_ != nullptr; }
+
+private:
+    void Set(const std::u16string& value)
+    {
+        RegSetValueExW(key_, L"QoDeviceLink", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
+    }
+    HKEY key_ = nullptr;
+    std::u16string old_;
+};
+
 }  // namespace
 
 TEST(AddressBookWithDevice, ReadSearchSortEditWriteExportImport)
@@ -350,4 +388,34 @@ TEST(AddressBookWithDevice, UnreachableOrSilentDeviceGivesItsMessageAndNoHang)
         EXPECT_EQ(d.app.WaitForExit(), 2);
         EXPECT_LT(GetTickCount() - start, 5000u);
     }
+}
+
+TEST(AddressBookWithDevice, ReadAndWriteOverTheUsbPortOfThePrinter)
+{
+    // The PCL6 printer is installed on USB001; its interface is pointed at this test's simulator.
+    DeviceSim sim(qotest::LoopbackAddress("127.0.0.64"),
+                  {"--phonebook", qotest::WritePhoneBookJson("appdevice-usb", kBook), "--chunk", "40"});
+    ASSERT_TRUE(sim.Ready());
+    UsbPortLink link(L"USB001", sim.Address() + ":9101");
+    ASSERT_TRUE(link.Ok());
+    Driver d;
+    ASSERT_TRUE(d.app.Start(u" -Quorel CedarFX Series PCL6 -1 -0 -4603 -USB") && d.app.WaitForDialog());
+    d.Press(IDC_PB_READ);
+    ASSERT_TRUE(WaitUntil([&] { return d.RowCount() == 5 && d.NoTipUp(); }, 30000)) << qo::Narrow(d.TipText());
+    EXPECT_EQ(d.ListRows(), BookRows());
+
+    SetWindowTextW(d.app.Item(IDC_NAME), L"Zed");
+    SetWindowTextW(d.app.Item(IDC_FAXNUMBER), L"0999");
+    SendMessageW(d.app.Item(IDC_ADD_PHONEBOOK), BM_CLICK, 0, 0);
+    d.Press(IDC_PB_WRITE);
+    ASSERT_TRUE(d.AnswerTip(EnglishString(IDS_WRITE_ASK)));
+    ASSERT_TRUE(WaitUntil([&] { return !d.Enabled(IDC_PB_WRITE) && d.NoTipUp(); }, 30000)) << qo::Narrow(d.TipText());
+    EXPECT_NE(SimBookAsPython(sim).find("(3, 'Zed', '0999')"), std::string::npos);
+    // The read request, then the write of six entries and two groups.
+    EXPECT_EQ(sim.File("usb-out.bin").size(), 36u + 4 + 32 + (2 + 65 * 6) + 32 + (2 + 133 * 2));
+
+    DWORD start = GetTickCount();
+    d.app.PressEscape();
+    EXPECT_EQ(d.app.WaitForExit(), 2);
+    EXPECT_LT(GetTickCount() - start, 5000u);
 }
