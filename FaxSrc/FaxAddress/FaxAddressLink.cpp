@@ -201,6 +201,9 @@ public:
         ShowTip(IDS_WRITE_FILE_FAILED, IDS_SEND_FAX, FALSE, &dlg);
     }
 
+    // The settings of OK serve this job's cover; "phonebook.dat" keeps them only when they are marked as default.
+    void OnCoverSettings(CFaxAddressDlg& dlg) override { RunCoverSettingsDialog(&dlg, g_coverSettings); }
+
     void OnCancelJob(CFaxAddressDlg&) override
     {
         bool written = WriteNullJobInfoFile(g_faxAddr.FaxWorkFolder, JobIdNumber());
