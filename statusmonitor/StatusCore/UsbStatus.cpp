@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <initguid.h>
 #include <setupapi.h>
+#include <algorithm>
 #include <vector>
 #include "GetPrinterDeviceName.h"
 #include "QoStrSafe.h"
@@ -73,13 +74,14 @@ BOOL GetPrinterDeviceName_IPP(LPCWSTR portName, LPWSTR devicePath)
             break;
         DWORD size = 0;
         SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &size, nullptr);
-        if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W))
-            break;
-        std::vector<BYTE> buffer(size);
+        std::vector<BYTE> buffer(std::max<size_t>(size, sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)));
         auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer.data());
         detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-        if (!SetupDiGetDeviceInterfaceDetailW(set, &data, detail, size, nullptr, nullptr))
+        if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W) ||
+            !SetupDiGetDeviceInterfaceDetailW(set, &data, detail, size, nullptr, nullptr)) {
+            devicePath[0] = 0;  // an interface whose detail cannot be read ends the lookup without a result
             break;
+        }
         WCHAR path[PRINTER_DEVICE_PATH_CHARS];
         StringCchCopyNW(path, PRINTER_DEVICE_PATH_CHARS, detail->DevicePath, PRINTER_DEVICE_PATH_CHARS - 1);
         Trace(path);

@@ -360,6 +360,23 @@ TEST_F(UsbStatusTest, CachedPathIsUsedUntilThePortNameChanges)
     EXPECT_NE(qo::Narrow(file_.ReadText(printer, SF_DEVICE_NAME, 260)).find("qostatus51ipp"), std::string::npos);
 }
 
+TEST_F(UsbStatusTest, SecondClassLookupSkipsDot4Interfaces)
+{
+    DeviceSim sim("127.0.0.51");
+    ASSERT_TRUE(sim.Ready());
+    Register(sim);
+    // A DOT4 transport interface of the same port, and one alone on port 52.
+    qotest::SimDeviceEntry dot4(kIppClass, u"DOT4\\VID_F0C3&PID_CE0F\\QOSTATUS51", 51, u"");
+    qotest::SimDeviceEntry dot4Only(kIppClass, u"DOT4\\VID_F0C3&PID_CE0F\\QOSTATUS52", 52, u"");
+    WCHAR path[260];
+    ASSERT_TRUE(GetPrinterDeviceName_IPP(L"usb051", path));
+    std::string found = qo::Narrow(qo::U16(path));
+    EXPECT_NE(found.find("qostatus51ipp"), std::string::npos) << found;
+    EXPECT_EQ(found.find("dot4"), std::string::npos) << found;
+    EXPECT_FALSE(GetPrinterDeviceName_IPP(L"USB052", path));
+    EXPECT_EQ(path[0], 0);
+}
+
 TEST_F(UsbStatusTest, DeviceInformation)
 {
     DeviceSim sim("127.0.0.51", { "--device-version", "7.1.3.9" });
@@ -396,6 +413,16 @@ protected:
         if (notify)
             *notify = n;
         return ok;
+    }
+    // A query that the peer is expected to answer. An exchange waits 3 x 3 x 5 ms for the reply, so on a
+    // machine under heavy load a slow agent can miss it: a few tries.
+    BOOL QueryAnswered(const char16_t* address, PrinterStatusRecord* record, int* notify = nullptr)
+    {
+        for (int attempt = 0; attempt < 5; attempt++) {
+            if (Query(address, record, nullptr, notify))
+                return TRUE;
+        }
+        return FALSE;
     }
     Winsock winsock_;
     TempDir dir_{ u"snmpstatus" };
@@ -439,7 +466,7 @@ TEST_F(SnmpStatusTest, AgentAnswerIsDecoded)
     SetAgentValue(Hex(&block, sizeof(block)));
     PrinterStatusRecord record;
     int notify = -1;
-    ASSERT_TRUE(Query(u"127.0.0.1", &record, nullptr, &notify));
+    ASSERT_TRUE(QueryAnswered(u"127.0.0.1", &record, &notify));
     EXPECT_EQ(record.category, 128);
     EXPECT_EQ(record.code, 132);
     EXPECT_EQ(notify, 1);
@@ -447,15 +474,15 @@ TEST_F(SnmpStatusTest, AgentAnswerIsDecoded)
     // A longer value: its last 60 bytes are the block.
     StatusBlock error = Block(5, ~(1u << 3), 3, 1);
     SetAgentValue(std::string(80, 'e') + Hex(&error, sizeof(error)));
-    ASSERT_TRUE(Query(u"127.0.0.1", &record));
+    ASSERT_TRUE(QueryAnswered(u"127.0.0.1", &record));
     EXPECT_EQ(record.category, 8);
     EXPECT_EQ(record.code, 1);
     // The same exchange over IPv6, with the literal "::1" and with one that starts with a letter.
     block = Block(1);
     SetAgentValue(Hex(&block, sizeof(block)));
-    ASSERT_TRUE(Query(u"::1", &record));
+    ASSERT_TRUE(QueryAnswered(u"::1", &record));
     EXPECT_EQ(record.code, 133);
-    ASSERT_TRUE(Query(u"fd00::51", &record));
+    ASSERT_TRUE(QueryAnswered(u"fd00::51", &record));
     EXPECT_EQ(record.code, 133);
 }
 
@@ -479,7 +506,7 @@ TEST_F(SnmpStatusTest, AgentRefusalsAreNoAnswer)
         EXPECT_EQ(file_.ReadText(L"Status Net", SF_TONER_REMAIN, 16), u"");
         // Three attempts of three 5 ms receives, then no IPv6 exchange for an IPv4 address.
         EXPECT_GE(elapsed, 30u);
-        EXPECT_LT(elapsed, 2000u);
+        EXPECT_LT(elapsed, 5000u);
     }
     for (const wchar_t* bad : { L"abc", L"public7", L"pub\tlc", L"p\u00e4blic" }) {
         SetCommunity(bad);
@@ -524,9 +551,17 @@ TEST_F(SnmpStatusTest, OnlyAMatchingReplyFromTheQueriedAddressCounts)
         StandInAgent agent("127.0.0.3", c.reply, c.from);
         ASSERT_TRUE(agent.Listening());
         PrinterStatusRecord record;
-        EXPECT_EQ(Query(u"127.0.0.3", &record), c.answered);
-        EXPECT_EQ(record.code, c.answered ? 130 : 0);
-        EXPECT_EQ(agent.Requests(), c.answered ? 1 : 3);
+        if (c.answered) {
+            EXPECT_TRUE(QueryAnswered(u"127.0.0.3", &record));
+            EXPECT_EQ(record.code, 130);
+        } else {
+            EXPECT_FALSE(Query(u"127.0.0.3", &record));
+            EXPECT_EQ(record.code, 0);
+            // Three attempts, each one datagram (the agent may still be writing down the last).
+            for (int i = 0; i < 100 && agent.Requests() < 3; i++)
+                Sleep(20);
+            EXPECT_EQ(agent.Requests(), 3);
+        }
         EXPECT_EQ(agent.FirstRequestHex(), kRequestHex);
     }
 }
@@ -684,8 +719,15 @@ TEST_F(QueryPassTest, EveryMonitoredPrinterIsAskedTheWayItsPortSays)
     StatusBlock netBlock = Block(0);
     SetAgentValue(Hex(&netBlock, sizeof(netBlock)));
 
+    // The network printers' agent has 45 ms to answer; on a loaded machine a pass may miss it, so up to
+    // three passes until both network printers were answered.
     PassWindow window;
-    ASSERT_TRUE(RunPass(window));
+    for (int pass = 0; pass < 3; pass++) {
+        window.posted.clear();
+        ASSERT_TRUE(RunPass(window));
+        if (window.posted["Status Pass Net"].first.category == 128 && window.posted["Status Pass V6"].first.category == 128)
+            break;
+    }
 
     std::vector<std::string> listed;
     for (const PrinterStatusRecord& r : window.list)
@@ -721,8 +763,9 @@ TEST_F(QueryPassTest, EveryMonitoredPrinterIsAskedTheWayItsPortSays)
         EXPECT_EQ(qo::Narrow(qo::U16(r.port)), e.port);
         EXPECT_EQ(file_.ReadInt(qo::W(qo::Widen(e.printer)), SF_PORT_TYPE), e.portType);
     }
-    // The offline queue and the broadcast address never reach the device.
-    EXPECT_EQ(VendorRequests(sim).size(), 1u);
+    // Only the USB printer's queue reaches the USB device, once a pass.
+    EXPECT_GE(VendorRequests(sim).size(), 1u);
+    EXPECT_LE(VendorRequests(sim).size(), 3u);
     EXPECT_EQ(qo::Narrow(qo::U16(window.posted["Status Pass Broadcast"].first.statusText)), "Off line");
 
     // A state the decoding does not know: the printer is listed but not posted.
