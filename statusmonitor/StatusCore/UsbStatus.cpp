@@ -24,17 +24,15 @@ void Trace(LPCWSTR text)
     OutputDebugStringW(L"\n");
 }
 
-// The device path of the port, by the second class first; the two lines name the lookup that found it.
+// The device path of the port, by the second class first; the trace line names the lookup that gave it.
 std::u16string LookUpDevicePath(LPCWSTR portName, LPCWSTR ippTrace, LPCWSTR usbTrace)
 {
     WCHAR path[PRINTER_DEVICE_PATH_CHARS] = {};
     if (GetPrinterDeviceName_IPP(portName, path)) {
         Trace(ippTrace);
     } else {
-        path[0] = 0;
-        if (GetPrinterDeviceName(portName, path))
-            Trace(usbTrace);
-        else
+        Trace(usbTrace);
+        if (!GetPrinterDeviceName(portName, path))
             path[0] = 0;
     }
     return qo::U16(path);
