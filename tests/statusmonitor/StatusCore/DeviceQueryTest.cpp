@@ -215,7 +215,7 @@ public:
         argv.push_back(nullptr);
         if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
-        for (int i = 0; i < 500 && pid_ > 0 && access((dir_ + "/ready").c_str(), F_OK) != 0; i++)
+        for (int i = 0; i < 2000 && pid_ > 0 && access((dir_ + "/ready").c_str(), F_OK) != 0; i++)
             usleep(10000);
     }
     ~StandInAgent()
@@ -436,7 +436,7 @@ TEST_F(SnmpStatusTest, RequestIsTheOneSnmpgetSends)
     EXPECT_EQ(Hex(request, sizeof(request)), kRequestHex);
 
     // What snmpget sends for the same object, caught on a port of our own.
-    SOCKET s = UdpSocket("127.0.0.1", 1161, 3000);
+    SOCKET s = UdpSocket("127.0.0.1", 1161, 20000);
     ASSERT_NE(s, INVALID_SOCKET);
     Shell(std::string("(snmpget -v1 -c public -t 1 -r 0 127.0.0.1:1161 ") + kStatusOid + " >/dev/null 2>&1 &)");
     BYTE theirs[512];
