@@ -213,10 +213,11 @@ std::u16string TempFile(const std::u16string& name)
     return qo::U16(tmp) + qo::Format(L"appdevice-%lu-", GetCurrentProcessId()) + name;
 }
 
-// Points the installed USB printer interface of a port at another device for the lifetime of the object.
+// Points the installed USB printer interface of a port at another device for the lifetime of the object;
+// readTimeoutMs: how long a read waits for the device (0: the interface's own setting).
 class UsbPortLink {
 public:
-    UsbPortLink(const WCHAR* port, const std::string& link)
+    UsbPortLink(const WCHAR* port, const std::string& link, DWORD readTimeoutMs = 0)
     {
         WCHAR path[PRINTER_DEVICE_PATH_CHARS] = {};
         if (!GetPrinterDeviceName(port, path)) return;
@@ -231,11 +232,20 @@ public:
         if (RegQueryValueExW(key_, L"QoDeviceLink", nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == 0)
             old_ = qo::U16(old);
         Set(qo::Widen(link));
+        if (readTimeoutMs) {
+            size = sizeof(oldTimeout_);
+            hadTimeout_ = RegQueryValueExW(key_, L"ReadTimeout", nullptr, nullptr,
+                                           reinterpret_cast<BYTE*>(&oldTimeout_), &size) == 0;
+            SetTimeout(readTimeoutMs);
+            timeoutSet_ = true;
+        }
     }
     ~UsbPortLink()
     {
         if (!key_) return;
         Set(old_);
+        if (timeoutSet_ && hadTimeout_) SetTimeout(oldTimeout_);
+        else if (timeoutSet_) RegDeleteValueW(key_, L"ReadTimeout");
         RegCloseKey(key_);
     }
     bool Ok() const { return key_ != nullptr; }
@@ -246,8 +256,14 @@ private:
         RegSetValueExW(key_, L"QoDeviceLink", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                        static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
     }
+    void SetTimeout(DWORD ms)
+    {
+        RegSetValueExW(key_, L"ReadTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ms), sizeof(ms));
+    }
     HKEY key_ = nullptr;
     std::u16string old_;
+    bool timeoutSet_ = false, hadTimeout_ = false;
+    DWORD oldTimeout_ = 0;
 };
 
 }  // namespace
@@ -418,4 +434,26 @@ TEST(AddressBookWithDevice, ReadAndWriteOverTheUsbPortOfThePrinter)
     d.app.PressEscape();
     EXPECT_EQ(d.app.WaitForExit(), 2);
     EXPECT_LT(GetTickCount() - start, 5000u);
+}
+
+TEST(AddressBookWithDevice, ClosingDuringABlockedUsbReadEndsTheProgramAtOnce)
+{
+    // A silent device whose reads wait a minute: the reader thread sits in a read when the user gives up.
+    DeviceSim sim(qotest::LoopbackAddress("127.0.0.65"), {"--silent"});
+    ASSERT_TRUE(sim.Ready());
+    UsbPortLink link(L"USB001", sim.Address() + ":9101", 60000);
+    ASSERT_TRUE(link.Ok());
+    Driver d;
+    ASSERT_TRUE(d.app.Start(u" -Quorel CedarFX Series PCL6 -1 -0 -4604 -USB") && d.app.WaitForDialog());
+    d.Press(IDC_PB_READ);
+    HWND box = d.WaitForTip(EnglishString(IDS_READING), 10000);
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(sim.WaitForFile("usb-out.bin", 10000));  // the request went out; the read is pending
+    Sleep(500);
+    PostMessageW(box, WM_COMMAND, IDCANCEL, 0);  // Esc on the progress box
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000));
+    DWORD start = GetTickCount();
+    d.app.PressEscape();
+    EXPECT_EQ(d.app.WaitForExit(), 2);
+    EXPECT_LT(GetTickCount() - start, 4000u);
 }
