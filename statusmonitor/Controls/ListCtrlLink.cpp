@@ -75,7 +75,7 @@ void CListCtrlLink::DrawItem(LPDRAWITEMSTRUCT dis)
         textRect.left += 2;
         if (column == 0) {
             if (!IsRectEmpty(&r)) {
-                bool linked = data && data->linked;
+                bool linked = data && data->isLink;
                 SelectObject(dc, linked ? LinkFont() : (GetFont() ? GetFont() : GetStockObject(DEFAULT_GUI_FONT)));
                 ::SetTextColor(dc, linked ? RGB(0, 0, 255) : GetSysColor(COLOR_WINDOWTEXT));
                 DrawTextW(dc, t, -1, &textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
@@ -114,7 +114,7 @@ LRESULT CListCtrlLink::OnMouseMove(WPARAM, LPARAM lParam)
     hit.pt = { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
     int item = SubItemHitTest(&hit);
     LinkItemData* data = item >= 0 ? ItemData(item) : nullptr;
-    m_overLink = data && data->linked && hit.pt.x >= data->linkRect.left && hit.pt.x < data->linkRect.right;
+    m_overLink = data && data->isLink && hit.pt.x >= data->linkRect.left && hit.pt.x < data->linkRect.right;
     if (m_overLink)
         ::SetCursor(LoadCursorW(nullptr, IDC_HAND));
     return Default();
@@ -144,7 +144,7 @@ LRESULT CListCtrlLink::OnLButtonDown(WPARAM, LPARAM lParam)
     } else {
         SetItemState(item, LVIS_FOCUSED, LVIS_FOCUSED);
         LinkItemData* data = ItemData(item);
-        if (data && data->linked && hit.pt.x >= data->linkRect.left && hit.pt.x < data->linkRect.right) {
+        if (data && data->isLink && hit.pt.x >= data->linkRect.left && hit.pt.x < data->linkRect.right) {
             m_clickedItem = item;
             m_linkClicked = TRUE;
             ActivateLink(item);
@@ -159,7 +159,7 @@ void CListCtrlLink::ActivateLink(int item)
     if (item < 0 || item >= GetItemCount())
         return;
     LinkItemData* data = ItemData(item);
-    if (!data || !data->linked)
+    if (!data || !data->isLink)
         return;
     ::SendMessageW(::GetParent(m_hWnd), WM_LINK_CLICKED, static_cast<WPARAM>(item), 0);
 }

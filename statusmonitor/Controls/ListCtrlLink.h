@@ -12,7 +12,7 @@ struct LinkItemData {
     WCHAR printerName[260];
     WCHAR statusText[256];
     WCHAR port[64];
-    int linked;     // 1: the printer is reachable, its name is a link
+    BOOL isLink;    // the printer is reachable: its name is drawn and works as a link
     int portType;   // 0 other, 1 USB, 2 network
     RECT linkRect;  // the part of column 0 under the name's text (kept by drawing, for hit tests)
 };

@@ -1,6 +1,10 @@
 #include "GifTestData.h"
 
+#include "QoWide.h"
+
 #include <gif_lib.h>
+
+#include <cstdlib>
 
 #include <cstring>
 
@@ -122,6 +126,16 @@ DecodedGif DecodeGif(const std::vector<BYTE>& data)
     }
     DGifCloseFile(gif, &error);
     return result;
+}
+
+std::u16string StagePath(const char* name)
+{
+    const char* stage = std::getenv("QO_STAGE_DIR");
+    std::u16string path = u"Z:" + qo::Widen(stage ? stage : ".") + u"/" + qo::Widen(name);
+    for (auto& c : path)
+        if (c == u'/')
+            c = u'\\';
+    return path;
 }
 
 }  // namespace giftest

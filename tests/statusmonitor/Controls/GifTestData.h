@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace giftest {
@@ -41,5 +42,8 @@ struct DecodedGif {
     std::vector<DecodedImage> images;
 };
 DecodedGif DecodeGif(const std::vector<BYTE>& data);
+
+// The Windows path of a file of the stage (QO_STAGE_DIR).
+std::u16string StagePath(const char* name);
 
 }  // namespace giftest
