@@ -189,7 +189,8 @@ TEST_F(PictureExTest, OneFrameIsStillAndALoadStopsARunningAnimation)
         { giftest::SolidFrame(0, 0, 12, 8, 1, 10, 1), giftest::SolidFrame(0, 0, 12, 8, 2, 10, 1) });
     ASSERT_TRUE(LoadBytes(animated));
     dialog.picture.Draw();  // the real clock: waits of 100 ms on the stop event
-    Sleep(50);
+    for (int i = 0; i < 200 && !dialog.picture.IsPlaying(); ++i)
+        Sleep(10);
     EXPECT_TRUE(dialog.picture.IsPlaying());
 
     std::vector<BYTE> still = giftest::EncodeGif(6, 5, kColors, { giftest::SolidFrame(0, 0, 6, 5, 3, 0, 0) });
