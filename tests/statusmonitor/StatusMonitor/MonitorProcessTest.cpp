@@ -6,6 +6,7 @@
 #include "qotest.h"
 #include "QoWide.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <cstdlib>
@@ -487,5 +488,112 @@ TEST_F(StatusMonitorProcess, LaunchesRefreshesOrLeavesThePopupByJobOwnerStatusAn
         }
         // Every pop-up, also one the monitor started, went with the monitor.
         EXPECT_TRUE(WaitFor([] { return FindWindowW(kPopupClass, nullptr) == nullptr; }, 5000));
+    }
+}
+
+namespace {
+
+// The text of control id of the monitor's open device-information box, "" when none opens.
+std::u16string DeviceInfoText(HWND monitor)
+{
+    PostMessageW(monitor, WM_COMMAND, 32775, 0);
+    HWND box = nullptr;
+    WaitFor([&] {
+        box = nullptr;
+        while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
+            if (GetWindow(box, GW_OWNER) == monitor && GetDlgItem(box, 1129))
+                return true;
+        }
+        return false;
+    }, 10000);
+    if (!box)
+        return u"<no box>";
+    WCHAR text[256] = {};
+    GetDlgItemTextW(box, 1129, text, 256);
+    // Its OK button closes it.
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(1130, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, 1130)));
+    WaitFor([&] { return !IsWindow(box); }, 5000);
+    return U16(text);
+}
+
+}  // namespace
+
+TEST_F(StatusMonitorProcess, TrayCommandsShowTheDeviceVersionOrThatItIsNotAvailableAndOpenThePopupOnce)
+{
+    const std::u16string printer = kPrinter;
+    std::optional<qotest::DeviceSim> sim;
+    sim.emplace("127.0.0.62", std::vector<std::string>{ "--device-version", "7.1.0.12" });
+    ASSERT_TRUE(sim->Ready());
+    DeviceLink printClass(u"{28D78FAD-5A12-11D1-AE5B-0000F803A8C2}", sim->Address());
+    DeviceLink ippClass(u"{F2F40381-F46D-4E51-BCE7-62DE6CF2D098}", sim->Address());
+    WriteBlockFile(*sim, Block());
+
+    Monitor monitor(u"-KV8261");
+    HWND w = monitor.WaitWindow();
+    ASSERT_NE(w, nullptr);
+    // The printer list (made once the dialog has its controls) fills with the first pass.
+    HWND list = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (list = GetDlgItem(w, 1002)) != nullptr; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 1; }, 15000));
+
+    EXPECT_EQ(DeviceInfoText(w), u"Firmware version: 7.1.0.12");
+    // A device that does not answer is not shown as version 0.0.0.0.
+    sim.reset();
+    EXPECT_EQ(DeviceInfoText(w), u"Firmware version: not available (the printer did not answer)");
+
+    // The printer's pop-up from the tray: started once by the user (RunMode 1), raised the second time.
+    PostMessageW(w, WM_COMMAND, 32776, 0);
+    EXPECT_TRUE(WaitFor([] { return FindWindowW(kPopupClass, nullptr) != nullptr; }, 10000));
+    StatusFile file(StatusFilePath());
+    EXPECT_EQ(file.ReadInt(W(printer), SF_RUN_MODE), 1);
+    PostMessageW(w, WM_COMMAND, 32776, 0);
+    Sleep(1500);
+    // (The passes meanwhile may tell it to close unless the user opened it, which it was.)
+    std::u16string log = m_folder.Log();
+    EXPECT_EQ(log.find(u"start "), log.rfind(u"start ")) << qo::Narrow(log);
+    EXPECT_NE(FindWindowW(kPopupClass, nullptr), nullptr);
+
+    PostMessageW(w, kMonitorExit, 0, 0);
+    EXPECT_TRUE(monitor.Exited(15000));
+}
+
+TEST_F(StatusMonitorProcess, ExitClosesTheRealPopupsToo)
+{
+    // Two pop-ups as installed in the system directory, each for a printer of its own.
+    auto start = [](const std::u16string& printer) {
+        std::u16string program = u"C:\\windows\\system32\\qocedarsd.exe";
+        std::u16string line = u"\"" + program + u"\" " + printer;
+        STARTUPINFOW si = { sizeof(si) };
+        PROCESS_INFORMATION pi = {};
+        if (!CreateProcessW(W(program), W(line), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return HANDLE(nullptr);
+        CloseHandle(pi.hThread);
+        return pi.hProcess;
+    };
+    HANDLE first = start(u"Printer A");
+    HANDLE second = start(u"Printer B");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto popups = [] {
+        int n = 0;
+        for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, kPopupClass, nullptr)) != nullptr;)
+            ++n;
+        return n;
+    };
+    EXPECT_TRUE(WaitFor([&] { return popups() == 2; }, 15000));
+
+    Monitor monitor(u"-KV8261");
+    HWND w = monitor.WaitWindow();
+    ASSERT_NE(w, nullptr);
+    PostMessageW(w, kMonitorExit, 0, 0);
+    EXPECT_TRUE(monitor.Exited(15000));
+    EXPECT_EQ(WaitForSingleObject(first, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(second, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(popups(), 0);
+    EXPECT_FALSE(FileExists(StatusFilePath()));
+    for (HANDLE h : { first, second }) {
+        if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0)
+            TerminateProcess(h, 1);
+        CloseHandle(h);
     }
 }
