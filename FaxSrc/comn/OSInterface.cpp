@@ -32,15 +32,24 @@ BOOL GetDriverFilesFolder(WCHAR* out, size_t capacity)
 
 int GetPrinterPortType(HANDLE printer)
 {
+    // A port added between the size query and the listing makes the block too small: the block has room to
+    // spare, and a listing that still did not fit is asked for again.
     DWORD needed = 0, count = 0;
-    EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
-    if (needed == 0) return FAX_PORT_UNKNOWN;
-    auto* ports = static_cast<PORT_INFO_2W*>(std::malloc(needed));
-    if (!ports) return FAX_PORT_UNKNOWN;
+    PORT_INFO_2W* ports = nullptr;
+    bool listed = false;
+    for (int attempt = 0; attempt < 10 && !listed; ++attempt) {
+        EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
+        if (needed == 0) break;
+        needed += 1024;
+        std::free(ports);
+        ports = static_cast<PORT_INFO_2W*>(std::malloc(needed));
+        if (!ports) return FAX_PORT_UNKNOWN;
+        listed = EnumPortsW(nullptr, 2, reinterpret_cast<BYTE*>(ports), needed, &needed, &count);
+        if (!listed && GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+    }
     int type = FAX_PORT_UNKNOWN;
     PRINTER_INFO_2W* info = nullptr;
-    if (EnumPortsW(nullptr, 2, reinterpret_cast<BYTE*>(ports), needed, &needed, &count) &&
-        (info = GetPrinterInfo2(printer)) != nullptr) {
+    if (listed && (info = GetPrinterInfo2(printer)) != nullptr) {
         for (DWORD i = 0; i < count; ++i) {
             if (!SameText(ports[i].pPortName, info->pPortName)) continue;
             if (SameText(ports[i].pMonitorName, QO_MONITOR_TCP) || SameText(ports[i].pMonitorName, QO_MONITOR_WSD)) {

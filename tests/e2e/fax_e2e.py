@@ -67,6 +67,32 @@ def free_port():
         return s.getsockname()[1]
 
 
+def start_device(address, port, record, work):
+    """The device simulator listening on address:port (TCP only), recording into record; waits until ready."""
+    ready = os.path.join(work, "device-ready")
+    device = subprocess.Popen(
+        [sys.executable, os.path.join(SOURCE, "tools", "devicesim", "devicesim.py"), "--address", address,
+         "--port", str(port), "--usb-port", "0", "--record", record, "--ready-file", ready],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        if os.path.exists(ready):
+            return device
+        time.sleep(0.1)
+    device.terminate()
+    raise RuntimeError("the device simulator did not start")
+
+
+def write_noise_bmp(path):
+    """An 8-bit gray BMP page of random noise at 300 dpi: eight of them make a fax image over 12 MiB."""
+    width, height = 2464, 3507
+    row = (width + 3) & ~3
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 14 + 40 + 1024 + row * height, 0, 0, 14 + 40 + 1024))
+        f.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, row * height, 11811, 11811, 256, 0))
+        f.write(b"".join(bytes((i, i, i, 0)) for i in range(256)))
+        f.write(os.urandom(row * height))
+
+
 def reg_text(key_values):
     lines = ["Windows Registry Editor Version 5.00", ""]
     for key, values in key_values:
@@ -88,17 +114,7 @@ class FaxEndToEnd(unittest.TestCase):
         os.makedirs(cls.record)
         shutil.copy(os.path.join(BINARY, "tests", "e2e", "jobfiles", "qoe2eui.dll"), DRIVERS)
         cls.port = free_port()
-        ready = os.path.join(cls.work, "ready")
-        cls.device = subprocess.Popen(
-            [sys.executable, os.path.join(SOURCE, "tools", "devicesim", "devicesim.py"), "--address", "127.0.0.1",
-             "--port", str(cls.port), "--usb-port", "0", "--record", cls.record, "--ready-file", ready],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(ready):
-                break
-            time.sleep(0.1)
-        else:
-            raise RuntimeError("the device simulator did not start")
+        cls.device = start_device("127.0.0.1", cls.port, cls.record, cls.work)
         base = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Print"
         reg = os.path.join(cls.work, "printer.reg")
         with open(reg, "w", encoding="utf-16") as f:
@@ -192,13 +208,7 @@ class FaxEndToEnd(unittest.TestCase):
 
     def test_image_over_12_mib_is_not_sent_and_the_size_flag_is_set(self):
         noise = os.path.join(self.work, "noise.bmp")
-        width, height = 2464, 3507
-        row = (width + 3) & ~3
-        with open(noise, "wb") as f:
-            f.write(b"BM" + struct.pack("<IHHI", 14 + 40 + 1024 + row * height, 0, 0, 14 + 40 + 1024))
-            f.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, row * height, 11811, 11811, 256, 0))
-            f.write(b"".join(bytes((i, i, i, 0)) for i in range(256)))
-            f.write(os.urandom(row * height))
+        write_noise_bmp(noise)
         code, err, streams, notes = self.fax("-r", "300x300", "-n", "8", document=noise)
         self.assertEqual(code, 3, err)
         self.assertEqual(streams, [])

@@ -1,6 +1,8 @@
 // The spooler's job functions, taken over from Wine: StartDocPrinterW starts one of our jobs, WritePrinter
 // spools into it, EndDocPrinter delivers it to the port, and GetJobW / SetJobW / EnumJobsW see and control
-// our jobs. Handles and job ids that are not ours go on to Wine's own functions.
+// our jobs and those other processes of the prefix print (SharedJobs.h); GetPrinterW and EnumPrintersW count
+// them. Handles and job ids that are not ours go on to Wine's own functions.
+#include <algorithm>
 #include <cstring>
 
 #include <windows.h>
@@ -8,6 +10,7 @@
 
 #include "PortDelivery.h"
 #include "QoWide.h"
+#include "SharedJobs.h"
 #include "SpoolJob.h"
 #include "SpoolTrace.h"
 
@@ -52,6 +55,56 @@ std::u16string MachineName()
     return GetComputerNameW(name, &size) ? u"\\\\" + qo::U16(name) : std::u16string();
 }
 
+DWORD MillisecondsSince(const SYSTEMTIME& utc)
+{
+    FILETIME then{}, now{};
+    if (!SystemTimeToFileTime(&utc, &then)) return 0;
+    GetSystemTimeAsFileTime(&now);
+    ULONGLONG a = (ULONGLONG(then.dwHighDateTime) << 32) | then.dwLowDateTime;
+    ULONGLONG b = (ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return b > a ? DWORD(std::min<ULONGLONG>((b - a) / 10000, 0xFFFFFFFF)) : 0;
+}
+
+// What SetJobW levels 1 and 2 change: the document name, the priority and the status text; NULL strings
+// leave theirs as they are. The position is the job's place by its id and is not changed; a job's status
+// bits change through the commands (pause, resume, cancel, ...).
+bool ReadJobChange(DWORD level, const BYTE* info, JobChange* change, DWORD* error)
+{
+    if (!info) {
+        *error = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    LPWSTR document, statusText;
+    DWORD priority;
+    if (level == 1) {
+        auto* job = reinterpret_cast<const JOB_INFO_1W*>(info);
+        document = job->pDocument, statusText = job->pStatus, priority = job->Priority;
+    } else {
+        auto* job = reinterpret_cast<const JOB_INFO_2W*>(info);
+        document = job->pDocument, statusText = job->pStatus, priority = job->Priority;
+    }
+    if (priority != 0 && (priority < MIN_PRIORITY || priority > MAX_PRIORITY)) {
+        *error = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    change->setDocument = document != nullptr;
+    change->document = qo::U16(document);
+    change->setStatusText = statusText != nullptr;
+    change->statusText = qo::U16(statusText);
+    change->setPriority = priority != 0;
+    change->priority = priority;
+    return true;
+}
+
+// The jobs of one printer (empty: all) as EnumJobsW lists them: this process's and every other's, by id.
+std::vector<std::shared_ptr<SpoolJob>> JobsOf(const std::u16string& printer)
+{
+    auto jobs = JobTable::Instance().SnapshotsOf(printer);
+    for (auto& job : ReadForeignJobs(printer)) jobs.push_back(std::move(job));
+    std::sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
+    return jobs;
+}
+
 // Lays out a JOB_INFO_1W/2W block: the fixed records first, then strings and DEVMODEs behind them.
 class InfoPacker {
 public:
@@ -93,9 +146,9 @@ void FillJob1(const SpoolJob& job, DWORD position, JOB_INFO_1W* out, InfoPacker&
     info.pUserName = pack.String(job.user);
     info.pDocument = pack.String(job.document);
     info.pDatatype = pack.String(job.datatype);
-    info.pStatus = nullptr;
+    info.pStatus = job.statusText.empty() ? nullptr : pack.String(job.statusText);
     info.Status = job.status;
-    info.Priority = DEF_PRIORITY;
+    info.Priority = job.priority;
     info.Position = position;
     info.TotalPages = job.pages;
     info.PagesPrinted = job.pagesPrinted;
@@ -117,13 +170,14 @@ void FillJob2(const SpoolJob& job, DWORD position, JOB_INFO_2W* out, InfoPacker&
     info.pParameters = pack.String(u"");
     info.pDriverName = pack.String(job.driver);
     info.pDevMode = pack.Devmode(job.devmode);
+    info.pStatus = job.statusText.empty() ? nullptr : pack.String(job.statusText);
     info.Status = job.status;
-    info.Priority = DEF_PRIORITY;
+    info.Priority = job.priority;
     info.Position = position;
     info.TotalPages = job.pages;
     info.Size = (DWORD)job.spooledBytes;
     info.Submitted = job.submitted;
-    info.Time = (GetTickCount() - job.startTick) / 1000;
+    info.Time = MillisecondsSince(job.submitted);
     info.PagesPrinted = job.pagesPrinted;
     if (out) *out = info;
 }
@@ -224,13 +278,16 @@ BOOL WINAPI QoStartPagePrinter(HANDLE printer)
 {
     DWORD id = JobTable::Instance().OpenJobOf(printer);
     if (!id) return StartPagePrinter(printer);
+    JobTable::Instance().ApplyRequests(id);
     return JobTable::Instance().With(id, [](SpoolJob& job) { job.pages++; });
 }
 
 BOOL WINAPI QoEndPagePrinter(HANDLE printer)
 {
-    if (!JobTable::Instance().OpenJobOf(printer))
-        return EndPagePrinter(printer);
+    DWORD id = JobTable::Instance().OpenJobOf(printer);
+    if (!id) return EndPagePrinter(printer);
+    JobTable::Instance().ApplyRequests(id);
+    JobTable::Instance().Publish(id);
     return TRUE;
 }
 
@@ -243,6 +300,7 @@ BOOL WINAPI QoWritePrinter(HANDLE printer, LPVOID buffer, DWORD count, LPDWORD w
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    JobTable::Instance().ApplyRequests(id);
     bool doomed = false;
     JobTable::Instance().With(id, [&](SpoolJob& job) {
         doomed = IsDoomed(job);
@@ -260,6 +318,7 @@ BOOL WINAPI QoEndDocPrinter(HANDLE printer)
 {
     DWORD id = JobTable::Instance().OpenJobOf(printer);
     if (!id) return EndDocPrinter(printer);
+    JobTable::Instance().ApplyRequests(id);
     return FinishJob(id, false) >= 0;
 }
 
@@ -272,7 +331,9 @@ BOOL WINAPI QoAbortPrinter(HANDLE printer)
 
 BOOL WINAPI QoGetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed)
 {
+    JobTable::Instance().ApplyRequests(jobId);
     auto job = JobTable::Instance().Snapshot(jobId);
+    if (!job) job = ReadForeignJob(jobId);
     if (!job) {
         auto wine = GetJobW;
         return wine ? wine(printer, jobId, level, buffer, size, needed) : FALSE;
@@ -306,17 +367,30 @@ BOOL WINAPI QoGetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, D
 
 BOOL WINAPI QoSetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE info, DWORD command)
 {
-    if (!JobTable::Instance().Snapshot(jobId)) {
+    bool ours = JobTable::Instance().Snapshot(jobId) != nullptr;
+    if (!ours && !ReadForeignJob(jobId)) {
         auto wine = SetJobW;
         return wine ? wine(printer, jobId, level, info, command) : FALSE;
     }
-    if (level != 0) {
-        // Changing a job's record (priority, position, document name) is not offered.
+    if (level > 2) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
     DWORD error = 0;
-    if (!JobTable::Instance().Control(jobId, command, &error)) {
+    if (level != 0) {
+        JobChange change;
+        if (!ReadJobChange(level, info, &change, &error)) {
+            SetLastError(error);
+            return FALSE;
+        }
+        // Another process prints it: the change waits in the job's record for that process.
+        if (ours ? !JobTable::Instance().Change(jobId, change) : !RequestJobChange(jobId, change, &error)) {
+            SetLastError(error ? error : ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        if (!command) return TRUE;
+    }
+    if (ours ? !JobTable::Instance().Control(jobId, command, &error) : !RequestJobControl(jobId, command, &error)) {
         SetLastError(error);
         return FALSE;
     }
@@ -341,7 +415,7 @@ BOOL WINAPI QoEnumJobsW(HANDLE printer, DWORD firstJob, DWORD noJobs, DWORD leve
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    auto all = JobTable::Instance().SnapshotsOf(facts.name);
+    auto all = JobsOf(facts.name);
     std::vector<std::shared_ptr<SpoolJob>> jobs;
     for (size_t i = firstJob; i < all.size() && jobs.size() < noJobs; i++) jobs.push_back(all[i]);
     size_t fixed = (level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W)) * jobs.size();
@@ -365,6 +439,33 @@ BOOL WINAPI QoEnumJobsW(HANDLE printer, DWORD firstJob, DWORD noJobs, DWORD leve
             FillJob2(*jobs[i], DWORD(firstJob + i + 1), reinterpret_cast<JOB_INFO_2W*>(buffer) + i, pack);
     }
     *returned = (DWORD)jobs.size();
+    return TRUE;
+}
+
+// PRINTER_INFO_2's job count: the jobs of the printer in every process of the prefix.
+BOOL WINAPI QoGetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed)
+{
+    if (!GetPrinterW(printer, level, buffer, size, needed)) return FALSE;
+    if (level == 2 && buffer) {
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer);
+        info->cJobs = (DWORD)JobsOf(qo::U16(info->pPrinterName)).size();
+    }
+    return TRUE;
+}
+
+BOOL WINAPI QoEnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                            LPDWORD returned)
+{
+    if (!EnumPrintersW(flags, name, level, buffer, size, needed, returned)) return FALSE;
+    if (level == 2 && buffer && returned && *returned) {
+        auto jobs = JobsOf(u"");
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer);
+        for (DWORD i = 0; i < *returned; i++) {
+            info[i].cJobs = 0;
+            for (const auto& job : jobs)
+                if (info[i].pPrinterName && !lstrcmpiW(qo::W(job->printer), info[i].pPrinterName)) info[i].cJobs++;
+        }
+    }
     return TRUE;
 }
 

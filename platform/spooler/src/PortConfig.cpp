@@ -1,5 +1,7 @@
 #include "QoPortConfig.h"
 
+#include "QoPrefixLock.h"
+
 #include "QoWide.h"
 
 namespace {
@@ -56,15 +58,24 @@ bool ReadPortKey(HKEY ports, const WCHAR* name, QoPortConfig* port)
     return !port->monitor.empty();
 }
 
+// The prefix-wide mutex of the port keys: a writer replaces a port (its key removed, made again and filled
+// value by value) as one step, and a walk never sees a port half written or missing meanwhile.
+HANDLE PortsMutex()
+{
+    static HANDLE mutex = CreateMutexW(nullptr, FALSE, L"QoSpoolPorts");
+    return mutex;
+}
+
 }  // namespace
 
 std::vector<QoPortConfig> QoReadPorts()
 {
     std::vector<QoPortConfig> result;
+    QoPrefixLock lock(PortsMutex());
     HKEY ports;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, QO_PORTS_KEY, 0, KEY_READ, &ports) != ERROR_SUCCESS) return result;
-    // Enumeration by index skips keys when another process adds or removes a port meanwhile: read the
-    // names again until the key did not change during the walk.
+    // Writers that do not take the lock (a .reg file imported meanwhile) can still change the list under the
+    // walk, and enumeration by index then skips keys: read the names again until the key did not change.
     for (int attempt = 0; attempt < 20; ++attempt) {
         FILETIME before = {}, after = {};
         RegQueryInfoKeyW(ports, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -105,6 +116,7 @@ bool QoReadPort(const WCHAR* name, QoPortConfig* port)
 
 LONG QoWritePort(const QoPortConfig& port)
 {
+    QoPrefixLock lock(PortsMutex());
     QoDeletePort(qo::W(port.name));
     HKEY key;
     std::u16string path = u"Software\\Quorel\\Spooler\\Ports\\" + port.name;
@@ -128,6 +140,7 @@ LONG QoWritePort(const QoPortConfig& port)
 
 LONG QoDeletePort(const WCHAR* name)
 {
+    QoPrefixLock lock(PortsMutex());
     std::u16string path = u"Software\\Quorel\\Spooler\\Ports\\" + qo::U16(name);
     LONG rc = RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(path));
     return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;

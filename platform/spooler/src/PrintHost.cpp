@@ -331,6 +331,7 @@ int HostDc::StartPage()
         return SP_ERROR;
     }
     Event(kEventStartPage, 0, nullptr);
+    JobTable::Instance().ApplyRequests(jobId_);  // a cancel from another process stops the page here
     if (!reinterpret_cast<PFN_DrvStartPage>(Hook(INDEX_DrvStartPage))(surfaceObj_)) {
         SetLastError(ERROR_PRINT_CANCELLED);
         return SP_ERROR;
@@ -348,6 +349,7 @@ int HostDc::EndPage()
     }
     inPage_ = false;
     Event(kEventEndPage, 0, nullptr);
+    JobTable::Instance().ApplyRequests(jobId_);
     GdiFlush();
     RECTL whole{0, 0, pageSize_.cx, pageSize_.cy};
     POINTL origin{0, 0};
@@ -371,6 +373,7 @@ int HostDc::EndDoc()
         return SP_ERROR;
     }
     Event(kEventEndDoc, 0, nullptr);
+    JobTable::Instance().ApplyRequests(jobId_);
     BOOL ended = reinterpret_cast<PFN_DrvEndDoc>(Hook(INDEX_DrvEndDoc))(surfaceObj_, 0);
     inDoc_ = inPage_ = false;
     // A document the driver could not finish is not sent: the port gets all of a job or nothing.

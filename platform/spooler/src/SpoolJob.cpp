@@ -2,12 +2,41 @@
 
 #include "SpoolJob.h"
 
+#include "SharedJobs.h"
+
 namespace qo::spool {
 
 namespace {
 const WCHAR kIdKey[] = L"Software\\Quorel\\qospool";
 const WCHAR kIdValue[] = L"NextJobId";
 const WCHAR kIdMutex[] = L"QoSpoolNextJobId";
+
+// What EnumJobsW shows of a job, but for the spooled size (which grows with every write: it is published
+// with the next visible change, at the latest the next page).
+struct Visible {
+    DWORD status, pages, pagesPrinted, priority;
+    std::u16string document, statusText;
+    bool operator==(const Visible& o) const
+    {
+        return status == o.status && pages == o.pages && pagesPrinted == o.pagesPrinted && priority == o.priority &&
+               document == o.document && statusText == o.statusText;
+    }
+};
+
+Visible VisibleOf(const SpoolJob& job)
+{
+    return {job.status, job.pages, job.pagesPrinted, job.priority, job.document, job.statusText};
+}
+
+std::shared_ptr<SpoolJob> CopyOf(const SpoolJob& job)
+{
+    auto copy = std::make_shared<SpoolJob>(job);
+    copy->spooledBytes = job.data.size();
+    copy->data.clear();
+    copy->onAbort = nullptr;
+    copy->ownerProcess = GetCurrentProcessId();
+    return copy;
+}
 }  // namespace
 
 DWORD AllocateJobId()
@@ -44,12 +73,13 @@ DWORD JobTable::Create(SpoolJob job)
 {
     job.id = AllocateJobId();
     if (!job.id) return 0;
-    GetLocalTime(&job.submitted);
+    GetSystemTime(&job.submitted);
     job.startTick = GetTickCount();
     job.status = JOB_STATUS_SPOOLING;
     auto record = std::make_shared<SpoolJob>(std::move(job));
     std::lock_guard<std::mutex> hold(lock_);
     jobs_.push_back(record);
+    PublishJob(*record, true);
     return record->id;
 }
 
@@ -58,7 +88,9 @@ bool JobTable::With(DWORD id, const std::function<void(SpoolJob&)>& fn)
     std::lock_guard<std::mutex> hold(lock_);
     for (auto& job : jobs_)
         if (job->id == id) {
+            Visible before = VisibleOf(*job);
             fn(*job);
+            if (!(VisibleOf(*job) == before)) PublishJob(*job, false);
             return true;
         }
     return false;
@@ -76,13 +108,7 @@ std::shared_ptr<SpoolJob> JobTable::Snapshot(DWORD id)
 {
     std::lock_guard<std::mutex> hold(lock_);
     for (auto& job : jobs_)
-        if (job->id == id) {
-            auto copy = std::make_shared<SpoolJob>(*job);
-            copy->spooledBytes = job->data.size();
-            copy->data.clear();
-            copy->onAbort = nullptr;
-            return copy;
-        }
+        if (job->id == id) return CopyOf(*job);
     return nullptr;
 }
 
@@ -94,11 +120,7 @@ std::vector<std::shared_ptr<SpoolJob>> JobTable::SnapshotsOf(const std::u16strin
         if (!printer.empty() && lstrcmpiW(reinterpret_cast<LPCWSTR>(job->printer.c_str()),
                                           reinterpret_cast<LPCWSTR>(printer.c_str())) != 0)
             continue;
-        auto copy = std::make_shared<SpoolJob>(*job);
-        copy->spooledBytes = job->data.size();
-        copy->data.clear();
-        copy->onAbort = nullptr;
-        out.push_back(copy);
+        out.push_back(CopyOf(*job));
     }
     return out;
 }
@@ -106,7 +128,41 @@ std::vector<std::shared_ptr<SpoolJob>> JobTable::SnapshotsOf(const std::u16strin
 void JobTable::Remove(DWORD id)
 {
     std::lock_guard<std::mutex> hold(lock_);
-    jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), [id](auto& job) { return job->id == id; }), jobs_.end());
+    auto gone = std::remove_if(jobs_.begin(), jobs_.end(), [id](auto& job) { return job->id == id; });
+    if (gone == jobs_.end()) return;
+    jobs_.erase(gone, jobs_.end());
+    UnpublishJob(id);
+}
+
+bool JobTable::Change(DWORD id, const JobChange& change)
+{
+    return With(id, [&](SpoolJob& job) {
+        if (change.setDocument) job.document = change.document;
+        if (change.setPriority) job.priority = change.priority;
+        if (change.setStatusText) job.statusText = change.statusText;
+    });
+}
+
+void JobTable::Publish(DWORD id)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& job : jobs_)
+        if (job->id == id) PublishJob(*job, false);
+}
+
+void JobTable::ApplyRequests(DWORD id)
+{
+    {
+        // Only the printing process takes the requests of a job.
+        std::lock_guard<std::mutex> hold(lock_);
+        if (std::none_of(jobs_.begin(), jobs_.end(), [id](auto& job) { return job->id == id; })) return;
+    }
+    JobChange change;
+    for (DWORD command : TakeJobRequests(id, &change)) {
+        DWORD error = 0;
+        Control(id, command, &error);
+    }
+    if (!change.Empty()) Change(id, change);
 }
 
 bool JobTable::Control(DWORD id, DWORD command, DWORD* error)
@@ -146,7 +202,12 @@ bool JobTable::Control(DWORD id, DWORD command, DWORD* error)
             *error = ERROR_INVALID_PARAMETER;
             return false;
         }
-        if (removeNow) jobs_.erase(it);
+        if (removeNow) {
+            jobs_.erase(it);
+            UnpublishJob(id);
+        } else {
+            PublishJob(job, false);
+        }
     }
     if (abort) abort();
     return true;

@@ -1,6 +1,7 @@
 // The spooler's jobs as our layer keeps them: one record per job of this process, with ids unique across the
 // processes of one prefix. Wine keeps no jobs (EnumJobsW is a stub, SetJobW does nothing), so everything a
-// job is - owner, document, DEVMODE, status, the bytes spooled for the port - lives here.
+// job is - owner, document, DEVMODE, status, the bytes spooled for the port - lives here. What other
+// processes see of the jobs is published in the registry (SharedJobs.h).
 #pragma once
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <windows.h>
+#include <winspool.h>
 
 namespace qo::spool {
 
@@ -24,15 +26,26 @@ struct SpoolJob {
     std::u16string port;
     std::u16string outputFile;           // DOC_INFO_1W pOutputFile: print to this file instead of the port
     std::vector<BYTE> devmode;           // dmSize + dmDriverExtra bytes, or empty
-    SYSTEMTIME submitted{};
+    std::u16string statusText;           // JOB_INFO pStatus: empty shows as none
+    SYSTEMTIME submitted{};              // UTC
     DWORD startTick = 0;
     DWORD status = 0;                    // JOB_STATUS_*
     DWORD pages = 0;                     // pages spooled (StartPagePrinter / the host's pages)
     DWORD pagesPrinted = 0;
+    DWORD priority = DEF_PRIORITY;
+    DWORD ownerProcess = 0;              // the printing process, for a record read from another process
     std::vector<BYTE> data;              // bytes written to the job, delivered at the end of the document
     size_t spooledBytes = 0;             // data.size() in a snapshot (whose data is left empty)
     bool docEnded = false;
     std::function<void()> onAbort;       // the print host's engine device learns of a cancel through this
+};
+
+// What SetJobW levels 1 and 2 change in a job's record (each part only when set).
+struct JobChange {
+    bool setDocument = false, setPriority = false, setStatusText = false;
+    std::u16string document, statusText;
+    DWORD priority = 0;
+    bool Empty() const { return !setDocument && !setPriority && !setStatusText; }
 };
 
 // Process-wide job table. All methods lock; records handed out are snapshots unless stated otherwise.
@@ -48,9 +61,15 @@ public:
     DWORD OpenJobOf(HANDLE printerHandle);
     std::shared_ptr<SpoolJob> Snapshot(DWORD id);
     std::vector<std::shared_ptr<SpoolJob>> SnapshotsOf(const std::u16string& printer);
+    // Publishes the job's record as it stands (its spooled size included) for other processes.
+    void Publish(DWORD id);
+    // Runs the JOB_CONTROL_* requests other processes left on one of our jobs.
+    void ApplyRequests(DWORD id);
     void Remove(DWORD id);
     // JOB_CONTROL_* on a job; false with the error code for an unknown job or command.
     bool Control(DWORD id, DWORD command, DWORD* error);
+    // Records a change of the job's document name, priority or status text; false for an unknown job.
+    bool Change(DWORD id, const JobChange& change);
 
 private:
     std::mutex lock_;

@@ -1,5 +1,6 @@
 #include "OSInterface.h"
 #include "OSInterfaceLaunch.h"
+#include "QoThread.h"
 #include "SpoolerFixture.h"
 #include "TraceFixture.h"
 
@@ -142,6 +143,41 @@ TEST(PortServices, TypeAddressAndAddressBookArgumentByPort)
         FaxAddressPortArgument(h, argument, 64);
         EXPECT_EQ(U16(argument), c.argument) << qo::Narrow(c.port);
     }
+}
+
+// Other processes add and remove ports while a job asks for its port: the answer must not change with them.
+TEST(PortServices, PortTypeHoldsWhilePortsComeAndGo)
+{
+    SpoolerFixture spool;
+    std::u16string ip = spool.AddPort(u"STEADY", u"TCPMON.DLL", u"192.0.2.9");
+    HANDLE h = spool.Open(spool.AddPrinter(u"STEADY", ip, u"Quorel CedarFX Fax"));
+    ASSERT_NE(h, nullptr);
+    static volatile LONG stop;
+    stop = 0;
+    HANDLE churn = qo::StartThread([] {
+        QoPortConfig port;
+        port.monitor = u"Dynamic Print Monitor";
+        for (int i = 0; !stop; ++i) {
+            // Names on both sides of the steady port's, so the list grows and shrinks around it.
+            port.name = qo::Format(L"%s-%u", i % 2 ? L"A" : L"Z", GetCurrentProcessId());
+            QoWritePort(port);
+            Sleep(1);
+            QoDeletePort(qo::W(port.name));
+            Sleep(1);
+        }
+        return DWORD(0);
+    });
+    ASSERT_NE(churn, nullptr);
+    int wrong = 0;
+    for (int i = 0; i < 100; ++i) {
+        WCHAR argument[64] = {};
+        FaxAddressPortArgument(h, argument, 64);
+        if (U16(argument) != u"192.0.2.9") ++wrong;
+    }
+    stop = 1;
+    WaitForSingleObject(churn, 30000);
+    CloseHandle(churn);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(PortServices, PortInfoFromTheTransceiver)

@@ -1,35 +1,113 @@
 // qoaddrdrive: drives the fax address book as a user would, for the demo and end-to-end runs. It waits for the
 // address book's main dialog, types each fax number and adds it to the recipients, ticks "use cover page" when
-// asked, and presses Send.
+// asked, and presses Send. With --printer it takes only the address book started for that printer (other
+// address books may be open on the same desktop). With --fax-monitor it waits instead for the fax monitor's window of that printer,
+// prints the texts it shows and closes it, as a user reading the message would.
 //
-//   qoaddrdrive [--cover] [--timeout SECONDS] NUMBER...
+//   qoaddrdrive [--cover] [--printer PRINTER] [--timeout SECONDS] NUMBER...
+//   qoaddrdrive --fax-monitor PRINTER [--timeout SECONDS]
 //
-// Exit codes: 0 Send pressed, 1 bad command line, 2 no address book window in time.
+// Exit codes: 0 Send pressed (the fax monitor seen and closed), 1 bad command line, 2 no such window in time.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 #include <shellapi.h>
+#include <winternl.h>
 
 namespace {
 
 const int kSend = 1029, kFaxNumber = 1036, kAddRecipient = 1038, kUseCover = 1047;
 
-BOOL CALLBACK FindDialog(HWND window, LPARAM found)
+// The command line another process was started with, read from its process parameters.
+std::u16string CommandLineOf(DWORD pid)
 {
-    if (IsWindowVisible(window) && GetDlgItem(window, kSend) && GetDlgItem(window, kFaxNumber) &&
-        GetDlgItem(window, kAddRecipient)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
+    std::u16string line;
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process) return line;
+    PROCESS_BASIC_INFORMATION basic{};
+    PEB peb{};
+    RTL_USER_PROCESS_PARAMETERS parameters{};
+    SIZE_T read = 0;
+    if (NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof(basic), nullptr) == 0 &&
+        ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof(peb), &read) &&
+        ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof(parameters), &read) &&
+        parameters.CommandLine.Length < 65536) {
+        line.resize(parameters.CommandLine.Length / sizeof(WCHAR));
+        if (!ReadProcessMemory(process, parameters.CommandLine.Buffer, line.data(), parameters.CommandLine.Length, &read))
+            line.clear();
     }
-    return TRUE;
+    CloseHandle(process);
+    return line;
+}
+
+struct Search {
+    const WCHAR* printer;  // NULL: any address book
+    HWND found;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<Search*>(param);
+    if (!IsWindowVisible(window) || !GetDlgItem(window, kSend) || !GetDlgItem(window, kFaxNumber) ||
+        !GetDlgItem(window, kAddRecipient))
+        return TRUE;
+    if (search->printer) {
+        // The fax user interface starts it as "<folder>\qocedarfaxaddr.exe -<printer> -<...>".
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        std::u16string wanted = u" -" + std::u16string(reinterpret_cast<const char16_t*>(search->printer)) + u" -";
+        if (CommandLineOf(pid).find(wanted) == std::u16string::npos) return TRUE;
+    }
+    search->found = window;
+    return FALSE;
 }
 
 void Click(HWND dialog, int id)
 {
     SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
     Sleep(150);
+}
+
+BOOL CALLBACK CollectText(HWND child, LPARAM texts)
+{
+    WCHAR text[512] = {};
+    DWORD_PTR length = 0;
+    // WM_GETTEXT, not GetWindowTextW: the window belongs to another process.
+    if (IsWindowVisible(child) &&
+        SendMessageTimeoutW(child, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &length) &&
+        length > 0) {
+        auto* all = reinterpret_cast<std::string*>(texts);
+        char narrow[1024] = {};
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow, sizeof(narrow), nullptr, nullptr);
+        *all += std::string(all->empty() ? "" : " | ") + narrow;
+    }
+    return TRUE;
+}
+
+// The fax monitor's window (class "QoCedarFaxMonitor", titled with the printer name): its texts, then closed.
+int FaxMonitor(const WCHAR* printer, int timeout)
+{
+    HWND window = nullptr;
+    for (int waited = 0; !window && waited < timeout * 1000; waited += 200) {
+        window = FindWindowW(L"QoCedarFaxMonitor", printer);
+        if (!window || !IsWindowVisible(window)) {
+            window = nullptr;
+            Sleep(200);
+        }
+    }
+    if (!window) {
+        fputs("qoaddrdrive: no fax monitor window appeared\n", stderr);
+        return 2;
+    }
+    Sleep(300);
+    std::string texts;
+    EnumChildWindows(window, CollectText, reinterpret_cast<LPARAM>(&texts));
+    printf("qoaddrdrive: fax monitor: %s\n", texts.c_str());
+    fflush(stdout);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return 0;
 }
 
 long Seconds(const WCHAR* text)
@@ -48,20 +126,27 @@ int main()
     bool cover = false;
     int timeout = 60;
     std::vector<const WCHAR*> texts;
+    const WCHAR* monitorOf = nullptr;
+    const WCHAR* printer = nullptr;
     for (int i = 1; argv && i < argc; i++) {
         if (!lstrcmpW(argv[i], L"--cover")) cover = true;
+        else if (!lstrcmpW(argv[i], L"--fax-monitor") && i + 1 < argc) monitorOf = argv[++i];
+        else if (!lstrcmpW(argv[i], L"--printer") && i + 1 < argc) printer = argv[++i];
         else if (!lstrcmpW(argv[i], L"--timeout") && i + 1 < argc) timeout = (int)Seconds(argv[++i]);
         else texts.push_back(argv[i]);
     }
-    if (texts.empty() || timeout <= 0) {
-        fputs("usage: qoaddrdrive [--cover] [--timeout SECONDS] NUMBER...\n", stderr);
+    if (monitorOf && texts.empty() && timeout > 0) return FaxMonitor(monitorOf, timeout);
+    if (texts.empty() || monitorOf || timeout <= 0) {
+        fputs("usage: qoaddrdrive [--cover] [--printer PRINTER] [--timeout SECONDS] NUMBER...\n"
+              "       qoaddrdrive --fax-monitor PRINTER [--timeout SECONDS]\n", stderr);
         return 1;
     }
-    HWND dialog = nullptr;
-    for (int waited = 0; !dialog && waited < timeout * 1000; waited += 200) {
-        EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&dialog));
-        if (!dialog) Sleep(200);
+    Search search{printer, nullptr};
+    for (int waited = 0; !search.found && waited < timeout * 1000; waited += 200) {
+        EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+        if (!search.found) Sleep(200);
     }
+    HWND dialog = search.found;
     if (!dialog) {
         fputs("qoaddrdrive: no fax address book window appeared\n", stderr);
         return 2;

@@ -2,6 +2,7 @@
 #include "qotest.h"
 #include "QoPortConfig.h"
 #include "QoPortMonitor.h"
+#include "QoThread.h"
 #include "QoWide.h"
 
 #include <cstring>
@@ -54,18 +55,37 @@ std::u16string FieldAt(const std::vector<BYTE>& block, size_t offset, size_t cha
 
 }  // namespace
 
+// Lists the ports as a careful caller does: other processes may add ports between the size query and the
+// listing, so a block that became too small is asked for again.
+std::vector<BYTE> ListPorts(DWORD level, DWORD* count, DWORD* used)
+{
+    std::vector<BYTE> block;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        DWORD needed = 0;
+        EnumPortsW(nullptr, level, nullptr, 0, &needed, count);
+        block.assign(needed, 0);
+        if (EnumPortsW(nullptr, level, block.data(), needed, &needed, count)) {
+            *used = needed;
+            return block;
+        }
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+    }
+    ADD_FAILURE() << "the port list never fitted";
+    *count = 0;
+    return {};
+}
+
 TEST(Ports, InstalledPortsListedWithTheirMonitorsThenWinesOwn)
 {
     DWORD needed = 0, count = 0;
     EXPECT_FALSE(EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
     ASSERT_GT(needed, 0u);
-    std::vector<BYTE> tooSmall(needed - 1);
-    EXPECT_FALSE(EnumPortsW(nullptr, 2, tooSmall.data(), needed - 1, &needed, &count));
+    std::vector<BYTE> tooSmall(sizeof(PORT_INFO_2W));  // the installed ports alone are four
+    EXPECT_FALSE(EnumPortsW(nullptr, 2, tooSmall.data(), (DWORD)tooSmall.size(), &needed, &count));
     EXPECT_EQ(count, 0u);
 
-    std::vector<BYTE> block(needed);
-    ASSERT_TRUE(EnumPortsW(nullptr, 2, block.data(), needed, &needed, &count));
+    std::vector<BYTE> block = ListPorts(2, &count, &needed);
     auto* ports = reinterpret_cast<PORT_INFO_2W*>(block.data());
     std::map<std::u16string, std::u16string> monitors;
     for (DWORD i = 0; i < count; ++i) {
@@ -82,13 +102,39 @@ TEST(Ports, InstalledPortsListedWithTheirMonitorsThenWinesOwn)
     EXPECT_EQ(monitors[u"WSD-1"], u"WSD Port Monitor");
     EXPECT_TRUE(monitors.count(u"FILE:"));  // Wine's own ports stay
 
-    // Level 1 lists the same names.
-    ASSERT_FALSE(EnumPortsW(nullptr, 1, nullptr, 0, &needed, &count));
-    std::vector<BYTE> level1(needed);
-    ASSERT_TRUE(EnumPortsW(nullptr, 1, level1.data(), needed, &needed, &count));
-    EXPECT_EQ(count, monitors.size());
-    EXPECT_EQ(U16(reinterpret_cast<PORT_INFO_1W*>(level1.data())[0].pName),
-              U16(reinterpret_cast<PORT_INFO_2W*>(block.data())[0].pPortName));
+    // Level 1 lists the same names (those of other tests' passing ports aside).
+    std::vector<BYTE> level1 = ListPorts(1, &count, &needed);
+    std::map<std::u16string, int> names;
+    for (DWORD i = 0; i < count; ++i) names[U16(reinterpret_cast<PORT_INFO_1W*>(level1.data())[i].pName)]++;
+    for (const char16_t* name : {u"USB001", u"IP_127.0.0.1", u"WSD-1", u"FILE:"})
+        EXPECT_EQ(names[name], 1) << qo::Narrow(name);
+}
+
+// A port rewritten again and again by another process is always listed whole: its monitor and address.
+TEST(Ports, PortBeingRewrittenIsNeverSeenHalfWritten)
+{
+    QoPortConfig steady = Tcp(Unique(u"REWRITTEN"), u"192.0.2.77", u"");
+    TestPort port(steady);
+    static volatile LONG stop;
+    stop = 0;
+    HANDLE writer = qo::StartThread([steady] {
+        while (!stop) QoWritePort(steady);
+        return DWORD(0);
+    });
+    ASSERT_NE(writer, nullptr);
+    int missing = 0, partial = 0;
+    for (int i = 0; i < 200; ++i) {
+        QoPortConfig read;
+        if (!QoReadPort(qo::W(steady.name), &read))
+            ++missing;
+        else if (read.monitor != u"TCPMON.DLL" || read.ipAddress != u"192.0.2.77" || read.portNumber != 9100)
+            ++partial;
+    }
+    stop = 1;
+    WaitForSingleObject(writer, 30000);
+    CloseHandle(writer);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(partial, 0);
 }
 
 TEST(Transceiver, GetConfigInfoAnswersPortData1AtItsDocumentedOffsets)

@@ -12,6 +12,7 @@
 #include "QoPortConfig.h"
 #include "QoThread.h"
 #include "QoWide.h"
+#include "SpoolTestPaths.h"
 #include "TcpListener.h"
 
 namespace {
@@ -20,20 +21,8 @@ const WCHAR kPrinter[] = L"QoHost Test Printer";
 const WCHAR kDriver[] = L"QoHost Stand-in Driver";
 const WCHAR kPrintersKey[] = L"System\\CurrentControlSet\\Control\\Print\\Printers\\";
 
-std::u16string Env(const char* name)
-{
-    WCHAR value[MAX_PATH] = {};
-    GetEnvironmentVariableW(qo::W(qo::Widen(name)), value, MAX_PATH);
-    return qo::U16(value);
-}
-
-// A Unix path from the test environment as Wine sees it.
-std::u16string DosPath(std::u16string path)
-{
-    for (auto& c : path)
-        if (c == u'/') c = u'\\';
-    return u"Z:" + path;
-}
+using spooltest::DosPath;
+using spooltest::Env;
 
 std::u16string DriverFolder()
 {
@@ -270,6 +259,40 @@ TEST_F(PrintHostTest, RawJobTravelsOverARealSocketAndAFailedDeliveryStaysAsAnErr
     EXPECT_FALSE(GetJobW(printer, job, 2, block.data(), (DWORD)block.size(), &needed));
     EXPECT_FALSE(SetJobW(printer, job, 0, nullptr, JOB_CONTROL_DELETE));
     ClosePrinter(printer);
+}
+
+TEST_F(PrintHostTest, OldEscapesRunTheDocumentAndReachTheDriver)
+{
+    HDC dc = CreateDCW(L"WINSPOOL", kPrinter, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    int asked = NEWFRAME;
+    EXPECT_EQ(Escape(dc, QUERYESCSUPPORT, sizeof(asked), reinterpret_cast<LPCSTR>(&asked), nullptr), 1);
+    asked = 101;  // the driver's own answer
+    EXPECT_EQ(Escape(dc, QUERYESCSUPPORT, sizeof(asked), reinterpret_cast<LPCSTR>(&asked), nullptr), 0);
+    POINT size{}, offset{};
+    EXPECT_EQ(Escape(dc, GETPHYSPAGESIZE, 0, nullptr, &size), 1);
+    EXPECT_EQ(Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset), 1);
+    EXPECT_EQ(size.x, 50);
+    EXPECT_EQ(size.y, 66);
+    EXPECT_EQ(offset.x, 1);
+    EXPECT_EQ(offset.y, 1);
+
+    const char name[] = "old escapes";
+    int job = Escape(dc, STARTDOC, sizeof(name) - 1, name, nullptr);  // the document and its first page
+    ASSERT_GT(job, 0);
+    Ink(dc, 5, 5, 10, 10);
+    ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+    Ink(dc, 0, 0, 2, 2);
+    ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(Escape(dc, 103, 1, "x", nullptr), 1);  // a private escape, as ExtEscape sends it
+    ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);  // the page NEWFRAME opened last stays empty: left out
+    ASSERT_TRUE(DeleteDC(dc));
+
+    EXPECT_EQ(ReadFileBytes(portFile_),
+              "DOC " + std::to_string(job) + "\nPAGE 1 48x64 ink=100\nPAGE 2 48x64 ink=4\nEND\n");
+    std::string log = CallLog();
+    EXPECT_NE(log.find("Escape 8 in=4\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Escape 103 in=1 \"x\"\n"), std::string::npos) << log;
 }
 
 TEST_F(PrintHostTest, DisplayDcsStayWines)

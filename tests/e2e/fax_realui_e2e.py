@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""End to end through the package's own fax printer driver: the print command prints to a printer of the driver
+"Quorel CedarFX Fax" (the real fax user-interface library qocedarfaxui.dll and graphics driver, the package's
+spooler layer, a standard TCP/IP port at the device simulator). The fax user interface starts the real address
+book, which qoaddrdrive drives as a user would (numbers, cover page, Send); a job refused for its size makes
+the fax user interface start the real fax monitor, whose window qoaddrdrive reads and closes.
+
+Run by CTest under the wineserver fixture: QO_BINARY_DIR, QO_SOURCE_DIR and QO_STAGE_DIR name the build.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import fax_e2e as common
+from faxstream import MAGIC, read_stream, tiff_frames
+
+PRINTER = "QoFax Real UI E2E"
+DRIVER = "Quorel CedarFX Fax"
+PORT = "QOE2E_REALUI_TCP"
+# A loopback address of this run alone (the address book talks to the device at the port's address on the
+# standard port 9100): runs of other build folders may go on at the same time.
+ADDRESS = "127.%d.%d.27" % (1 + os.getpid() % 254, (os.getpid() >> 8) % 256)
+DRIVE = os.path.join(common.BINARY, "tests", "e2e", "qoaddrdrive.exe.so")
+SIZE_MESSAGE = "The fax file exceeds the size limit. The fax was not sent."
+
+
+class FaxThroughTheRealUserInterface(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="qofax-realui-")
+        cls.record = os.path.join(cls.work, "device")
+        os.makedirs(cls.record)
+        cls.device = common.start_device(ADDRESS, 9100, cls.record, cls.work)
+        base = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Print"
+        reg = os.path.join(cls.work, "printer.reg")
+        with open(reg, "w", encoding="utf-16") as f:
+            f.write(common.reg_text([
+                (base + r"\Printers" + "\\" + PRINTER,
+                 {"Name": PRINTER, "Port": PORT, "Printer Driver": DRIVER, "Print Processor": "winprint",
+                  "Datatype": "RAW", "Attributes": 0x40, "Priority": 1}),
+                (r"HKEY_LOCAL_MACHINE\Software\Quorel\Spooler\Ports" + "\\" + PORT,
+                 {"Monitor": "TCPMON.DLL", "Description": "Standard TCP/IP Port", "IPAddress": ADDRESS,
+                  "PortNumber": 9100, "Protocol": 1}),
+            ]))
+        subprocess.run(["wine", "regedit", "/S", common.dos(reg)], env=common.wine_env(), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.pdf = os.path.join(cls.work, "two-pages.pdf")
+        subprocess.run([sys.executable, os.path.join(common.SOURCE, "tools", "print", "sample-pdf.py"), cls.pdf],
+                       check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.device.terminate()
+        cls.device.wait(10)
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def fax_jobs(self, names):
+        """The received TCP streams that are fax jobs (the address book's phone-book talk is not)."""
+        jobs = []
+        for name in sorted(names):
+            with open(os.path.join(self.record, name), "rb") as f:
+                data = f.read()
+            if data[:4] == b"@FAX" and len(data) >= 36 and struct.unpack_from("<3I", data, 4) == (MAGIC, 2, 1):
+                jobs.append(data)
+        return jobs
+
+    def received(self):
+        return {n for n in os.listdir(self.record) if n.startswith("tcp-")}
+
+    def fax(self, document, print_args, numbers, cover=False):
+        """Prints while qoaddrdrive answers the address book; returns (print exit code, its stderr, fax jobs
+        the device received)."""
+        before = self.received()
+        # Output into a file, not a pipe: the fax monitor the job may start inherits it and stays open.
+        log = os.path.join(self.work, "print.log")
+        with open(log, "w") as output:
+            printing = subprocess.Popen(
+                ["wine", os.path.join(common.STAGE, "qoprint.exe"), "-p", PRINTER, *print_args, common.dos(document)],
+                env=common.wine_env(), stdin=subprocess.DEVNULL, stdout=output, stderr=output)
+        drive = subprocess.run(["wine", DRIVE, *(["--cover"] if cover else []), "--printer", PRINTER, "--timeout", "120",
+                                *numbers],
+                               env=common.wine_env(), stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                               timeout=200)
+        try:
+            printing.wait(timeout=400)
+        except subprocess.TimeoutExpired:
+            printing.kill()
+            raise
+        with open(log) as output:
+            err = output.read()
+        self.assertEqual(drive.returncode, 0, drive.stderr)
+        time.sleep(0.5)  # the simulator stores a stream once the connection has closed
+        return printing.returncode, err, self.fax_jobs(self.received() - before)
+
+    def test_two_pages_to_two_numbers_with_a_cover_page(self):
+        code, err, jobs = self.fax(self.pdf, ["-r", "200x200", "-s", "a4"], ["0312345678", "0398765432"],
+                                   cover=True)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(len(jobs), 1)
+        job = read_stream(jobs[0])
+        self.assertEqual(job.numbers, ["0312345678", "0398765432"])
+        self.assertEqual(job.resolution, 1)
+        path = os.path.join(self.work, "fax.tif")
+        with open(path, "wb") as f:
+            f.write(job.image)
+        frames = tiff_frames(path)
+        self.assertEqual(len(frames), 3)  # the cover page, then the two pages
+        for frame in frames:
+            self.assertEqual((frame["width"], frame["height"]), (1728, 2338))
+            self.assertEqual((frame["xres"], frame["yres"]), (204, 196))
+            self.assertEqual(frame["compression"], "CCITT Group 4")
+
+    def test_job_over_the_size_limit_is_not_sent_and_the_fax_monitor_says_so(self):
+        noise = os.path.join(self.work, "noise.bmp")
+        common.write_noise_bmp(noise)
+        code, err, jobs = self.fax(noise, ["-r", "300x300", "-n", "8"], ["0312345678"])
+        self.assertEqual(code, 3, err)
+        self.assertEqual(jobs, [])
+        monitor = subprocess.run(["wine", DRIVE, "--fax-monitor", PRINTER, "--timeout", "60"],
+                                 env=common.wine_env(), capture_output=True, text=True, timeout=120)
+        self.assertEqual(monitor.returncode, 0, monitor.stderr)
+        self.assertIn(SIZE_MESSAGE, monitor.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
