@@ -74,7 +74,6 @@ DWORD JobTable::Create(SpoolJob job)
     job.id = AllocateJobId();
     if (!job.id) return 0;
     GetSystemTime(&job.submitted);
-    job.startTick = GetTickCount();
     job.status = JOB_STATUS_SPOOLING;
     auto record = std::make_shared<SpoolJob>(std::move(job));
     std::lock_guard<std::mutex> hold(lock_);

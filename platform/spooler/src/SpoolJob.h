@@ -28,7 +28,6 @@ struct SpoolJob {
     std::vector<BYTE> devmode;           // dmSize + dmDriverExtra bytes, or empty
     std::u16string statusText;           // JOB_INFO pStatus: empty shows as none
     SYSTEMTIME submitted{};              // UTC
-    DWORD startTick = 0;
     DWORD status = 0;                    // JOB_STATUS_*
     DWORD pages = 0;                     // pages spooled (StartPagePrinter / the host's pages)
     DWORD pagesPrinted = 0;
