@@ -6,35 +6,49 @@
 
 namespace {
 
+// Runs a two-call spooler listing: asks for the size, then lists. Another process can add a printer, port
+// or job between the two calls, so the listing is asked again while the block is too small. False when the
+// listing fails; an empty list is a success with no bytes.
+template <typename Listing>
+bool ListInto(std::vector<BYTE>* buffer, DWORD* count, Listing list)
+{
+    buffer->clear();
+    *count = 0;
+    DWORD needed = 0, returned = 0;
+    for (int attempt = 0; attempt < 5; attempt++) {
+        if (list(buffer->empty() ? nullptr : buffer->data(), static_cast<DWORD>(buffer->size()), &needed,
+                 &returned)) {
+            *count = returned;
+            return true;
+        }
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buffer->size())
+            return false;
+        buffer->assign(needed, 0);
+    }
+    return false;
+}
+
 std::vector<BYTE> EnumPrintersLevel2(DWORD* count)
 {
-    *count = 0;
     OSVERSIONINFOW version = { sizeof(version) };
     GetVersionExW(&version);
     DWORD flags = version.dwPlatformId == VER_PLATFORM_WIN32_NT ? PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS
                                                                  : PRINTER_ENUM_LOCAL;
-    DWORD needed = 0, returned = 0;
-    if (EnumPrintersW(flags, nullptr, 2, nullptr, 0, &needed, &returned) ||
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
-        return {};
-    std::vector<BYTE> buffer(needed);
-    if (!EnumPrintersW(flags, nullptr, 2, buffer.data(), needed, &needed, &returned))
-        return {};
-    *count = returned;
+    std::vector<BYTE> buffer;
+    if (!ListInto(&buffer, count, [&](BYTE* data, DWORD size, DWORD* needed, DWORD* returned) {
+            return EnumPrintersW(flags, nullptr, 2, data, size, needed, returned);
+        }))
+        *count = 0;
     return buffer;
 }
 
 std::vector<BYTE> EnumPortsLevel2(DWORD* count)
 {
-    *count = 0;
-    DWORD needed = 0, returned = 0;
-    EnumPortsW(nullptr, 2, nullptr, 0, &needed, &returned);
-    if (needed == 0)
-        return {};
-    std::vector<BYTE> buffer(needed);
-    if (!EnumPortsW(nullptr, 2, buffer.data(), needed, &needed, &returned))
-        return {};
-    *count = returned;
+    std::vector<BYTE> buffer;
+    if (!ListInto(&buffer, count, [](BYTE* data, DWORD size, DWORD* needed, DWORD* returned) {
+            return EnumPortsW(nullptr, 2, data, size, needed, returned);
+        }))
+        *count = 0;
     return buffer;
 }
 
@@ -45,20 +59,15 @@ bool PrinterJobStatuses(LPCWSTR printerName, std::vector<DWORD>* statuses)
     HANDLE printer = nullptr;
     if (!OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, nullptr))
         return false;
-    DWORD needed = 0, returned = 0;
-    bool ok = true;
     const DWORD kAll = 0xFFFF;
-    if (!EnumJobsW(printer, 0, kAll, 1, nullptr, 0, &needed, &returned)) {
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-            ok = false;
-    }
-    if (ok && needed) {
-        std::vector<BYTE> buffer(needed);
-        ok = EnumJobsW(printer, 0, kAll, 1, buffer.data(), needed, &needed, &returned) != FALSE;
-        const JOB_INFO_1W* jobs = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
-        for (DWORD i = 0; ok && i < returned; i++)
-            statuses->push_back(jobs[i].Status);
-    }
+    std::vector<BYTE> buffer;
+    DWORD returned = 0;
+    bool ok = ListInto(&buffer, &returned, [&](BYTE* data, DWORD size, DWORD* needed, DWORD* count) {
+        return EnumJobsW(printer, 0, kAll, 1, data, size, needed, count);
+    });
+    const JOB_INFO_1W* jobs = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
+    for (DWORD i = 0; ok && i < returned; i++)
+        statuses->push_back(jobs[i].Status);
     ClosePrinter(printer);
     return ok;
 }

@@ -73,8 +73,19 @@ bool AddressBook::WaitForDialog()
 
 HWND AddressBook::Focus() const
 {
+    // Other tests open windows on the same desktop at the same time; one of them may have taken the
+    // activation, and a thread whose window is not active has no focus. Activate the dialog again: the
+    // dialog manager gives the focus back to the control that had it.
     GUITHREADINFO gui = {sizeof(gui)};
-    return GetGUIThreadInfo(pi.dwThreadId, &gui) ? gui.hwndFocus : nullptr;
+    for (int i = 0; i < 50; ++i) {
+        if (GetGUIThreadInfo(pi.dwThreadId, &gui) && gui.hwndFocus)
+            return gui.hwndFocus;
+        if (!dialog)
+            break;
+        SetForegroundWindow(dialog);
+        Sleep(20);
+    }
+    return nullptr;
 }
 
 int AddressBook::WaitForExit()
