@@ -1,6 +1,7 @@
 #include "ShowDlgDlg.h"
 
 #include "ShowDlgApp.h"
+#include "SkinPaint.h"
 #include "StatusBlock.h"
 #include "StatusMessages.h"
 #include "StatusRes.h"
@@ -215,32 +216,15 @@ void CShowDlgDlg::OnCloseForGood()
 
 LRESULT CShowDlgDlg::OnEraseBkgnd(WPARAM wParam, LPARAM)
 {
-    HDC dc = reinterpret_cast<HDC>(wParam);
     RECT client;
     GetClientRect(&client);
-    HBITMAP back = LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDB_POPUP_BACK));
-    if (!back) {
-        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-        return TRUE;
-    }
-    BITMAP info = {};
-    GetObjectW(back, sizeof(info), &info);
-    HDC image = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(image, back);
-    SetStretchBltMode(dc, COLORONCOLOR);
-    StretchBlt(dc, 0, 0, client.right, client.bottom, image, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    SelectObject(image, old);
-    DeleteDC(image);
-    DeleteObject(back);
+    PaintSkinBackground(reinterpret_cast<HDC>(wParam), client, AfxGetResourceHandle(), IDB_POPUP_BACK);
     return TRUE;
 }
 
 LRESULT CShowDlgDlg::OnCtlColor(WPARAM wParam, LPARAM)
 {
-    HDC dc = reinterpret_cast<HDC>(wParam);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
-    return reinterpret_cast<LRESULT>(m_nullBrush);
+    return TransparentControlColor(reinterpret_cast<HDC>(wParam), m_nullBrush);
 }
 
 LRESULT CShowDlgDlg::OnNcHitTest(WPARAM, LPARAM)

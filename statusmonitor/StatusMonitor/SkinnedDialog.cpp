@@ -1,5 +1,6 @@
 #include "SkinnedDialog.h"
 
+#include "SkinPaint.h"
 #include "StatusMonitorRes.h"
 
 CSkinnedDialog::CSkinnedDialog(UINT templateId, UINT backgroundId, CWnd* parent)
@@ -24,33 +25,15 @@ BOOL CSkinnedDialog::OnInitDialog()
 
 LRESULT CSkinnedDialog::OnEraseBkgnd(WPARAM wParam, LPARAM)
 {
-    HDC dc = reinterpret_cast<HDC>(wParam);
     RECT client;
     GetClientRect(&client);
-    HBITMAP bitmap = static_cast<HBITMAP>(
-        LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_backgroundId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    if (!bitmap) {
-        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-        return TRUE;
-    }
-    BITMAP info = {};
-    GetObjectW(bitmap, sizeof(info), &info);
-    HDC source = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(source, bitmap);
-    SetStretchBltMode(dc, COLORONCOLOR);
-    StretchBlt(dc, 0, 0, client.right, client.bottom, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    SelectObject(source, old);
-    DeleteDC(source);
-    DeleteObject(bitmap);
+    PaintSkinBackground(reinterpret_cast<HDC>(wParam), client, AfxGetResourceHandle(), m_backgroundId);
     return TRUE;
 }
 
 LRESULT CSkinnedDialog::OnCtlColor(WPARAM wParam, LPARAM)
 {
-    HDC dc = reinterpret_cast<HDC>(wParam);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
-    return reinterpret_cast<LRESULT>(m_nullBrush);
+    return TransparentControlColor(reinterpret_cast<HDC>(wParam), m_nullBrush);
 }
 
 LRESULT CSkinnedDialog::OnNcHitTest(WPARAM, LPARAM)
