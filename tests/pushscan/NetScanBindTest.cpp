@@ -3,6 +3,7 @@
 // service program of our own (and a dependent service), the program start with the scanner's name, the
 // shortcuts read back with lnkinfo, and the refused arguments.
 #include "qotest.h"
+#include "qocommand.h"
 #include "DeviceSim.h"
 #include "SimDevice.h"
 #include "QoWide.h"
@@ -50,17 +51,7 @@ std::string ReadText(const std::string& unixPath)
     return text;
 }
 
-std::string RunTool(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+std::string RunTool(const std::string& command) { return qotest::UnixCommandOutput(command); }
 
 struct RunResult {
     DWORD exitCode = 999;

@@ -2,6 +2,7 @@
 // searched, sorted, edited, written back, exported and imported through the dialog; a device that cannot
 // be reached or stays silent gives its message and the program still ends at once.
 #include "qotest.h"
+#include "qocommand.h"
 #include "AddressBookProcess.h"
 #include "DeviceSim.h"
 #include "FaxAddressRes.h"
@@ -197,12 +198,7 @@ std::string SimBookAsPython(const DeviceSim& sim)
                       "print([(g['number'], g['name'], g['members']) for g in b['groups']])\" '" +
                       sim.RecordDir() + "/phonebook.json'";
     std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[1024];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
+    qotest::RunUnixCommand(cmd, &out);
     return out;
 }
 

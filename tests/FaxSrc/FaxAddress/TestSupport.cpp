@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "qocommand.h"
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -22,13 +23,8 @@ std::string RunPython(const std::string& script, const std::string& args)
 {
     const char* src = getenv("QO_SOURCE_DIR");
     std::string cmd = std::string(access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3 '" : "python3 '") + (src ? src : ".") + "/tests/FaxSrc/FaxAddress/" + script + "' " + args;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return "";
     std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-    pclose(p);
+    RunUnixCommand(cmd, &out);
     return out;
 }
 

@@ -1,9 +1,9 @@
 #include "ToolRunner.h"
+#include "qocommand.h"
 #include "QoWide.h"
 #include "TestSupport.h"
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
 
 std::u16string TestTempDir(const std::u16string& name)
 {
@@ -20,14 +20,5 @@ int RunPhoneBookCheck(const char* kind, const std::u16string& windowsPath, const
     std::string cmd = std::string("/usr/bin/python3 '") + (src ? src : ".") +
                       "/tests/FaxSrc/FaxAddress/phonebook_check.py' " + kind + " '" +
                       qotest::UnixPath(windowsPath) + "' " + encoding + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return -1;
-    out->clear();
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        out->append(buf, n);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return qotest::RunUnixCommand(cmd, out);
 }

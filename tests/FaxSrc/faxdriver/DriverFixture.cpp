@@ -1,4 +1,5 @@
 #include "DriverFixture.h"
+#include "qocommand.h"
 
 #include <cstdio>
 
@@ -76,16 +77,7 @@ JobStream ParseJobStream(const std::string& b)
     return s;
 }
 
-std::string RunTool(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-        char buf[512];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+std::string RunTool(const std::string& command) { return qotest::UnixCommandOutput(command); }
 
 TempFile::TempFile(const std::string& name)
     : unixPath("/tmp/qo-faxdrv-" + std::to_string(GetCurrentProcessId()) + "-" + name), winPath("Z:" + unixPath)

@@ -1,6 +1,7 @@
 // rasterpack.dll as the driver uses it: loaded from the stage by name, frames written, the file read back
 // with libtiff and described by tiffinfo.
 #include "qotest.h"
+#include "qocommand.h"
 #include "RasterPack.h"
 
 #include <tiffio.h>
@@ -12,16 +13,7 @@
 
 namespace {
 
-std::string RunTool(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-        char buf[512];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+std::string RunTool(const std::string& command) { return qotest::UnixCommandOutput(command); }
 
 struct RasterPack : ::testing::Test {
     void SetUp() override

@@ -1,7 +1,7 @@
 #include "StatusTestSupport.h"
+#include "qocommand.h"
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
 #include "QoWide.h"
 
 namespace statustest {
@@ -70,19 +70,7 @@ std::string ShellQuote(const std::string& text)
     return out + "'";
 }
 
-int RunCommand(const std::string& command, std::string* out)
-{
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return -1;
-    out->clear();
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        out->append(buf, n);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunCommand(const std::string& command, std::string* out) { return qotest::RunUnixCommand(command, out); }
 
 int RunChecker(const std::string& args, std::string* out)
 {
