@@ -137,15 +137,20 @@ private:
     size_t size_;
 };
 
-void FillJob1(const SpoolJob& job, DWORD position, JOB_INFO_1W* out, InfoPacker& pack)
+// The fields both job records share, packed in the same order for either level.
+template <typename Info>
+void FillJobNames(const SpoolJob& job, Info& info, InfoPacker& pack)
 {
-    JOB_INFO_1W info{};
     info.JobId = job.id;
     info.pPrinterName = pack.String(job.printer);
     info.pMachineName = pack.String(job.machine);
     info.pUserName = pack.String(job.user);
     info.pDocument = pack.String(job.document);
-    info.pDatatype = pack.String(job.datatype);
+}
+
+template <typename Info>
+void FillJobState(const SpoolJob& job, DWORD position, Info& info, InfoPacker& pack)
+{
     info.pStatus = job.statusText.empty() ? nullptr : pack.String(job.statusText);
     info.Status = job.status;
     info.Priority = job.priority;
@@ -153,32 +158,30 @@ void FillJob1(const SpoolJob& job, DWORD position, JOB_INFO_1W* out, InfoPacker&
     info.TotalPages = job.pages;
     info.PagesPrinted = job.pagesPrinted;
     info.Submitted = job.submitted;
+}
+
+void FillJob1(const SpoolJob& job, DWORD position, JOB_INFO_1W* out, InfoPacker& pack)
+{
+    JOB_INFO_1W info{};
+    FillJobNames(job, info, pack);
+    info.pDatatype = pack.String(job.datatype);
+    FillJobState(job, position, info, pack);
     if (out) *out = info;
 }
 
 void FillJob2(const SpoolJob& job, DWORD position, JOB_INFO_2W* out, InfoPacker& pack)
 {
     JOB_INFO_2W info{};
-    info.JobId = job.id;
-    info.pPrinterName = pack.String(job.printer);
-    info.pMachineName = pack.String(job.machine);
-    info.pUserName = pack.String(job.user);
-    info.pDocument = pack.String(job.document);
+    FillJobNames(job, info, pack);
     info.pNotifyName = pack.String(job.user);
     info.pDatatype = pack.String(job.datatype);
     info.pPrintProcessor = pack.String(u"winprint");
     info.pParameters = pack.String(u"");
     info.pDriverName = pack.String(job.driver);
     info.pDevMode = pack.Devmode(job.devmode);
-    info.pStatus = job.statusText.empty() ? nullptr : pack.String(job.statusText);
-    info.Status = job.status;
-    info.Priority = job.priority;
-    info.Position = position;
-    info.TotalPages = job.pages;
+    FillJobState(job, position, info, pack);
     info.Size = (DWORD)job.spooledBytes;
-    info.Submitted = job.submitted;
     info.Time = MillisecondsSince(job.submitted);
-    info.PagesPrinted = job.pagesPrinted;
     if (out) *out = info;
 }
 
