@@ -139,7 +139,10 @@ public:
     bool AnswerTip(const std::u16string& text, int button = IDC_TIP_OK, DWORD timeoutMs = 15000)
     {
         HWND tip = WaitForTip(text, timeoutMs);
-        if (!tip || !IsWindowVisible(GetDlgItem(tip, button))) return false;
+        if (!tip || !IsWindowVisible(GetDlgItem(tip, button))) {
+            ADD_FAILURE() << "box up instead: " << qo::Narrow(TipText());
+            return false;
+        }
         PostMessageW(GetDlgItem(tip, button), BM_CLICK, 0, 0);
         return WaitUntil([&] { return !IsWindow(tip); }, 5000);
     }
@@ -160,7 +163,17 @@ public:
         for (int id : {cmb13, edt1}) {
             box = app.WaitForWindowWith(id, app.dialog, 10000);
             if (box) {
-                SendMessageW(GetDlgItem(box, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(qo::W(path)));
+                // The dialog may still be filling in its default name: type ours until it stays.
+                HWND name = GetDlgItem(box, id);
+                bool typed = WaitUntil(
+                    [&] {
+                        if (WindowText(name) != path)
+                            SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(qo::W(path)));
+                        Sleep(200);
+                        return WindowText(name) == path;
+                    },
+                    10000);
+                if (!typed) return false;
                 break;
             }
         }
