@@ -66,10 +66,10 @@ std::u16string VFormat(const WCHAR* format, __ms_va_list args)
 {
     std::vector<WCHAR> buf(256);
     for (;;) {
-        __ms_va_list copy;
-        __ms_va_copy(copy, args);
+        // An ms_abi argument list is a plain pointer into the caller's frame: a copy is an assignment.
+        // (gcc 12's __builtin_ms_va_copy copies a System V list of 24 bytes from where it points.)
+        __ms_va_list copy = args;
         int n = RawVsnwprintf(buf.data(), buf.size(), format, copy);
-        __ms_va_end(copy);
         if (n >= 0 && (size_t)n < buf.size()) return U16(buf.data(), n);
         if (buf.size() > (1u << 24)) return U16(buf.data(), buf.size());
         buf.resize(buf.size() * 2);
