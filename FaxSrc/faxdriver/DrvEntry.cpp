@@ -76,6 +76,7 @@ void FreeSurfaceBlocks(FaxPdev* pdev)
     pdev->composition = nullptr;
     pdev->surfaceBits = nullptr;
     pdev->surfaceBytes = 0;
+    FreeImagingBuffers(&pdev->imaging);
 }
 
 void ReleaseSurfaceObjects(FaxPdev* pdev)
@@ -156,7 +157,8 @@ BOOL SendEntiePage(FaxPdev* pdev, int kind)
     bool ready = (pdev->nup == 2 || pdev->nup == 4 || pdev->nup == 9) ? Nup_GetEntiePage(pdev, kind) : kind == 1;
     if (!ready) return TRUE;
     if (CompressPage(pdev)) {
-        if (pdev->composition)
+        // A composition block of its own is whitened here; the surface itself is whitened by QoEndPage.
+        if (pdev->composition && pdev->composition != pdev->surfaceBits)
             memset(pdev->composition, 255, static_cast<size_t>(pdev->sendWidth) * pdev->sendHeight);
     } else {
         FaxDrvTrace(1, "! QoEndPage() : CompressAndSend return false.");

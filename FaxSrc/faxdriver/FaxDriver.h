@@ -62,6 +62,19 @@ struct FaxJobBlock {
     char jobPrefix[32];
 };
 
+// A page-sized block of the imaging chain, kept from page to page (bytes: its size as allocated).
+struct ImagingBlock {
+    BYTE* bits;
+    size_t bytes;
+};
+// The blocks every page goes through, allocated at the first page that needs them and kept for the job.
+struct ImagingBuffers {
+    ImagingBlock page;    // the send page centred on the white fax page
+    ImagingBlock scaled;  // standard resolution: the page with its rows averaged in pairs
+    ImagingBlock sharp;   // the sharpened page
+    ImagingBlock frame;   // the 1-bit fax frame
+};
+
 struct NupSubPage {
     uint32_t rowBytes, rows, reserved1, reserved2, fileOffset;
 };
@@ -116,6 +129,7 @@ struct FaxPdev {
     int32_t banding;
     int32_t cancelled;
     ULONG documentFlags;
+    ImagingBuffers imaging;
     ULONG endId;
     FaxJobBlock job;
 };
@@ -163,7 +177,8 @@ extern const BYTE DitherMatrixD[16][16];
 extern const BYTE SuperfineMatrixS[16][16];
 void GetFaxPageSize(const FaxPdev* pdev, int* width, int* height);
 void GetFaxPageSizeFor(int resolutionIndex, int faxWidth, int faxHeight, int* width, int* height);
-BYTE* GenerateDestGrayImg(FaxPdev* pdev, int* width, int* height);
+// The centred page lives in the record's imaging buffers (the next page reuses it).
+const BYTE* GenerateDestGrayImg(FaxPdev* pdev, int* width, int* height);
 BOOL GrayImg2Tiff(FaxPdev* pdev, const BYTE* gray, int width, int height);
 BOOL Scale200x100(const BYTE* src, int width, int rows, BYTE* dst);
 void sharpenImage(const BYTE* src, BYTE* dst, int width, int height, const int kernel[5][5]);
@@ -171,9 +186,11 @@ extern const int KernelA[5][5];
 extern const int KernelB[5][5];
 void OrderedDither(const BYTE* gray, int width, int height, BYTE* frame);
 void SuperfineHalftone(const BYTE* gray, int width, int height, BYTE* frame);
-// The whole chain for one centred gray page at the gray row density: returns a zeroed-then-drawn frame of
-// width x faxHeight / 8 bytes (HeapFree it), NULL when memory runs out.
-BYTE* ImageFaxFrame(const BYTE* gray, int width, int height, int faxHeight, int resolutionIndex);
+// The whole chain for one centred gray page at the gray row density: the frame of width x faxHeight / 8
+// bytes (white where the page does not reach) in the frame block of `buffers`; NULL when memory runs out.
+const BYTE* ImageFaxFrame(ImagingBuffers* buffers, const BYTE* gray, int width, int height, int faxHeight,
+                          int resolutionIndex);
+void FreeImagingBuffers(ImagingBuffers* buffers);
 
 // ---- Job assembly --------------------------------------------------------------------------------------------------------
 void* MemAllocRetry(size_t bytes);

@@ -326,7 +326,7 @@ BOOL CompressPage(FaxPdev* pdev)
     FaxDrvTrace(1, "output original 8bit raw GDI rendered: %dx%d", pdev->sendWidth, pdev->sendHeight);
     DumpRawPage(pdev->composition, static_cast<size_t>(pdev->sendWidth) * pdev->sendHeight);
     int W, H;
-    BYTE* page = GenerateDestGrayImg(pdev, &W, &H);
+    const BYTE* page = GenerateDestGrayImg(pdev, &W, &H);
     if (!page) {
         FaxDrvTrace(1, "! CompressPage() : GenerateDestGrayImg failed");
         return FALSE;
@@ -335,7 +335,6 @@ BOOL CompressPage(FaxPdev* pdev)
     DumpRawPage(page, static_cast<size_t>(W) * H);
     BOOL ok = GrayImg2Tiff(pdev, page, W, H);
     if (ok) FaxDrvTrace(1, "! CompressPage() page %d OK!", pdev->framesAdded);
-    MemFree(page);
     return ok;
 }
 
@@ -450,6 +449,7 @@ void EndFaxJobState(FaxPdev* pdev)
     }
     DeleteJobFiles(pdev);
     pdev->framesAdded = 0;
+    FreeImagingBuffers(&pdev->imaging);
 }
 
 ULONG FaxEscape(FaxPdev* pdev, SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut)

@@ -3,6 +3,7 @@
 #include "FaxDriver.h"
 
 #include <cstring>
+#include <initializer_list>
 
 const BYTE DitherMatrixD[16][16] = {
     {38, 139, 50, 161, 39, 146, 57, 168, 38, 141, 51, 164, 39, 147, 58, 169},
@@ -48,6 +49,9 @@ const int KernelA[5][5] = {{-1, 0, 0, 0, -1}, {0, -1, 0, -1, 0}, {0, 0, 9, 0, 0}
 const int KernelB[5][5] = {{0, 0, 0, 0, 0}, {0, -1, 0, -1, 0}, {0, 0, 5, 0, 0}, {0, -1, 0, -1, 0}, {0, 0, 0, 0, 0}};
 
 namespace {
+// The widest row the row-at-a-time loops below keep their work rows for (fax rows are at most 2592 pixels).
+constexpr int kMaxRow = 8192;
+
 inline BYTE SuperfineLevel(int s) { return s <= 4 ? 0 : s <= 18 ? 1 : s <= 47 ? 2 : 3; }
 }  // namespace
 
@@ -84,27 +88,47 @@ void GetFaxPageSize(const FaxPdev* pdev, int* width, int* height)
     GetFaxPageSizeFor(pdev->job.resolutionIndex, pdev->job.faxPageWidth, pdev->job.faxPageHeight, width, height);
 }
 
-BYTE* GenerateDestGrayImg(FaxPdev* pdev, int* width, int* height)
+namespace {
+
+// A block of the imaging chain kept from page to page; grows when a page needs more.
+BYTE* KeepBlock(ImagingBlock* block, size_t bytes)
+{
+    if (block->bytes < bytes) {
+        MemFree(block->bits);
+        block->bits = static_cast<BYTE*>(MemAllocRetry(bytes));
+        block->bytes = block->bits ? bytes : 0;
+    }
+    return block->bits;
+}
+
+}  // namespace
+
+const BYTE* GenerateDestGrayImg(FaxPdev* pdev, int* width, int* height)
 {
     FaxDrvTrace(1, "-> %s", "GenerateDestGrayImg");
     int W, H;
     GetFaxPageSize(pdev, &W, &H);
     const size_t bytes = static_cast<size_t>(W) * H;
-    BYTE* page = static_cast<BYTE*>(MemAllocRetry(bytes));
+    BYTE* page = KeepBlock(&pdev->imaging.page, bytes);
     if (!page) {
         FaxDrvTrace(1, "! GenerateDestGrayImg() : MEMALLOC pDestGray image memory %d fail.", static_cast<int>(bytes));
         return nullptr;
     }
-    memset(page, 255, bytes);
+    // The send page centred on white: every byte is written once, the margins with 255.
     const int sw = pdev->sendWidth, sh = pdev->sendHeight;
-    if (pdev->composition && sw > 0 && sh > 0) {
-        const int top = H > sh ? (H - sh) / 2 : 0;
-        const int left = W > sw ? (W - sw) / 2 : 0;
-        const int rows = sh < H ? sh : H;
-        const int cols = sw < W ? sw : W;
-        for (int i = 0; i < rows; ++i)
-            memcpy(page + static_cast<size_t>(top + i) * W + left, pdev->composition + static_cast<size_t>(i) * sw, cols);
+    const bool sending = pdev->composition && sw > 0 && sh > 0;
+    const int top = sending && H > sh ? (H - sh) / 2 : 0;
+    const int left = sending && W > sw ? (W - sw) / 2 : 0;
+    const int rows = !sending ? 0 : sh < H ? sh : H;
+    const int cols = !sending ? 0 : sw < W ? sw : W;
+    memset(page, 255, static_cast<size_t>(top) * W);
+    for (int i = 0; i < rows; ++i) {
+        BYTE* row = page + static_cast<size_t>(top + i) * W;
+        memset(row, 255, left);
+        memcpy(row + left, pdev->composition + static_cast<size_t>(i) * sw, cols);
+        memset(row + left + cols, 255, W - left - cols);
     }
+    memset(page + static_cast<size_t>(top + rows) * W, 255, static_cast<size_t>(H - top - rows) * W);
     *width = W;
     *height = H;
     return page;
@@ -121,92 +145,229 @@ BOOL Scale200x100(const BYTE* src, int width, int rows, BYTE* dst)
     return TRUE;
 }
 
+namespace {
+
+// One non-zero weight of a 5 x 5 kernel: the window row and column it reads and its weight.
+struct Tap {
+    int row, column, weight;
+};
+
+}  // namespace
+
+// Each output pixel is the kernel's sum over its 5 x 5 window, clamped to 0..255, or white when the window's
+// mean exceeds 245. Row by row over 16-bit lanes (sums stay within -6375..6375): only the kernel's non-zero
+// taps are added, and the window total comes from running column sums of five rows.
 void sharpenImage(const BYTE* src, BYTE* dst, int w, int h, const int K[5][5])
 {
-    memcpy(dst, src, static_cast<size_t>(w) * h);
-    for (int y = 2; y < h - 2; ++y) {
-        for (int x = 2; x < w - 2; ++x) {
-            int sum = 0, total = 0;
-            for (int i = 0; i < 5; ++i) {
-                const BYTE* row = src + static_cast<size_t>(y - 2 + i) * w + (x - 2);
-                for (int j = 0; j < 5; ++j) {
-                    sum += K[i][j] * row[j];
-                    total += row[j];
-                }
+    const size_t total = static_cast<size_t>(w) * h;
+    if (w < 5 || h < 5) {
+        memcpy(dst, src, total);
+        return;
+    }
+    // The two-pixel border keeps the source values.
+    memcpy(dst, src, static_cast<size_t>(2) * w);
+    memcpy(dst + static_cast<size_t>(h - 2) * w, src + static_cast<size_t>(h - 2) * w, static_cast<size_t>(2) * w);
+
+    Tap taps[25];
+    int count = 0, weights = 0;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            if (K[i][j]) {
+                taps[count++] = Tap{i, j, K[i][j]};
+                weights += K[i][j] < 0 ? -K[i][j] : K[i][j];
             }
-            int v = sum < 0 ? 0 : sum > 255 ? 255 : sum;
-            if (total / 25 > 245) v = 255;
-            dst[static_cast<size_t>(y) * w + x] = static_cast<BYTE>(v);
+    if (count == 0) taps[count++] = Tap{2, 2, 0};
+    const int n = w - 4;  // outputs per row, columns 2 .. w - 3
+    if (w > kMaxRow || weights > 128) {  // wider than any fax page, or sums beyond 16 bits: pixel by pixel
+        for (int y = 2; y < h - 2; ++y) {
+            BYTE* out = dst + static_cast<size_t>(y) * w;
+            memcpy(out, src + static_cast<size_t>(y) * w, w);
+            for (int x = 2; x < w - 2; ++x) {
+                int sum = 0, all = 0;
+                for (int i = 0; i < 5; ++i)
+                    for (int j = 0; j < 5; ++j) {
+                        const int v = src[static_cast<size_t>(y - 2 + i) * w + x - 2 + j];
+                        sum += K[i][j] * v;
+                        all += v;
+                    }
+                out[x] = static_cast<BYTE>(all / 25 > 245 ? 255 : sum < 0 ? 0 : sum > 255 ? 255 : sum);
+            }
+        }
+        return;
+    }
+    int16_t columns[kMaxRow];  // sums of the five window rows, per column
+    int16_t acc[kMaxRow];      // the kernel's sums, per output
+    for (int x = 0; x < w; ++x) {
+        int sum = 0;
+        for (int i = 0; i < 5; ++i) sum += src[static_cast<size_t>(i) * w + x];
+        columns[x] = static_cast<int16_t>(sum);
+    }
+    for (int y = 2; y < h - 2; ++y) {
+        const BYTE* top = src + static_cast<size_t>(y - 2) * w;  // first row of the window
+        if (y > 2) {
+            const BYTE* gone = top - w;
+            const BYTE* come = top + static_cast<size_t>(4) * w;
+            for (int x = 0; x < w; ++x) columns[x] = static_cast<int16_t>(columns[x] + come[x] - gone[x]);
+        }
+        {
+            const BYTE* r = top + static_cast<size_t>(taps[0].row) * w + taps[0].column;
+            const int16_t k = static_cast<int16_t>(taps[0].weight);
+            for (int x = 0; x < n; ++x) acc[x] = static_cast<int16_t>(k * r[x]);
+        }
+        for (int t = 1; t < count; ++t) {
+            const BYTE* r = top + static_cast<size_t>(taps[t].row) * w + taps[t].column;
+            const int16_t k = static_cast<int16_t>(taps[t].weight);
+            if (k == -1)
+                for (int x = 0; x < n; ++x) acc[x] = static_cast<int16_t>(acc[x] - r[x]);
+            else
+                for (int x = 0; x < n; ++x) acc[x] = static_cast<int16_t>(acc[x] + k * r[x]);
+        }
+        BYTE* out = dst + static_cast<size_t>(y) * w;
+        const BYTE* in = src + static_cast<size_t>(y) * w;
+        out[0] = in[0];
+        out[1] = in[1];
+        out[w - 2] = in[w - 2];
+        out[w - 1] = in[w - 1];
+        for (int x = 0; x < n; ++x) {
+            // mean = window total / 25 > 245 exactly when the total reaches 246 * 25
+            const int window = columns[x] + columns[x + 1] + columns[x + 2] + columns[x + 3] + columns[x + 4];
+            const int v = acc[x] < 0 ? 0 : acc[x] > 255 ? 255 : acc[x];
+            out[x + 2] = static_cast<BYTE>(window >= 246 * 25 ? 255 : v);
         }
     }
 }
 
+namespace {
+
+// Packs eight 0/1 bytes into one byte, the first byte in the most significant bit.
+inline BYTE PackEight(const BYTE* flags)
+{
+    uint64_t v;
+    memcpy(&v, flags, 8);
+    return static_cast<BYTE>((v * 0x8040201008040201ULL) >> 56);
+}
+
+inline void PackRow(const BYTE* flags, int width, BYTE* out)
+{
+    for (int b = 0; b < width / 8; ++b) out[b] = PackEight(flags + 8 * b);
+}
+
+}  // namespace
+
 void OrderedDither(const BYTE* gray, int width, int height, BYTE* frame)
 {
-    int column = 0, bit = 0;
-    BYTE acc = 0;
-    BYTE* out = frame;
-    for (int y = 0; y < height; ++y) {
-        const BYTE* d = DitherMatrixD[y % 16];
-        const BYTE* row = gray + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            acc = static_cast<BYTE>((acc << 1) | (row[x] < d[column] ? 1 : 0));
-            column = (column + 1) & 15;
-            if (++bit == 8) {
-                *out++ = acc;
-                acc = 0;
-                bit = 0;
+    if (width % 8 != 0 || width > kMaxRow) {  // rows that do not end on a byte: one bit at a time
+        int column = 0, bit = 0;
+        BYTE acc = 0;
+        BYTE* out = frame;
+        for (int y = 0; y < height; ++y) {
+            const BYTE* d = DitherMatrixD[y % 16];
+            const BYTE* row = gray + static_cast<size_t>(y) * width;
+            for (int x = 0; x < width; ++x) {
+                acc = static_cast<BYTE>((acc << 1) | (row[x] < d[column] ? 1 : 0));
+                column = (column + 1) & 15;
+                if (++bit == 8) {
+                    *out++ = acc;
+                    acc = 0;
+                    bit = 0;
+                }
             }
         }
+        return;
+    }
+    // The matrix column runs on across rows: a row starts where the previous one stopped.
+    BYTE thresholds[kMaxRow + 16], flags[kMaxRow];
+    for (int y = 0; y < height; ++y) {
+        const BYTE* d = DitherMatrixD[y % 16];
+        const int start = static_cast<int>((static_cast<int64_t>(y) * width) & 15);
+        for (int x = 0; x < width; x += 16) {
+            memcpy(thresholds + x, d + start, 16 - start);
+            memcpy(thresholds + x + 16 - start, d, start);
+        }
+        const BYTE* row = gray + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x) flags[x] = row[x] < thresholds[x];
+        PackRow(flags, width, frame + static_cast<size_t>(y) * (width / 8));
     }
 }
 
 void SuperfineHalftone(const BYTE* gray, int width, int height, BYTE* frame)
 {
     const int b = width / 8;
-    size_t p = 0;
-    int q = 0, c = 0, bit = 0;
-    BYTE first = 0, second = 0;
+    if (width % 8 != 0 || width > kMaxRow) {  // rows that do not end on a byte: one pixel at a time
+        size_t p = 0;
+        int q = 0, c = 0, bit = 0;
+        BYTE first = 0, second = 0;
+        for (int y = 0; y < height; ++y) {
+            const BYTE* row = gray + static_cast<size_t>(y) * width;
+            for (int x = 0; x < width; ++x) {
+                int g = row[x];
+                int s = g == 0 ? 255 : 255 - (g + SuperfineMatrixS[q][c]);
+                if (s < 0) s = 0;
+                BYTE code = SuperfineLevel(s);
+                first = static_cast<BYTE>((first << 1) | (code & 1));
+                second = static_cast<BYTE>((second << 1) | ((code >> 1) & 1));
+                c = (c + 1) & 15;
+                if (++bit == 8) {
+                    frame[p] = first;
+                    frame[p + b] = second;
+                    ++p;
+                    first = second = 0;
+                    bit = 0;
+                }
+            }
+            p += b;
+            q = (q + 1) & 15;
+        }
+        return;
+    }
+    // With v = gray + S (gray above 0), s = 255 - v: the first fax row is black for s in 5..18 or from 48 up
+    // (v in 237..250 or v up to 207), the second from s = 19 up (v up to 236); black (0) blackens both.
+    BYTE offsets[kMaxRow + 16], firstFlags[kMaxRow], secondFlags[kMaxRow];
     for (int y = 0; y < height; ++y) {
+        const BYTE* s = SuperfineMatrixS[y & 15];
+        const int start = static_cast<int>((static_cast<int64_t>(y) * width) & 15);
+        for (int x = 0; x < width; x += 16) {
+            memcpy(offsets + x, s + start, 16 - start);
+            memcpy(offsets + x + 16 - start, s, start);
+        }
         const BYTE* row = gray + static_cast<size_t>(y) * width;
         for (int x = 0; x < width; ++x) {
-            int g = row[x];
-            int s = g == 0 ? 255 : 255 - (g + SuperfineMatrixS[q][c]);
-            if (s < 0) s = 0;
-            BYTE code = SuperfineLevel(s);
-            first = static_cast<BYTE>((first << 1) | (code & 1));
-            second = static_cast<BYTE>((second << 1) | ((code >> 1) & 1));
-            c = (c + 1) & 15;
-            if (++bit == 8) {
-                frame[p] = first;
-                frame[p + b] = second;
-                ++p;
-                first = second = 0;
-                bit = 0;
-            }
+            const int g = row[x];
+            const int v = g + offsets[x];
+            firstFlags[x] = g == 0 || v <= 207 || (v >= 237 && v <= 250);
+            secondFlags[x] = g == 0 || v <= 236;
         }
-        p += b;
-        q = (q + 1) & 15;
+        BYTE* out = frame + static_cast<size_t>(2 * y) * b;
+        PackRow(firstFlags, width, out);
+        PackRow(secondFlags, width, out + b);
     }
 }
 
-BYTE* ImageFaxFrame(const BYTE* gray, int W, int H, int T, int res)
+void FreeImagingBuffers(ImagingBuffers* buffers)
 {
-    BYTE* scaled = nullptr;
-    BYTE* sharp = nullptr;
+    for (ImagingBlock* block : {&buffers->page, &buffers->scaled, &buffers->sharp, &buffers->frame}) {
+        MemFree(block->bits);
+        *block = ImagingBlock{};
+    }
+}
+
+const BYTE* ImageFaxFrame(ImagingBuffers* buffers, const BYTE* gray, int W, int H, int T, int res)
+{
     const BYTE* working = gray;
+    const size_t faxPage = static_cast<size_t>(W) * T;
     if (res == kStandard) {
-        scaled = static_cast<BYTE*>(MemAllocRetry(static_cast<size_t>(W) * T));
+        BYTE* scaled = KeepBlock(&buffers->scaled, faxPage);
         if (!scaled) {
             FaxDrvTrace(1, "! CompressPage() : MEMALLOC pGrayImg image memory %d fail.", W * T);
             return nullptr;
         }
-        memset(scaled, 255, static_cast<size_t>(W) * T);
-        Scale200x100(gray, W, H < 2 * T ? H : 2 * T, scaled);
-        sharp = static_cast<BYTE*>(MemAllocRetry(static_cast<size_t>(W) * T));
+        const int rows = H < 2 * T ? H : 2 * T;
+        Scale200x100(gray, W, rows, scaled);
+        const size_t filled = static_cast<size_t>(W) * ((rows + 1) / 2);
+        memset(scaled + filled, 255, faxPage - filled);  // rows the page did not reach stay white
+        BYTE* sharp = KeepBlock(&buffers->sharp, faxPage);
         if (!sharp) {
             FaxDrvTrace(1, "! CompressAndSavePage() : MEMALLOC pSrcGray image memory fail.");
-            MemFree(scaled);
             return nullptr;
         }
         FaxDrvTrace(1, "sharpenImage! time test---:");
@@ -214,7 +375,7 @@ BYTE* ImageFaxFrame(const BYTE* gray, int W, int H, int T, int res)
         working = sharp;
         H = T;
     } else if (res == kSuperfine) {
-        sharp = static_cast<BYTE*>(MemAllocRetry(static_cast<size_t>(W) * H));
+        BYTE* sharp = KeepBlock(&buffers->sharp, static_cast<size_t>(W) * H);
         if (!sharp) {
             FaxDrvTrace(1, "! CompressAndSavePage() : MEMALLOC pSrcGray image memory fail.");
             return nullptr;
@@ -223,26 +384,36 @@ BYTE* ImageFaxFrame(const BYTE* gray, int W, int H, int T, int res)
         sharpenImage(gray, sharp, W, H, KernelB);
         working = sharp;
     }
-    BYTE* frame = static_cast<BYTE*>(MemAllocRetry(static_cast<size_t>(W) * T / 8));
+    const size_t frameBytes = faxPage / 8;
+    BYTE* frame = KeepBlock(&buffers->frame, frameBytes);
     if (!frame) {
         FaxDrvTrace(1, "! CompressPage() : MEMALLOC monochrome image memory fail.");
-    } else {
-        FaxDrvTrace(1, "output 8bit raw before halftone : %dx%d", W, H);
-        DumpRawPage(working, static_cast<size_t>(W) * H);
-        if (res == kSuperfine)
-            SuperfineHalftone(working, W, H < T / 2 ? H : T / 2, frame);
-        else
-            OrderedDither(working, W, H < T ? H : T, frame);
+        return nullptr;
     }
-    MemFree(scaled);
-    MemFree(sharp);
+    FaxDrvTrace(1, "output 8bit raw before halftone : %dx%d", W, H);
+    DumpRawPage(working, static_cast<size_t>(W) * H);
+    // The halftones write whole rows from the top; the rows below the page stay white (0).
+    size_t written;
+    if (res == kSuperfine) {
+        const int rows = H < T / 2 ? H : T / 2;
+        if (W % 8) memset(frame, 0, frameBytes);
+        SuperfineHalftone(working, W, rows, frame);
+        written = static_cast<size_t>(W) * 2 * rows / 8;
+    } else {
+        const int rows = H < T ? H : T;
+        if (W % 8) memset(frame, 0, frameBytes);
+        OrderedDither(working, W, rows, frame);
+        written = static_cast<size_t>(W) * rows / 8;
+    }
+    memset(frame + written, 0, frameBytes - written);
     return frame;
 }
 
 BOOL GrayImg2Tiff(FaxPdev* pdev, const BYTE* gray, int width, int height)
 {
     FaxDrvTrace(1, "-> %s", "GrayImg2Tiff");
-    BYTE* frame = ImageFaxFrame(gray, width, height, pdev->job.faxPageHeight, pdev->job.resolutionIndex);
+    const BYTE* frame =
+        ImageFaxFrame(&pdev->imaging, gray, width, height, pdev->job.faxPageHeight, pdev->job.resolutionIndex);
     if (!frame) return FALSE;
     BOOL ok = FALSE;
     FaxJobBlock& job = pdev->job;
@@ -259,6 +430,5 @@ BOOL GrayImg2Tiff(FaxPdev* pdev, const BYTE* gray, int width, int height)
     } else {
         FaxDrvTrace(1, "!!! Compress2Tiff fnAddFrame failed! !!!");
     }
-    MemFree(frame);
     return ok;
 }

@@ -106,6 +106,26 @@ def reg_text(key_values):
     return "\r\n".join(lines) + "\r\n"
 
 
+def register_printer(work, printer, driver, port_name, port):
+    """A printer of the fax graphics driver with the test user-interface library (jobfiles/), on a TCP/IP
+    port to 127.0.0.1:port; the library must lie in the driver folder."""
+    base = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Print"
+    reg = os.path.join(work, "printer.reg")
+    with open(reg, "w", encoding="utf-16") as f:
+        f.write(reg_text([
+            (base + r"\Environments\Windows x64\Drivers\Version-3" + "\\" + driver,
+             {"Driver": "qocedarfaxdr.dll", "Data File": "qocedarfaxdr.dll", "Configuration File": "qoe2eui.dll",
+              "Version": 3}),
+            (base + r"\Printers" + "\\" + printer,
+             {"Name": printer, "Port": port_name, "Printer Driver": driver, "Print Processor": "winprint",
+              "Datatype": "RAW", "Attributes": 0x40, "Priority": 1}),
+            (r"HKEY_LOCAL_MACHINE\Software\Quorel\Spooler\Ports" + "\\" + port_name,
+             {"Monitor": "TCPMON.DLL", "IPAddress": "127.0.0.1", "PortNumber": port, "Protocol": 1}),
+        ]))
+    subprocess.run(["wine", "regedit", "/S", dos(reg)], env=wine_env(), check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 class FaxEndToEnd(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -115,21 +135,7 @@ class FaxEndToEnd(unittest.TestCase):
         shutil.copy(os.path.join(BINARY, "tests", "e2e", "jobfiles", "qoe2eui.dll"), DRIVERS)
         cls.port = free_port()
         cls.device = start_device("127.0.0.1", cls.port, cls.record, cls.work)
-        base = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Print"
-        reg = os.path.join(cls.work, "printer.reg")
-        with open(reg, "w", encoding="utf-16") as f:
-            f.write(reg_text([
-                (base + r"\Environments\Windows x64\Drivers\Version-3" + "\\" + DRIVER,
-                 {"Driver": "qocedarfaxdr.dll", "Data File": "qocedarfaxdr.dll", "Configuration File": "qoe2eui.dll",
-                  "Version": 3}),
-                (base + r"\Printers" + "\\" + PRINTER,
-                 {"Name": PRINTER, "Port": PORT, "Printer Driver": DRIVER, "Print Processor": "winprint",
-                  "Datatype": "RAW", "Attributes": 0x40, "Priority": 1}),
-                (r"HKEY_LOCAL_MACHINE\Software\Quorel\Spooler\Ports" + "\\" + PORT,
-                 {"Monitor": "TCPMON.DLL", "IPAddress": "127.0.0.1", "PortNumber": cls.port, "Protocol": 1}),
-            ]))
-        subprocess.run(["wine", "regedit", "/S", dos(reg)], env=wine_env(), check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        register_printer(cls.work, PRINTER, DRIVER, PORT, cls.port)
         cls.pdf = os.path.join(cls.work, "two-pages.pdf")
         subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "print", "sample-pdf.py"), cls.pdf], check=True)
 

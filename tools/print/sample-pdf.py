@@ -1,10 +1,21 @@
 #!/usr/bin/env python3
 """Writes a small PDF document for trying the print command and the fax path: A4 pages with a heading,
-lines of text, a black bar, a mid-gray panel and a frame, so every tone of a fax page shows.
+lines of text, a black bar, a mid-gray panel and a frame, so every tone of a fax page shows. With --text the
+pages are full of running text instead (a letter-like page, the usual fax; scripts/bench prints these).
 
-    sample-pdf.py OUT.pdf [--pages N] [--title TEXT]
+    sample-pdf.py OUT.pdf [--pages N] [--title TEXT] [--text]
 """
 import argparse
+import random
+
+WORDS = ("the of and to in is that for it as was with be by on not he this are or his from at which but have an "
+         "they you were her all she there would their we him been has when who will more no if out so said what "
+         "up its about into than them can only other new some could time these two may then do first any my now "
+         "such like our over man me even most made after also did many before must through back years where much "
+         "your way well down should because each just those people how too little state good very make world "
+         "still own see men work long get here between both life being under never day same another know while "
+         "last might us great old year off come since against go came right used take three invoice delivery "
+         "order printer quarterly schedule meeting transmission resolution department warehouse").split()
 
 
 def page_content(number, count, title):
@@ -26,11 +37,30 @@ def page_content(number, count, title):
     return "\n".join(ops).encode("latin-1")
 
 
+def text_page_content(number, count, title):
+    """About sixty lines of 10-point running text under a 14-point heading, the same for the same page number."""
+    rng = random.Random(number)
+    ops = ["BT /F1 14 Tf 56 780 Td (%s - page %d of %d) Tj ET" % (escape(title), number, count)]
+    y = 750
+    while y > 60:
+        words, width = [], 0
+        while True:
+            word = rng.choice(WORDS)
+            if width + len(word) + 1 > 92:
+                break
+            words.append(word)
+            width += len(word) + 1
+        line = " ".join(words)
+        ops.append("BT /F1 10 Tf 56 %d Td (%s) Tj ET" % (y, escape(line[0].upper() + line[1:] + ".")))
+        y -= 12 if rng.random() > 0.12 else 24  # now and then a paragraph break
+    return "\n".join(ops).encode("latin-1")
+
+
 def escape(text):
     return text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)")
 
 
-def build(pages, title):
+def build(pages, title, text=False):
     objects = []  # bodies; object n is objects[n - 1]
 
     def add(body):
@@ -42,7 +72,7 @@ def build(pages, title):
     font = add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
     kids = []
     for n in range(1, pages + 1):
-        content = page_content(n, pages, title)
+        content = (text_page_content if text else page_content)(n, pages, title)
         stream = add(b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream")
         kids.append(add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 595 842] /Contents %d 0 R "
                         b"/Resources << /Font << /F1 %d 0 R >> >> >>" % (tree, stream, font)))
@@ -67,11 +97,12 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--pages", type=int, default=2)
     parser.add_argument("--title", default="Quorel CedarFX fax")
+    parser.add_argument("--text", action="store_true", help="pages of running text")
     args = parser.parse_args()
     if not 1 <= args.pages <= 500:
         parser.error("--pages must be 1 to 500")
     with open(args.out, "wb") as f:
-        f.write(build(args.pages, args.title))
+        f.write(build(args.pages, args.title, args.text))
 
 
 if __name__ == "__main__":

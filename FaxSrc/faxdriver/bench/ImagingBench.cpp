@@ -1,6 +1,8 @@
 // Benchmark of the fax imaging chain for one A4 page: the rendered 1632 x 2338 gray page centred on the
 // fax page, (sharpened,) halftoned into the fax frame and G4-encoded into a TIFF by rasterpack.
 // Run: build/FaxSrc/faxdriver/faxdrv_bench.exe (under Wine, with the prefix of scripts/prefix).
+// "--write-frames FOLDER" instead writes the fine and superfine frames of the sample page as raw 1-bit rows
+// (fine.raw, superfine.raw), so that scripts/bench can time another G4 encoder on the same bilevel pages.
 #pragma push_macro("_WIN32")
 #pragma push_macro("_WIN64")
 #pragma push_macro("__WIN32__")
@@ -55,6 +57,7 @@ struct Chain {
         page = SamplePage(1632, 2338);
         pdev.composition = page.data();
     }
+    ~Chain() { FreeImagingBuffers(&pdev.imaging); }
     FaxPdev pdev{};
     std::vector<BYTE> page;
 };
@@ -65,11 +68,10 @@ void BM_ImagingChain(benchmark::State& state)
     Chain c(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         int W, H;
-        BYTE* gray = GenerateDestGrayImg(&c.pdev, &W, &H);
-        BYTE* frame = ImageFaxFrame(gray, W, H, c.pdev.job.faxPageHeight, c.pdev.job.resolutionIndex);
+        const BYTE* gray = GenerateDestGrayImg(&c.pdev, &W, &H);
+        const BYTE* frame =
+            ImageFaxFrame(&c.pdev.imaging, gray, W, H, c.pdev.job.faxPageHeight, c.pdev.job.resolutionIndex);
         benchmark::DoNotOptimize(frame[0]);
-        MemFree(frame);
-        MemFree(gray);
     }
     state.SetLabel(state.range(0) == kFine ? "A4 fine" : "A4 superfine");
 }
@@ -95,9 +97,8 @@ void BM_ImagingChainToTiff(benchmark::State& state)
     c.pdev.job.tiff = open(path.c_str());
     for (auto _ : state) {
         int W, H;
-        BYTE* gray = GenerateDestGrayImg(&c.pdev, &W, &H);
+        const BYTE* gray = GenerateDestGrayImg(&c.pdev, &W, &H);
         if (!GrayImg2Tiff(&c.pdev, gray, W, H)) state.SkipWithError("AddFrame failed");
-        MemFree(gray);
     }
     close(c.pdev.job.tiff);
     DeleteFileA(path.c_str());
@@ -109,4 +110,35 @@ void BM_ImagingChainToTiff(benchmark::State& state)
 
 BENCHMARK(BM_ImagingChain)->Arg(kFine)->Arg(kSuperfine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImagingChainToTiff)->Arg(kFine)->Arg(kSuperfine)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+namespace {
+
+bool WriteFrames(const std::string& folder)
+{
+    for (int res : {kFine, kSuperfine}) {
+        Chain c(res);
+        int W, H;
+        const BYTE* gray = GenerateDestGrayImg(&c.pdev, &W, &H);
+        const BYTE* frame = gray ? ImageFaxFrame(&c.pdev.imaging, gray, W, H, c.pdev.job.faxPageHeight, res) : nullptr;
+        const std::string path = folder + (res == kFine ? "\\fine.raw" : "\\superfine.raw");
+        HANDLE file = frame ? CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)
+                            : INVALID_HANDLE_VALUE;
+        DWORD bytes = static_cast<DWORD>(W / 8 * c.pdev.job.faxPageHeight), written = 0;
+        bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, frame, bytes, &written, nullptr) && written == bytes;
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--write-frames") return WriteFrames(argv[2]) ? 0 : 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

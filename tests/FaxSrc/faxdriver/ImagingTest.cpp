@@ -19,14 +19,12 @@ Frame FrameOf(Device& d)
 {
     QoSendPage(d.pdev());
     int W, H;
-    BYTE* page = GenerateDestGrayImg(d.pdev(), &W, &H);
+    const BYTE* page = GenerateDestGrayImg(d.pdev(), &W, &H);
     Frame f;
     f.width = W;
     f.rows = d.pdev()->job.faxPageHeight;
-    BYTE* bits = ImageFaxFrame(page, W, H, f.rows, d.pdev()->job.resolutionIndex);
+    const BYTE* bits = ImageFaxFrame(&d.pdev()->imaging, page, W, H, f.rows, d.pdev()->job.resolutionIndex);
     f.bits.assign(bits, bits + size_t(W) * f.rows / 8);
-    MemFree(bits);
-    MemFree(page);
     return f;
 }
 
