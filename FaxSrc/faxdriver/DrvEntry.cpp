@@ -384,6 +384,7 @@ extern "C" BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId)
     }
     if (dwJobId) pdev->jobId = dwJobId;
     pdev->job.fileSizeOut = 0;
+    RemoveFilesOfEndedJobs(pdev);
     FaxDrvTrace(1, "JobId = %lu", static_cast<unsigned long>(pdev->jobId));
     return TRUE;
 }
@@ -439,7 +440,8 @@ extern "C" BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG)
         FaxDrvTrace(1, "! QoEndDoc() : StartFaxJob return false.");
         result = FALSE;
     }
-    if (pdev->job.tiff || pdev->job.rasterpack) EndFaxJobState(pdev);
+    // Also a document without pages: its info file (the recipients' numbers) and cover go now.
+    EndFaxJobState(pdev);
     pdev->framesAdded = 0;
     pdev->pagesSent = 0;
     CloseNupAndCacheFiles(pdev);

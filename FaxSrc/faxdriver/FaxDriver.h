@@ -154,6 +154,9 @@ void QoSendPage(FaxPdev* pdev);
 BOOL Rotate90_8BPP(BYTE* bits, int width, int height);
 // Gives up the job's TIFF, rasterpack module and files (after a finished or an aborted document).
 void EndFaxJobState(FaxPdev* pdev);
+// Removes the hand-off files and TIFFs of jobs that ended without cleaning up (their process died): files of
+// the work folder that the spooler no longer has a job for and that nobody wrote for ten minutes.
+void RemoveFilesOfEndedJobs(FaxPdev* pdev);
 
 // ---- Geometry and settings ------------------------------------------------------------------------------------------
 struct FaxPaperRow {

@@ -6,11 +6,14 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 constexpr char kInfoMagic[] = "000000-FAXINFO-00001";
+// Ten minutes in FILETIME ticks of 100 ns.
+constexpr ULONGLONG kEndedJobFileAge = 10ull * 60 * 10000000;
 
 void MakeJobFileName(char* out, size_t size, DWORD jobId, const char* suffix)
 {
@@ -119,12 +122,44 @@ void FreeRasterpack(FaxPdev* pdev)
 
 void DeleteJobFiles(FaxPdev* pdev)
 {
-    if (FaxDrvTracing()) return;
+    char folder[MAX_PATH] = "";
+    // Without the work folder a job file name would name a file of the current folder.
+    if (FaxDrvTracing() || !GetQuorelDir(folder, sizeof folder)) return;
     char path[MAX_PATH + 32];
     MakeJobFileName(path, sizeof path, pdev->jobId, "Cover");
     DeleteFileA(path);
     MakeTiffFileName(pdev, path, sizeof path);
     DeleteFileA(path);
+}
+
+// The job id of a job file's name: "<id>INFO", "<id>Cover" or the job TIFF "<time stamp>_<id>".
+bool JobIdOfFileName(const char* name, DWORD* jobId)
+{
+    const char* p = name;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (p == name) return false;
+    const char* idText = name;
+    if (*p == '_') {
+        idText = ++p;
+        while (*p >= '0' && *p <= '9') ++p;
+        if (p == idText || *p) return false;
+    } else if (strcmp(p, "INFO") != 0 && strcmp(p, "Cover") != 0) {
+        return false;
+    }
+    if (p - idText > 10) return false;
+    unsigned long long id = strtoull(idText, nullptr, 10);
+    if (id == 0 || id > 0xFFFFFFFFull) return false;
+    *jobId = static_cast<DWORD>(id);
+    return true;
+}
+
+// Whether the spooler still has the job; only its plain "no such job" answer counts as gone.
+bool SpoolerHasJob(HANDLE printer, DWORD jobId)
+{
+    DWORD needed = 0;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    if (GetJobW(printer, jobId, 1, nullptr, 0, &needed)) return true;
+    return GetLastError() != ERROR_INVALID_PARAMETER;
 }
 
 BOOL DrawFaxCover(FaxPdev* pdev)
@@ -442,7 +477,8 @@ void EndFaxJobState(FaxPdev* pdev)
     if (job.tiff && job.pfnCloseTiff) job.pfnCloseTiff(job.tiff);
     job.tiff = nullptr;
     FreeRasterpack(pdev);
-    if (!FaxDrvTracing() && pdev->jobId) {
+    char folder[MAX_PATH] = "";
+    if (!FaxDrvTracing() && pdev->jobId && GetQuorelDir(folder, sizeof folder)) {
         char path[MAX_PATH + 32];
         MakeJobFileName(path, sizeof path, pdev->jobId, "INFO");
         DeleteFileA(path);
@@ -450,6 +486,36 @@ void EndFaxJobState(FaxPdev* pdev)
     DeleteJobFiles(pdev);
     pdev->framesAdded = 0;
     FreeImagingBuffers(&pdev->imaging);
+}
+
+void RemoveFilesOfEndedJobs(FaxPdev* pdev)
+{
+    char folder[MAX_PATH] = "";
+    if (FaxDrvTracing() || !GetQuorelDir(folder, sizeof folder)) return;
+    char pattern[MAX_PATH + 4];
+    snprintf(pattern, sizeof pattern, "%s*", folder);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER nowTicks{{now.dwLowDateTime, now.dwHighDateTime}};
+    do {
+        DWORD jobId = 0;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !JobIdOfFileName(found.cFileName, &jobId) ||
+            jobId == pdev->jobId)
+            continue;
+        // Only files left alone for a while: a job's files are written and read within moments of each other.
+        ULARGE_INTEGER written{{found.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwHighDateTime}};
+        if (nowTicks.QuadPart < written.QuadPart || nowTicks.QuadPart - written.QuadPart < kEndedJobFileAge)
+            continue;
+        if (SpoolerHasJob(pdev->printer, jobId)) continue;
+        char path[MAX_PATH + 280];
+        snprintf(path, sizeof path, "%s%s", folder, found.cFileName);
+        if (DeleteFileA(path))
+            FaxDrvTrace(1, "removed %s of ended job %lu", found.cFileName, static_cast<unsigned long>(jobId));
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
 }
 
 ULONG FaxEscape(FaxPdev* pdev, SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut)

@@ -2,6 +2,7 @@
 // they take the place of the spooler's own.
 #include "FakeSpooler.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace fake {
@@ -37,4 +38,16 @@ extern "C" LONG WINAPI DocumentPropertiesW(HWND, HANDLE, LPWSTR, PDEVMODEW out, 
     if (mode == 0) return static_cast<LONG>(dm.size());
     if (mode & DM_OUT_BUFFER) memcpy(out, dm.data(), dm.size());
     return IDOK;
+}
+
+extern "C" BOOL WINAPI GetJobW(HANDLE, DWORD id, DWORD, LPBYTE, DWORD, LPDWORD needed)
+{
+    const std::vector<DWORD>& jobs = fake::spooler.jobs;
+    if (std::find(jobs.begin(), jobs.end(), id) == jobs.end()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (needed) *needed = sizeof(JOB_INFO_1W);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
 }

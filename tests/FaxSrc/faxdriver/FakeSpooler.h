@@ -13,6 +13,7 @@ struct Spooler {
     DWORD maxChunk = 0;           // accept at most this many bytes per call (0: all)
     long failAfter = -1;          // fail every call once this many bytes were accepted (-1: never)
     std::vector<BYTE> defaultDevmode;  // what DocumentPropertiesW hands out (empty: it fails)
+    std::vector<DWORD> jobs;           // the jobs GetJobW knows (all others: no such job)
     void Reset() { *this = Spooler{}; }
 };
 extern Spooler spooler;

@@ -48,6 +48,15 @@ struct Job : ::testing::Test {
         r.controls = fake::spooler.controls;
         return r;
     }
+    // The name of a TIFF of this job still in the folder, or "".
+    std::string JobTiffLeft() const
+    {
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA((folder + "*_" + std::to_string(kJobId)).c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE) return "";
+        FindClose(h);
+        return found.cFileName;
+    }
     void WriteCover(int width, int height)
     {
         std::string page(size_t(width) * height, '\xFF');
@@ -263,10 +272,89 @@ TEST_F(Job, AbortedJobFailsEveryHookAndLeavesNothingBehind)
     EXPECT_EQ(d.pdev()->job.tiff, nullptr);
     EXPECT_EQ(d.pdev()->job.rasterpack, nullptr);
     EXPECT_TRUE(fake::spooler.written.empty());
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "*_" + std::to_string(kJobId)).c_str(), &found);
-    EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "job TIFF left: " << found.cFileName;
-    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+    EXPECT_EQ(JobTiffLeft(), "");
+}
+
+// The info file holds the recipients' numbers: however a job ends, none of its files stays in the folder.
+TEST_F(Job, EveryEndOfAJobRemovesItsFiles)
+{
+    const FLONG kAbortDoc = 1;  // ED_ABORTDOC
+    struct {
+        const char* name;
+        int pages;
+        bool cancelled;  // the job is cancelled before its end
+        long failAfter;  // the spooler fails once this many bytes were written (-1: never)
+    } cases[] = {
+        {"no pages", 0, false, -1},
+        {"cancelled before the first page", 0, true, -1},
+        {"cancelled after a page", 1, true, -1},
+        {"sending fails", 1, false, 0},
+        {"sent", 1, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::spooler.Reset();
+        fake::spooler.failAfter = c.failAfter;
+        WriteFile(info, InfoFile({"0301234567"}, 1, std::to_string(kJobId) + "Cover"));
+        WriteCover(1728, 2338);
+        Device d(MakeDevmode(DMPAPER_A4, 200));
+        ASSERT_TRUE(DrvStartDoc(d.so, nullptr, kJobId));
+        for (int i = 0; i < c.pages; ++i) {
+            ASSERT_TRUE(DrvStartPage(d.so));
+            DrawBox(d, i);
+            ASSERT_TRUE(DrvSendPage(d.so));
+        }
+        if (c.cancelled) EngQoSetAbort(d.hdev, TRUE);
+        DrvEndDoc(d.so, c.cancelled ? kAbortDoc : 0);
+        EXPECT_FALSE(FileExists(info));
+        EXPECT_FALSE(FileExists(cover));
+        EXPECT_EQ(JobTiffLeft(), "");
+    }
+}
+
+// A print process that died mid-job left its files; the next job's start removes those whose job the
+// spooler no longer has, and nothing else.
+TEST_F(Job, FilesOfJobsThatEndedWithTheirProcessGoAtTheNextStart)
+{
+    const std::string ended = "4721", printing = "4722", starting = "4723";
+    struct {
+        std::string name;
+        bool old;  // last written an hour ago (else just now)
+        bool removed;
+    } files[] = {
+        {ended + "INFO", true, true},
+        {ended + "Cover", true, true},
+        {"20260512345_" + ended, true, true},
+        {printing + "INFO", true, false},
+        {"20261215017_" + printing, true, false},
+        {starting + "INFO", false, false},
+        {"notes" + ended + "INFO", true, false},
+        {ended + "INFO.txt", true, false},
+        {"20260512345_" + ended + "x", true, false},
+    };
+    fake::spooler.jobs = {4722};
+    FILETIME now, hourAgo;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+    t.QuadPart -= 3600ull * 10000000;
+    hourAgo = FILETIME{t.LowPart, t.HighPart};
+    for (const auto& f : files) {
+        std::string path = folder + f.name;
+        WriteFile(path, "left");
+        if (!f.old) continue;
+        HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &hourAgo));
+        CloseHandle(h);
+    }
+    Device d(MakeDevmode(DMPAPER_A4, 200));
+    ASSERT_TRUE(DrvStartDoc(d.so, nullptr, kJobId));
+    for (const auto& f : files) {
+        std::string path = folder + f.name;
+        EXPECT_EQ(FileExists(path), !f.removed) << f.name;
+        DeleteFileA(path.c_str());
+    }
+    DrvEndDoc(d.so, 0);
 }
 
 TEST_F(Job, TiffSizeLimitAndTheSizeEscape)
