@@ -46,7 +46,8 @@ BOOL CFaxAddressApp::InitInstance()
         ExitCode = 0;
     } else if (result == IDCANCEL) {
         ExitCode = 2;
-        DeleteFileW(qo::W(FaxCoverPath(g_faxAddr.FaxWorkFolder, JobIdNumber())));
+        if (!g_faxAddr.FaxWorkFolder.empty())
+            DeleteFileW(qo::W(FaxCoverPath(g_faxAddr.FaxWorkFolder, JobIdNumber())));
     } else {
         ExitCode = -1;
     }

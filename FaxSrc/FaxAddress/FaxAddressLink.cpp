@@ -181,14 +181,22 @@ public:
         int jobId = JobIdNumber();
         std::vector<std::u16string> numbers = dlg.RecipientNumbers();
         if (numbers.empty() && !dlg.FaxNumberText().empty()) numbers.push_back(dlg.FaxNumberText());
-        bool cover = false;
-        if (dlg.UseCover()) {
-            cover = RenderCoverToFile(FaxCoverPath(folder, jobId), g_faxAddr.PaperIndex, g_faxAddr.ResolutionIndex,
-                                      CoverContentOf(g_coverSettings, g_faxAddr.LanguageName), g_faxAddr.RightToLeftLanguage);
-            if (!cover) TraceLine(u"cover page not written: the fax goes without it");
-        }
-        // A job whose info file could not be written stays open, so the user can try again or cancel.
-        if (WriteFaxJobInfoFile(folder, jobId, numbers, cover)) {
+        bool cover = dlg.UseCover();
+        // A job whose files could not all be written stays open, so the user can try again or cancel. Without
+        // the work folder nothing is written at all: the files would land in whatever folder is current.
+        auto writeCover = [&] {
+            return RenderCoverToFile(FaxCoverPath(folder, jobId), g_faxAddr.PaperIndex, g_faxAddr.ResolutionIndex,
+                                     CoverContentOf(g_coverSettings, g_faxAddr.LanguageName),
+                                     g_faxAddr.RightToLeftLanguage);
+        };
+        const char16_t* failure = nullptr;
+        if (folder.empty())
+            failure = u"no work folder: job files not written";
+        else if (cover && !writeCover())
+            failure = u"cover page not written";
+        else if (!WriteFaxJobInfoFile(folder, jobId, numbers, cover))
+            failure = u"job info file not written";
+        if (!failure) {
             int count = static_cast<int>(std::min<size_t>(numbers.size(), FAXINFO_MAX_NUMBERS));
             TraceLine(qo::Format(cover ? L"有封面；传真号码个数 = %d" : L"无封面；传真号码个数 = %d", count));
             TraceLine(u"OnOK：0");
@@ -196,7 +204,7 @@ public:
             dlg.EndDialog(IDOK);
             return;
         }
-        TraceLine(u"job info file not written");
+        TraceLine(failure);
         TraceLine(u"发送传真", TRACE_LEAVE);
         ShowTip(IDS_WRITE_FILE_FAILED, IDS_SEND_FAX, FALSE, &dlg);
     }

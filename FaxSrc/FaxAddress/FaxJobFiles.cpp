@@ -36,7 +36,7 @@ int JobIdFromText(const std::u16string& text)
 
 std::u16string FaxJobInfoPath(const std::u16string& folder, int jobId)
 {
-    return folder + qo::Format(L"%dINFO", jobId);
+    return folder.empty() ? std::u16string() : folder + qo::Format(L"%dINFO", jobId);
 }
 
 std::u16string FaxCoverName(int jobId)
@@ -46,7 +46,7 @@ std::u16string FaxCoverName(int jobId)
 
 std::u16string FaxCoverPath(const std::u16string& folder, int jobId)
 {
-    return folder + FaxCoverName(jobId);
+    return folder.empty() ? std::u16string() : folder + FaxCoverName(jobId);
 }
 
 std::vector<BYTE> BuildFaxJobInfo(const std::vector<std::u16string>& numbers, bool cover, int jobId)

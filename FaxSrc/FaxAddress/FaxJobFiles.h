@@ -20,6 +20,7 @@ bool GetFaxWorkFolder(std::u16string& folder);
 
 // The job id of the command line's job id text (decimal, read like wcstol; no number gives 0).
 int JobIdFromText(const std::u16string& text);
+// The job files in the folder; no path at all (empty) without a folder, never a name of the current folder.
 std::u16string FaxJobInfoPath(const std::u16string& folder, int jobId);
 std::u16string FaxCoverName(int jobId);  // "<job id>Cover"
 std::u16string FaxCoverPath(const std::u16string& folder, int jobId);

@@ -98,35 +98,57 @@ TEST(AddressBookProcess, EscapeCancelsAndRemovesTheCoverOfTheJobOnTheCommandLine
     }
 }
 
-TEST(AddressBookProcess, SendWritesTheInfoFileOrTellsTheUserAndStaysOpen)
+// A job file that cannot be written (here a folder stands in its way) is reported and the dialog stays open;
+// the fax never goes without the cover page the user asked for.
+TEST(AddressBookProcess, SendWritesTheJobFilesOrTellsTheUserAndStaysOpen)
 {
     std::u16string folder;
     ASSERT_TRUE(GetFaxWorkFolder(folder));
-    std::u16string info = FaxJobInfoPath(folder, 4701);
-    DeleteFileW(qo::W(info));
-    ASSERT_TRUE(CreateDirectoryW(qo::W(info), nullptr));  // in the way of the info file
-    AddressBook app;
-    ASSERT_TRUE(app.Start(u" -Fax -1 -0 -4701 -USB"));
-    ASSERT_TRUE(app.WaitForDialog());
-    SetWindowTextW(app.Item(IDC_FAXNUMBER), L"0301");
-    PostMessageW(app.Item(IDC_SEND), BM_CLICK, 0, 0);
-    HWND tip = app.WaitForWindowWith(IDC_TIP_TEXT, app.dialog);
-    ASSERT_TRUE(tip);
-    EXPECT_EQ(WindowText(GetDlgItem(tip, IDC_TIP_TEXT)), EnglishString(IDS_WRITE_FILE_FAILED));
-    PostMessageW(GetDlgItem(tip, IDC_TIP_OK), BM_CLICK, 0, 0);
-    for (int i = 0; i < 100 && IsWindow(tip); ++i)
-        Sleep(20);
-    EXPECT_TRUE(IsWindowVisible(app.dialog));
-    RemoveDirectoryW(qo::W(info));
+    const struct {
+        const char* blocked;
+        int job;
+        bool cover;
+    } cases[] = {{"info file", 4701, false}, {"cover file", 4702, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        std::u16string info = FaxJobInfoPath(folder, c.job), cover = FaxCoverPath(folder, c.job);
+        std::u16string blocked = c.cover ? cover : info;
+        DeleteFileW(qo::W(info));
+        DeleteFileW(qo::W(cover));
+        ASSERT_TRUE(CreateDirectoryW(qo::W(blocked), nullptr));
+        AddressBook app;
+        ASSERT_TRUE(app.Start(u" -Fax -1 -0 -" + qo::Widen(std::to_string(c.job)) + u" -USB"));
+        ASSERT_TRUE(app.WaitForDialog());
+        SetWindowTextW(app.Item(IDC_FAXNUMBER), L"0301");
+        if (c.cover)
+            SendMessageW(app.Item(IDC_USE_COVER), BM_CLICK, 0, 0);
+        PostMessageW(app.Item(IDC_SEND), BM_CLICK, 0, 0);
+        HWND tip = app.WaitForWindowWith(IDC_TIP_TEXT, app.dialog);
+        ASSERT_TRUE(tip);
+        EXPECT_EQ(WindowText(GetDlgItem(tip, IDC_TIP_TEXT)), EnglishString(IDS_WRITE_FILE_FAILED));
+        PostMessageW(GetDlgItem(tip, IDC_TIP_OK), BM_CLICK, 0, 0);
+        for (int i = 0; i < 100 && IsWindow(tip); ++i)
+            Sleep(20);
+        EXPECT_TRUE(IsWindowVisible(app.dialog));
+        if (blocked != info) {
+            EXPECT_FALSE(Exists(info)) << "the fax would go without its cover page";
+        }
+        RemoveDirectoryW(qo::W(blocked));
 
-    // Sent again: the typed number is the one recipient.
-    PostMessageW(app.Item(IDC_SEND), BM_CLICK, 0, 0);
-    EXPECT_EQ(app.WaitForExit(), 0);
-    std::string out = qotest::RunPython("jobfiles.py", "info '" + qotest::UnixPath(info) + "'");
-    EXPECT_NE(out.find("size=86\nmagic=000000-FAXINFO-00001\ncount=1\nnumber0=0301\ncover=0\nname=\n"),
-              std::string::npos)
-        << out;
-    DeleteFileW(qo::W(info));
+        // Sent again: the typed number is the one recipient, the cover page is there when asked for.
+        PostMessageW(app.Item(IDC_SEND), BM_CLICK, 0, 0);
+        EXPECT_EQ(app.WaitForExit(), 0);
+        std::string out = qotest::RunPython("jobfiles.py", "info '" + qotest::UnixPath(info) + "'");
+        std::string coverFields = c.cover ? "cover=1\nname=" + std::to_string(c.job) + "Cover\n" : "cover=0\nname=\n";
+        EXPECT_NE(out.find("size=86\nmagic=000000-FAXINFO-00001\ncount=1\nnumber0=0301\n" + coverFields),
+                  std::string::npos)
+            << out;
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        EXPECT_EQ(GetFileAttributesExW(qo::W(cover), GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0u,
+                  c.cover ? 1728u * 2338u : 0u);
+        DeleteFileW(qo::W(info));
+        DeleteFileW(qo::W(cover));
+    }
 }
 
 TEST(AddressBookProcess, CancelButtonAsksFirst)

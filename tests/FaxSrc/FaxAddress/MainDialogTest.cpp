@@ -3,6 +3,7 @@
 #include "qotest.h"
 #include "DialogDriver.h"
 #include "EntryDialogs.h"
+#include "FaxJobFiles.h"
 #include "FaxAddressDlg.h"
 #include "FaxAddressGlobals.h"
 #include "FaxAddressRes.h"
@@ -10,8 +11,10 @@
 #include "PhoneBookExchange.h"
 #include "PhoneBookFile.h"
 #include "QoWide.h"
+#include "TestSupport.h"
 #include "ToolRunner.h"
 #include <commctrl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -390,6 +393,54 @@ TEST_F(MainDialogTest, ExportTakesTheFilterForOtherExtensionsAndReportsFailures)
     ExportPhoneBookTo(dlg, dir + u"\\missing\\book.vcf", 1);
     EXPECT_EQ(driver.tips, (std::vector<SeenTip>{Tip(IDS_EXPORT_DONE, IDS_EXPORT), Tip(IDS_OPEN_FILE_FAILED, IDS_EXPORT)}));
     EXPECT_FALSE(dlg.PhoneBookModified());
+}
+
+TEST_F(MainDialogTest, ExportRefusesAnUnknownTypeAndKeepsTheOldFileWhenWritingFails)
+{
+    Add(1, u"Alice", u"123");
+    Refresh();
+    std::u16string dir = TestTempDir(u"faxaddr-export3");
+    // No extension of its own and no filter of a format: refused, nothing written.
+    ExportPhoneBookTo(dlg, dir + u"\\book.txt", 0);
+    EXPECT_EQ(GetFileAttributesW(qo::W(dir + u"\\book.txt")), INVALID_FILE_ATTRIBUTES);
+    // The disk fills up while the export is written: the earlier export stays as it was.
+    std::u16string book = dir + u"\\book.csv";
+    ASSERT_EQ(ReplaceWholeFile(book, "earlier export\r\n"), DWORD(ERROR_SUCCESS));
+    std::string part = qotest::UnixPath(book + u".part");
+    unlink(part.c_str());
+    ASSERT_EQ(symlink("/dev/full", part.c_str()), 0);
+    ExportPhoneBookTo(dlg, book, 1);
+    EXPECT_EQ(driver.tips, (std::vector<SeenTip>{Tip(IDS_EXPORT_UNKNOWN_TYPE, IDS_EXPORT),
+                                                 Tip(IDS_WRITE_FILE_FAILED, IDS_EXPORT)}));
+    std::string bytes;
+    ASSERT_EQ(ReadWholeFile(book, 1000, bytes), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(bytes, "earlier export\r\n");
+    unlink(part.c_str());
+}
+
+// Without the user's work folder Send writes nothing anywhere, also not into the current folder, and says so.
+TEST_F(MainDialogTest, SendWithoutAWorkFolderWritesNothingAndTellsTheUser)
+{
+    std::u16string current = TestTempDir(u"faxaddr-nofolder");
+    WCHAR before[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(SetCurrentDirectoryW(qo::W(current)));
+    std::u16string keptFolder = g_faxAddr.FaxWorkFolder, keptJob = g_faxAddr.JobIdText;
+    g_faxAddr.FaxWorkFolder.clear();
+    g_faxAddr.JobIdText = u"4901";
+    SendMessageW(Item(IDC_FAXNUMBER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"0301"));
+    SendMessageW(Item(IDC_USE_COVER), BM_CLICK, 0, 0);
+    ASSERT_EQ(IsDlgButtonChecked(dlg.m_hWnd, IDC_USE_COVER), UINT(BST_CHECKED));
+    Click(IDC_SEND);
+    EXPECT_EQ(driver.tips, (std::vector<SeenTip>{Tip(IDS_WRITE_FILE_FAILED, IDS_SEND_FAX)}));
+    EXPECT_TRUE(IsWindowVisible(dlg.m_hWnd));
+    for (const char16_t* name : {u"4901Cover", u"4901INFO"})
+        EXPECT_EQ(GetFileAttributesW(qo::W(current + u"\\" + name)), INVALID_FILE_ATTRIBUTES) << qo::Narrow(name);
+    EXPECT_EQ(FaxCoverPath(u"", 4901), u"");
+    EXPECT_EQ(FaxJobInfoPath(u"", 4901), u"");
+    SetCurrentDirectoryW(before);
+    g_faxAddr.FaxWorkFolder = keptFolder;
+    g_faxAddr.JobIdText = keptJob;
 }
 
 TEST_F(MainDialogTest, EditsFilterWhatIsTypedAndPasted)
