@@ -103,8 +103,10 @@ bool SameSender(const sockaddr_storage& from, const Target& target)
     return false;
 }
 
-// Three attempts of one datagram (resent once when the send fails) and three receives of 5 ms each.
-bool Exchange(SOCKET s, const Target& target, const std::string& community, bool slowNetwork, StatusBlock* block)
+// Three attempts of one datagram (resent once when the send fails) and three receives of 5 ms each; a set
+// stop event ends them.
+bool Exchange(SOCKET s, const Target& target, const std::string& community, bool slowNetwork, StatusBlock* block,
+              HANDLE stop)
 {
     BYTE request[SNMP_REQUEST_SIZE];
     BuildSnmpStatusRequest(community.c_str(), request);
@@ -112,11 +114,13 @@ bool Exchange(SOCKET s, const Target& target, const std::string& community, bool
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
     const sockaddr* to = reinterpret_cast<const sockaddr*>(&target.address);
     for (int attempt = 0; attempt < kAttempts; attempt++) {
+        if (!PauseUnlessStopped(stop, 0))
+            return false;
         if (sendto(s, reinterpret_cast<const char*>(request), sizeof(request), 0, to, target.length) == SOCKET_ERROR)
             sendto(s, reinterpret_cast<const char*>(request), sizeof(request), 0, to, target.length);
-        if (slowNetwork)
-            Sleep(100);
-        for (int receive = 0; receive < kReceives; receive++) {
+        if (slowNetwork && !PauseUnlessStopped(stop, 100))
+            return false;
+        for (int receive = 0; receive < kReceives && PauseUnlessStopped(stop, 0); receive++) {
             BYTE reply[kReplyCapacity] = {};
             sockaddr_storage from{};
             int fromLength = sizeof(from);
@@ -125,8 +129,8 @@ bool Exchange(SOCKET s, const Target& target, const std::string& community, bool
             if (got > 0 && SameSender(from, target) &&
                 ParseSnmpStatusReply(reply, size_t(got), community.c_str(), block))
                 return true;
-            if (slowNetwork)
-                Sleep(100);
+            if (slowNetwork && !PauseUnlessStopped(stop, 100))
+                return false;
         }
     }
     return false;
@@ -139,7 +143,7 @@ void Trace(LPCWSTR text)
 }
 
 bool QueryV4(const std::string& address, const std::string& community, bool slowNetwork, StatusBlock* block,
-             bool* tryV6)
+             bool* tryV6, HANDLE stop)
 {
     *tryV6 = true;
     Target target;
@@ -166,12 +170,13 @@ bool QueryV4(const std::string& address, const std::string& community, bool slow
     sockaddr_in local{};
     local.sin_family = AF_INET;
     bool ok = bind(s, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 &&
-              Exchange(s, target, community, slowNetwork, block);
+              Exchange(s, target, community, slowNetwork, block, stop);
     closesocket(s);
     return ok;
 }
 
-bool QueryV6(const std::string& address, const std::string& community, bool slowNetwork, StatusBlock* block)
+bool QueryV6(const std::string& address, const std::string& community, bool slowNetwork, StatusBlock* block,
+             HANDLE stop)
 {
     addrinfo hints{};
     hints.ai_family = AF_INET6;
@@ -190,7 +195,7 @@ bool QueryV6(const std::string& address, const std::string& community, bool slow
     freeaddrinfo(found);
     if (s == INVALID_SOCKET)
         return false;
-    bool ok = Exchange(s, target, community, slowNetwork, block);
+    bool ok = Exchange(s, target, community, slowNetwork, block, stop);
     closesocket(s);
     return ok;
 }
@@ -260,7 +265,7 @@ BOOL ParseSnmpStatusReply(const BYTE* reply, size_t size, const char community[6
     return StatusBlockFromBytes(value.Data() + value.Size() - STATUS_BLOCK_SIZE, STATUS_BLOCK_SIZE, block);
 }
 
-BOOL QuerySnmpStatus(PrinterStatusRecord& record, StatusFile& file, bool slowNetwork, int* notify)
+BOOL QuerySnmpStatus(PrinterStatusRecord& record, StatusFile& file, bool slowNetwork, int* notify, HANDLE stop)
 {
     std::string address = qo::Narrow(qo::U16(record.port).substr(0, 63), CP_ACP);
     std::string community = SnmpCommunity();
@@ -272,12 +277,12 @@ BOOL QuerySnmpStatus(PrinterStatusRecord& record, StatusFile& file, bool slowNet
     in6_addr literal6;
     // An IPv6 literal (fe80::1 starts with a letter, too) goes to IPv6 at once.
     if (inet_pton(AF_INET6, address.c_str(), &literal6) == 1) {
-        answered = QueryV6(address, community, slowNetwork, &block);
+        answered = QueryV6(address, community, slowNetwork, &block, stop);
     } else {
         bool tryV6 = false;
-        answered = QueryV4(address, community, slowNetwork, &block, &tryV6);
+        answered = QueryV4(address, community, slowNetwork, &block, &tryV6, stop);
         if (!answered && tryV6)
-            answered = QueryV6(address, community, slowNetwork, &block);
+            answered = QueryV6(address, community, slowNetwork, &block, stop);
     }
     WSACleanup();
     if (!answered)

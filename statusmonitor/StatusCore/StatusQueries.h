@@ -28,13 +28,19 @@ BOOL GetPrinterDeviceName_IPP(LPCWSTR portName, LPWSTR devicePath);
 // the device cannot be asked. The port's device path is looked up as the query pass does.
 void GetDeviceInfo(LPCWSTR portName, BYTE info[DEVICE_INFO_SIZE]);
 
+// Waits the given time; false at once when the stop event (NULL: none) is or becomes set.
+bool PauseUnlessStopped(HANDLE stop, DWORD ms);
+
 // The USB status query of one printer (cached DeviceName in the status file, up to 3 vendor requests 20 ms
 // apart). TRUE when the device answered: *notify is then DecodeStatusBlock's result; FALSE leaves (126, 0).
-BOOL QueryUsbStatus(PrinterStatusRecord& record, StatusFile& file, int* notify);
+// A set stop event ends the retries.
+BOOL QueryUsbStatus(PrinterStatusRecord& record, StatusFile& file, int* notify, HANDLE stop = nullptr);
 
 // The SNMP status query of one printer at the address text in record.port: IPv4, then IPv6 (an IPv6 literal
-// goes to IPv6 directly). TRUE when a valid reply was decoded (*notify as above).
-BOOL QuerySnmpStatus(PrinterStatusRecord& record, StatusFile& file, bool slowNetwork, int* notify);
+// goes to IPv6 directly). TRUE when a valid reply was decoded (*notify as above). A set stop event ends the
+// exchange at its next receive or pause.
+BOOL QuerySnmpStatus(PrinterStatusRecord& record, StatusFile& file, bool slowNetwork, int* notify,
+                     HANDLE stop = nullptr);
 
 // The SNMP read community: HKLM "Software\Quorel CedarFX Series PCL6" value "StatusCommunity", six
 // printable ASCII characters; anything else gives the default "public".

@@ -173,7 +173,22 @@ BEGIN_MESSAGE_MAP(CThreadQueryStatus, CWinThread)
     ON_THREAD_MESSAGE(WM_QUERY_STATUS, &CThreadQueryStatus::OnQueryStatus)
 END_MESSAGE_MAP()
 
-CThreadQueryStatus::CThreadQueryStatus() = default;
+CThreadQueryStatus::CThreadQueryStatus() : m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+CThreadQueryStatus::~CThreadQueryStatus()
+{
+    if (m_stop)
+        CloseHandle(m_stop);
+}
+
+bool PauseUnlessStopped(HANDLE stop, DWORD ms)
+{
+    if (!stop) {
+        Sleep(ms);
+        return true;
+    }
+    return WaitForSingleObject(stop, ms) != WAIT_OBJECT_0;
+}
 
 BOOL CThreadQueryStatus::InitInstance()
 {
@@ -204,6 +219,8 @@ void CThreadQueryStatus::Post(UINT message, WPARAM wParam, LPARAM lParam, void (
 
 void CThreadQueryStatus::QueryAllPrinters()
 {
+    if (Stopping())
+        return;
     DWORD printerCount = 0;
     std::vector<BYTE> printerBuffer = EnumPrintersLevel2(&printerCount);
     if (printerBuffer.empty())
@@ -222,8 +239,11 @@ void CThreadQueryStatus::QueryAllPrinters()
         return;
     const PORT_INFO_2W* ports = reinterpret_cast<const PORT_INFO_2W*>(portBuffer.data());
 
-    for (size_t i = 0; i < monitored.size(); i++)
+    for (size_t i = 0; i < monitored.size(); i++) {
+        if (Stopping())
+            return;
         QueryPrinter(*monitored[i], ports, portCount, records[i]);
+    }
 
     // The whole pass for the printer list (freed by the receiver).
     Post(WM_REFRESH_LIST, reinterpret_cast<WPARAM>(records.release()), LPARAM(monitored.size()), &DropRecordList);
@@ -247,7 +267,7 @@ void CThreadQueryStatus::QueryPrinter(const PRINTER_INFO_2W& printer, const PORT
     int portType = PORT_TYPE_OTHER;
     if (lstrcmpW(monitor, L"Dynamic Print Monitor") == 0) {
         portType = PORT_TYPE_USB;
-        if (AskDevice(printer, record) && QueryUsbStatus(record, m_statusFile, &notify))
+        if (AskDevice(printer, record) && QueryUsbStatus(record, m_statusFile, &notify, m_stop))
             m_noDeviceAnswer = 0;
     } else if (lstrcmpW(monitor, L"TCPMON.DLL") == 0 || lstrcmpW(monitor, L"WSD Port Monitor") == 0) {
         portType = PORT_TYPE_NETWORK;
@@ -258,7 +278,7 @@ void CThreadQueryStatus::QueryPrinter(const PRINTER_INFO_2W& printer, const PORT
             SetOffline(record);
         } else if (AskDevice(printer, record)) {
             m_noDeviceAnswer = 0;
-            if (!QuerySnmpStatus(record, m_statusFile, m_slowNetwork != 0, &notify)) {
+            if (!QuerySnmpStatus(record, m_statusFile, m_slowNetwork != 0, &notify, m_stop)) {
                 SetOffline(record);
                 m_noDeviceAnswer = 1;
             }

@@ -27,12 +27,16 @@
 class CThreadQueryStatus : public CWinThread {
 public:
     CThreadQueryStatus();
+    ~CThreadQueryStatus() override;
 
     BOOL InitInstance() override;
     int ExitInstance() override;
 
     // One query pass (WM_QUERY_STATUS runs it on the thread).
     void QueryAllPrinters();
+    // From any thread: a running pass ends at its next wait or printer, and later passes do nothing. The
+    // owner then posts WM_QUIT and joins the thread; after that no pass writes the status file any more.
+    void RequestStop() { SetEvent(m_stop); }
 
     // Where the records go; nullptr (the default): the application's main window at the time of the post.
     // Records for no window are dropped (and freed). Set these before the first WM_QUERY_STATUS.
@@ -56,6 +60,9 @@ private:
                       PrinterStatusRecord& record);
     void Post(UINT message, WPARAM wParam, LPARAM lParam, void (*drop)(WPARAM));
 
+    bool Stopping() const { return WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0; }
+
+    HANDLE m_stop;
     HWND m_notifyWindow = nullptr;
     StatusFile m_statusFile;
     HINSTANCE m_strings = nullptr;

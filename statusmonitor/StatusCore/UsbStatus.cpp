@@ -114,7 +114,7 @@ BOOL GetPrinterDeviceName_IPP(LPCWSTR portName, LPWSTR devicePath)
     return devicePath[0] != 0;
 }
 
-BOOL QueryUsbStatus(PrinterStatusRecord& record, StatusFile& file, int* notify)
+BOOL QueryUsbStatus(PrinterStatusRecord& record, StatusFile& file, int* notify, HANDLE stop)
 {
     LPCWSTR printer = record.printerName;
     std::u16string portName = file.ReadText(printer, SF_PORT_NAME, 64);
@@ -136,8 +136,8 @@ BOOL QueryUsbStatus(PrinterStatusRecord& record, StatusFile& file, int* notify)
         DWORD got = 0;
         // A reply shorter than the block is no answer.
         answered = VendorRequest(device, 0, reply, &got) && got >= STATUS_BLOCK_SIZE;
-        if (!answered)
-            Sleep(20);
+        if (!answered && !PauseUnlessStopped(stop, 20))
+            break;
     }
     CloseHandle(device);
     if (!answered) {

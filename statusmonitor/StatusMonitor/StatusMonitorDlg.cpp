@@ -29,7 +29,6 @@ const UINT_PTR kQueryTimer = 2001;
 const UINT kQueryPeriodMs = 2000;
 // How long the exit waits for the pop-ups to close, and for the query thread to finish its pass.
 const DWORD kPopupCloseWaitMs = 3000;
-const DWORD kQueryThreadWaitMs = 5000;
 
 const BYTE kUnreachable = 126;
 const BYTE kInformation = 128;
@@ -339,13 +338,17 @@ void CStatusMonitorDlg::StopQueryThread()
 {
     if (!m_queryThread)
         return;
-    m_queryThread->PostThreadMessage(WM_QUIT, 0, 0);
-    if (WaitForSingleObject(m_queryThread->m_hThread, kQueryThreadWaitMs) == WAIT_OBJECT_0) {
-        delete m_queryThread;
-    } else {
-        // A pass that hangs on a device: the thread deletes itself when it ends (or the process ends).
-        m_queryThread->m_bAutoDelete = TRUE;
+    // A running pass ends at its next wait or printer; the thread is joined whatever that takes, so that no
+    // pass writes the status file after it was removed.
+    m_queryThread->RequestStop();
+    HANDLE thread = m_queryThread->m_hThread;
+    // A thread whose message queue is not made yet refuses the message: again until it takes it or ended.
+    while (!m_queryThread->PostThreadMessage(WM_QUIT, 0, 0)) {
+        if (WaitForSingleObject(thread, 10) != WAIT_TIMEOUT)
+            break;
     }
+    WaitForSingleObject(thread, INFINITE);
+    delete m_queryThread;
     m_queryThread = nullptr;
 }
 

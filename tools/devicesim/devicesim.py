@@ -9,7 +9,7 @@ can be told to misbehave. It stops on SIGTERM or SIGINT.
     devicesim.py --address 127.0.0.5 --record DIR [--port 9100] [--usb-port 9101] [--phonebook BOOK.json]
                  [--encoding cp1252] [--silent] [--delay MS] [--bad-magic] [--close-mid-reply] [--chunk N]
                  [--status S] [--notify17] [--stall-writes MS] [--ready-file PATH] [--usb-ids VID:PID]
-                 [--status-block HEX] [--status-fail N] [--device-version A.B.C.D]
+                 [--status-block HEX] [--status-fail N] [--status-delay MS] [--device-version A.B.C.D]
 
 Files in DIR (written whole, under a temporary name first):
     tcp-NNN.bin          every byte received on TCP connection NNN (appended while it lasts)
@@ -69,8 +69,9 @@ IOCTL_HANDLERS[0x80002018] = usb_device_descriptor
 # Input: request byte, 16-bit value. Request 0 answers the status block: --status-block HEX, or the hex text
 # of the file status-block.hex in the record folder when it exists (tests change it between queries).
 # Request 1 answers the device information: the four version bytes of --device-version, then zeros.
-# --status-fail N makes the first N vendor requests fail. Every request is logged to usb-ioctl.log as
-# "<ms since start> <code hex> <input hex> <output capacity>".
+# --status-fail N makes the first N vendor requests fail; --status-delay MS answers status requests that late.
+# Every request is logged to usb-ioctl.log as "<ms since start> <code hex> <input hex> <output capacity>" when
+# it arrives.
 USB_VENDOR_GET_COMMAND = 0x22003C
 ERROR_GEN_FAILURE = 31
 SIM_START = time.monotonic()
@@ -99,6 +100,8 @@ def usb_vendor_get_command(sim, data, out_cap):
     if len(data) != 3:
         return ERROR_INVALID_PARAMETER, b""
     if data[0] == 0:
+        if sim.args.status_delay:
+            time.sleep(sim.args.status_delay / 1000.0)
         return 0, status_block(sim)
     if data[0] == 1:
         version = bytes(int(x) for x in sim.args.device_version.split("."))
@@ -471,6 +474,7 @@ def main():
     # Status block of the status monitor's USB queries (see usb_vendor_get_command).
     p.add_argument("--status-block", help="hex bytes of the USB status reply (default: a ready device)")
     p.add_argument("--status-fail", type=int, default=0, help="fail the first N USB vendor requests")
+    p.add_argument("--status-delay", type=int, default=0, help="answer USB status requests after MS milliseconds")
     p.add_argument("--device-version", default="1.2.3.4", help="version bytes of the USB device information")
     args = p.parse_args()
     if not args.address.startswith("127."):

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <map>
+#include <mutex>
 #include <vector>
 #include "DeviceSim.h"
 #include "QoPortConfig.h"
@@ -20,6 +21,36 @@
 
 using qotest::DeviceSim;
 using statustest::TempDir;
+
+namespace {
+
+// Where the program's datagrams went (IPv4 addresses in dotted text), recorded by the stand-in below.
+std::mutex g_sentToLock;
+std::vector<std::string> g_sentTo;
+
+std::vector<std::string> DatagramTargets()
+{
+    std::lock_guard<std::mutex> hold(g_sentToLock);
+    return g_sentTo;
+}
+
+}  // namespace
+
+// Stands in for Windows Sockets' sendto in this program (hidden: no other library sees it): notes an IPv4
+// destination, then sends.
+extern "C" __attribute__((visibility("hidden"))) int WINAPI sendto(SOCKET s, const char* buffer, int length,
+                                                                    int flags, const sockaddr* to, int toLength)
+{
+    if (to && to->sa_family == AF_INET) {
+        const BYTE* a = reinterpret_cast<const BYTE*>(&reinterpret_cast<const sockaddr_in*>(to)->sin_addr);
+        std::lock_guard<std::mutex> hold(g_sentToLock);
+        g_sentTo.push_back(std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
+                           std::to_string(a[3]));
+    }
+    using Send = int(WINAPI*)(SOCKET, const char*, int, int, const sockaddr*, int);
+    static Send real = reinterpret_cast<Send>(GetProcAddress(GetModuleHandleW(L"ws2_32.dll"), "sendto"));
+    return real ? real(s, buffer, length, flags, to, toLength) : SOCKET_ERROR;
+}
 
 namespace {
 
@@ -504,9 +535,11 @@ TEST_F(SnmpStatusTest, AgentRefusalsAreNoAnswer)
         EXPECT_FALSE(Query(u"127.0.0.1", &record, &elapsed));
         EXPECT_EQ(record.category, 0);
         EXPECT_EQ(file_.ReadText(L"Status Net", SF_TONER_REMAIN, 16), u"");
-        // Three attempts of three 5 ms receives, then no IPv6 exchange for an IPv4 address.
+        // Three attempts of three 5 ms receives (a refusal that arrives takes the place of one), then no IPv6
+        // exchange for an IPv4 address: 30 to 45 ms. Up to a second leaves room for a loaded machine and still
+        // tells it from the 100 ms pauses of a slow network or from longer receive time-outs.
         EXPECT_GE(elapsed, 30u);
-        EXPECT_LT(elapsed, 5000u);
+        EXPECT_LT(elapsed, 1000u);
     }
     for (const wchar_t* bad : { L"abc", L"public7", L"pub\tlc", L"p\u00e4blic" }) {
         SetCommunity(bad);
@@ -763,6 +796,10 @@ TEST_F(QueryPassTest, EveryMonitoredPrinterIsAskedTheWayItsPortSays)
         EXPECT_EQ(qo::Narrow(qo::U16(r.port)), e.port);
         EXPECT_EQ(file_.ReadInt(qo::W(qo::Widen(e.printer)), SF_PORT_TYPE), e.portType);
     }
+    // The network printers' agent was asked, and no datagram went to the broadcast-like address.
+    std::vector<std::string> targets = DatagramTargets();
+    EXPECT_NE(std::find(targets.begin(), targets.end(), "127.0.0.1"), targets.end());
+    EXPECT_EQ(std::find(targets.begin(), targets.end(), "255.1.2.3"), targets.end());
     // Only the USB printer's queue reaches the USB device, once a pass.
     EXPECT_GE(VendorRequests(sim).size(), 1u);
     EXPECT_LE(VendorRequests(sim).size(), 3u);
