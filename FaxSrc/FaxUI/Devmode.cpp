@@ -279,7 +279,7 @@ BOOL CDevmode::ConvertDevmodeOut(DEVMODEW* out, DWORD cbOut) {
     }
     DWORD size = (DWORD)m_dm.dm.dmSize + m_dm.dm.dmDriverExtra;
     // The caller's buffer must hold a whole fax record; the record never claims more than that.
-    if (size > kFaxDevmodeSize || cbOut < kFaxDevmodeSize) {
+    if (size > kFaxDevmodeSize || !OutputHoldsRecord(out, cbOut)) {
         QO_TRACE_WARNING(L"copy public devmode failed!");
         return FALSE;
     }

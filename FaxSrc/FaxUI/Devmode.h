@@ -18,6 +18,8 @@ public:
     BOOL MergeDevmode(const DEVMODEW* in, FaxDevmode* out);
     BOOL ValidDevmode(FaxDevmode* dm);
     BOOL ConvertDevmodeOut(DEVMODEW* out, DWORD cbOut);
+    // Whether a caller's output buffer takes a whole fax record.
+    static bool OutputHoldsRecord(const DEVMODEW* out, DWORD cbOut) { return out && cbOut >= kFaxDevmodeSize; }
     BOOL ModifyDevmode(const DEVMODEW* other);
     void GetDimensions(int paperNum, CPrinterFeatures* features, short* width, short* length);
     short DefaultPaperSize();

@@ -25,14 +25,20 @@ BOOL CUserInterface::ApplyResult() {
         QO_TRACE_ERROR(L"POINTER ERR!");
         return FALSE;
     }
+    CUIData* data = m_owner->GetUIData();
+    DOCUMENTPROPERTYHEADER* header = data ? data->m_docHeader : nullptr;
+    bool writesOut = header && (header->fMode & (DM_UPDATE | DM_OUT_BUFFER));
+    // A caller's buffer that cannot take the record refuses the apply before the selection or the
+    // record change.
+    if (writesOut && !CDevmode::OutputHoldsRecord(header->pdmOut, header->cbOut)) {
+        QO_TRACE_WARNING(L"ApplyResult: output DEVMODE of %d bytes cannot take the record", (int)header->cbOut);
+        return FALSE;
+    }
     if (!m_sheet->Apply())
         return FALSE;
-    CUIData* data = m_owner->GetUIData();
     if (!data || !data->Features() || !data->Features()->FeaturesToDevmode())
         return FALSE;
-    DOCUMENTPROPERTYHEADER* header = data->m_docHeader;
-    if (header && (header->fMode & (DM_UPDATE | DM_OUT_BUFFER)) &&
-        !data->Devmode()->ConvertDevmodeOut(header->pdmOut, header->cbOut)) {
+    if (writesOut && !data->Devmode()->ConvertDevmodeOut(header->pdmOut, header->cbOut)) {
         QO_TRACE_WARNING(L"ApplyResult: output DEVMODE of %d bytes not written", (int)header->cbOut);
         return FALSE;
     }

@@ -187,14 +187,30 @@ TEST_F(FaxEntryPoints, SettingsPageAppliesPaperResolutionAndOrientation) {
     EXPECT_EQ(dm->dmYResolution, 300);
     EXPECT_EQ(host.result, CPSUI_OK);
 
-    // Without a resolution the apply is refused: nothing is written and the page stays.
-    memset(out.data(), 0, out.size());
-    host.result = -1;
-    SendMessageW(resolution, CB_SETCURSEL, (WPARAM)-1, 0);
-    SendMessageW(sheet, PSM_APPLY, 0, 0);
-    EXPECT_EQ(dm->dmSize, 0);
-    EXPECT_EQ(host.result, -1);
-    EXPECT_TRUE(IsWindow(dialog));
+    // Refused applies write nothing, set no result, and OK keeps the sheet on its page.
+    struct {
+        const char* why;
+        int resolution;
+        DWORD cbOut;
+    } refusals[] = {{"no resolution", -1, kSize}, {"an output buffer one byte short", 3, kSize - 1}};
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.why);
+        memset(out.data(), 0xEE, out.size());
+        header.cbOut = r.cbOut;
+        host.result = -1;
+        SendMessageW(resolution, CB_SETCURSEL, (WPARAM)r.resolution, 0);
+        EXPECT_FALSE(SendMessageW(sheet, PSM_APPLY, 0, 0));
+        SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+        EXPECT_EQ(faxtest::PageDialog(sheet), dialog);
+        EXPECT_EQ(out, std::vector<BYTE>(out.size(), 0xEE));
+        EXPECT_EQ(host.result, -1);
+    }
+    // Taken, OK ends the sheet.
+    header.cbOut = kSize;
+    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    EXPECT_EQ(dm->dmYResolution, 300);
+    EXPECT_EQ(host.result, CPSUI_OK);
+    EXPECT_EQ(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0), 0);
 
     DestroyWindow(sheet);
     info.Reason = PROPSHEETUI_REASON_DESTROY;
