@@ -53,15 +53,20 @@ public:
 
     HWND TransferWindow() override { return hwnd_; }
     bool Confirm(UINT, UINT) override { return true; }
-    void ShowProgress(UINT, UINT) override
+    // Dispatches this thread's messages for up to limitMs, until done() holds.
+    template <class Done> static void Pump(DWORD limitMs, Done done)
     {
-        progressUp_ = true;
         DWORD start = GetTickCount();
         MSG msg;
-        while (progressUp_ && GetTickCount() - start < 30000) {
+        while (!done() && GetTickCount() - start < limitMs) {
             if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
             else MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         }
+    }
+    void ShowProgress(UINT, UINT) override
+    {
+        progressUp_ = true;
+        Pump(30000, [this] { return !progressUp_; });
         progressUp_ = false;
     }
     bool IsProgressUp() override { return progressUp_; }
@@ -255,6 +260,27 @@ TEST(DeviceTransfer, DeviceFailuresEndTheTransferWithTheirMessage)
         EXPECT_STREQ(h.book.entries[0].szName, "kept") << what;
         EXPECT_FALSE(h.loaded) << what;
     }
+}
+
+// The device answers only after the read timed out: its late reply changes nothing, and the next read
+// takes a reply of its own.
+TEST(DeviceTransfer, AReplyAfterTheTimeOutChangesNothing)
+{
+    DeviceSim sim("127.0.0.73", {"--delay", "2500"});
+    ASSERT_TRUE(sim.Ready());
+    Harness h(Tcp("127.0.0.73"), 1000);
+    h.book.entries = {Entry(50, "kept", "1")};
+    EXPECT_EQ(h.Run(MSGCMD_READPHONEBOOK), IDS_READ_TIMEOUT);
+    h.outcome = 0;
+    Harness::Pump(3500, [] { return false; });
+    EXPECT_EQ(h.outcome, 0u);
+    ASSERT_EQ(h.book.entries.size(), 1u);
+    EXPECT_STREQ(h.book.entries[0].szName, "kept");
+    EXPECT_FALSE(h.loaded);
+
+    h.transfer.timeoutMs = 15000;
+    EXPECT_EQ(h.Run(MSGCMD_READPHONEBOOK), IDS_READ_OK);
+    ExpectSampleBook(h.book, "the second read");
 }
 
 TEST(DeviceTransfer, SameExchangeOverTheUsbStandIn)

@@ -167,9 +167,14 @@ TEST(FaxMonitor, ASecondMonitorReplacesTheFirstForTheSamePrinterOnly)
     ASSERT_NE(first.WaitWindow(), nullptr);
     Monitor other(u"-\"Fax 2\" -49");
     ASSERT_NE(other.WaitWindow(), nullptr);
-    // A window of another program titled like the printer is left alone.
-    HWND stranger = CreateWindowExW(0, L"STATIC", L"Fax 1", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    // A window of another program titled like the printer is left alone, also when it is the first window a
+    // search by title finds (topmost, above the monitors). This thread does not answer messages meanwhile:
+    // a monitor that sent it one and waited would hang.
+    HWND stranger = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"STATIC", L"Fax 1", WS_POPUP | WS_VISIBLE, 0, 0,
+                                    10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(stranger, nullptr);
+    SetWindowPos(stranger, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_EQ(FindWindowExW(nullptr, nullptr, nullptr, L"Fax 1"), stranger);
 
     Monitor second(u"-\"Fax 1\" -49");
     ASSERT_NE(second.WaitWindow(), nullptr);

@@ -1,7 +1,7 @@
 // The print host and the spooler's jobs, with a stand-in graphics driver and user-interface library installed
 // as a printer of the test prefix: the order of document events and driver calls, the page reaching the
-// driver, escapes on the DC, ResetDC between pages, a job the driver cancels, and delivery to a file port
-// and over a real socket.
+// driver, escapes on the DC, ResetDC between pages, a job the driver cancels, and delivery to a file port,
+// over a real socket and to a USB device (the device simulator behind a printer interface of the test).
 #include "qotest.h"
 
 #include <winspool.h>
@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "DeviceSim.h"
 #include "QoPortConfig.h"
 #include "QoThread.h"
 #include "QoWide.h"
+#include "SimDevice.h"
 #include "SpoolTestPaths.h"
 #include "TcpListener.h"
 
@@ -259,6 +261,34 @@ TEST_F(PrintHostTest, RawJobTravelsOverARealSocketAndAFailedDeliveryStaysAsAnErr
     EXPECT_FALSE(GetJobW(printer, job, 2, block.data(), (DWORD)block.size(), &needed));
     EXPECT_FALSE(SetJobW(printer, job, 0, nullptr, JOB_CONTROL_DELETE));
     ClosePrinter(printer);
+}
+
+// A printer on a USB port: the job goes to the device behind the port's printer interface, whole.
+TEST_F(PrintHostTest, RawJobReachesTheUsbDeviceOfItsPort)
+{
+    qotest::DeviceSim sim("127.0.0.72");
+    ASSERT_TRUE(sim.Ready());
+    qotest::SimDeviceEntry device(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOHOST72", 72,
+                                  qo::Widen(sim.Address() + ":9101"));
+    QoPortConfig port;
+    port.name = u"USB072";
+    port.monitor = u"Dynamic Print Monitor";
+    ASSERT_EQ(QoWritePort(port), ERROR_SUCCESS);
+    SetPrinterPort(u"USB072");
+
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr));
+    DOC_INFO_1W doc{const_cast<LPWSTR>(L"to USB"), nullptr, const_cast<LPWSTR>(L"RAW")};
+    ASSERT_NE(StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc)), 0u);
+    // More than one write of the delivery (64 KiB each).
+    std::string payload;
+    for (int i = 0; i < 150000; i++) payload += char(i * 13 + 5);
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(printer, payload.data(), (DWORD)payload.size(), &written));
+    EXPECT_TRUE(EndDocPrinter(printer)) << GetLastError();
+    ClosePrinter(printer);
+    std::vector<uint8_t> received = sim.File("usb-out.bin");
+    EXPECT_TRUE(std::string(received.begin(), received.end()) == payload) << received.size() << " bytes received";
 }
 
 TEST_F(PrintHostTest, OldEscapesRunTheDocumentAndReachTheDriver)
