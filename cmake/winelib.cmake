@@ -108,19 +108,24 @@ function(qo_add_program name)
   endif()
 endfunction()
 
-# qo_add_resource_dll(name RC file.rc [DEPENDS ...])
-# A resource-only PE DLL (language libraries and picture libraries lie outside the program code).
+# qo_add_resource_dll(name RC file.rc [DEPENDS ...] [NO_STAGE])
+# A resource-only PE DLL (language libraries and picture libraries lie outside the program code). NO_STAGE
+# keeps a library that only tests use out of the installed package.
 function(qo_add_resource_dll name)
-  cmake_parse_arguments(A "" "RC" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "NO_STAGE" "RC" "DEPENDS" ${ARGN})
   get_filename_component(rc ${A_RC} ABSOLUTE)
   get_filename_component(dir ${rc} DIRECTORY)
   set(obj ${CMAKE_CURRENT_BINARY_DIR}/${name}.res.o)
   set(dll ${CMAKE_CURRENT_BINARY_DIR}/${name}.dll)
+  set(stage COMMAND ${CMAKE_COMMAND} -E copy ${dll} ${QO_STAGE_DIR}/${name}.dll)
+  if(A_NO_STAGE)
+    set(stage)
+  endif()
   add_custom_command(OUTPUT ${dll}
     COMMAND x86_64-w64-mingw32-windres -c 65001 -O coff -I${dir} -I${CMAKE_SOURCE_DIR}/resources/include
             -i ${rc} -o ${obj}
     COMMAND x86_64-w64-mingw32-gcc -shared -nostdlib -Wl,-e,0 -o ${dll} ${obj}
-    COMMAND ${CMAKE_COMMAND} -E copy ${dll} ${QO_STAGE_DIR}/${name}.dll
+    ${stage}
     DEPENDS ${rc} ${A_DEPENDS}
     IMPLICIT_DEPENDS C ${rc}
     COMMENT "resource library ${name}.dll" VERBATIM)

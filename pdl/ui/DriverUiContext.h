@@ -35,8 +35,9 @@ void BuildFeatureTable(FeatureSlot* table);
 // Points the part pointers at the context's own DEVMODE, builds the feature table and fills the defaults for
 // ctx->driverName; the process-wide DriverDefaultContext is refreshed with them.
 void InitUiContext(DriverUiContext* ctx);
-// The driver defaults as the last InitUiContext made them (null before the first).
-const DriverUiContext* DriverDefaultContext();
+// A copy of the driver defaults as the last InitUiContext made them, its part pointers into the copy; false
+// before the first.
+bool CopyDriverDefaultContext(DriverUiContext* copy);
 
 // Single private fields by FeatureTable name, and single DEVMODE values by DM_ bit.
 HRESULT GetFeatureByName(DriverUiContext* ctx, const char* name, void* buffer, DWORD size);

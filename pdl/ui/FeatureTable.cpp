@@ -36,6 +36,7 @@ const FeatureSlot kFeatureSlots[kFeatureSlotCount] = {
 #undef QO_EMPTY
 
 DriverUiContext* g_defaultContext;
+SRWLOCK g_defaultLock = SRWLOCK_INIT;
 
 // The slot of that name, names compared as 8-bit strings over at most 20 bytes (the empty name finds the
 // first empty slot).
@@ -66,17 +67,36 @@ void InitUiContext(DriverUiContext* ctx)
     if (SUCCEEDED(InitPublicDevmode(ctx->publicPart, ctx->driverName)) &&
         ctx->publicPart->dmDriverExtra == kPrivateDevmodeSize)
         InitPrivateDevmode(ctx->privatePart, ctx->driverName);
-    if (!g_defaultContext) {
-        static std::unique_ptr<DriverUiContext> storage(new DriverUiContext());
-        g_defaultContext = storage.get();
+    {
+        // Sheets on other threads copy the defaults while this one replaces them.
+        AcquireSRWLockExclusive(&g_defaultLock);
+        if (!g_defaultContext) {
+            static std::unique_ptr<DriverUiContext> storage(new DriverUiContext());
+            g_defaultContext = storage.get();
+        }
+        *g_defaultContext = *ctx;
+        g_defaultContext->publicPart = &g_defaultContext->devmode.pub;
+        g_defaultContext->privatePart = &g_defaultContext->devmode.priv;
+        ReleaseSRWLockExclusive(&g_defaultLock);
     }
-    *g_defaultContext = *ctx;
-    g_defaultContext->publicPart = &g_defaultContext->devmode.pub;
-    g_defaultContext->privatePart = &g_defaultContext->devmode.priv;
     memset(ctx->privatePart->CustomPaperSize, 0, sizeof ctx->privatePart->CustomPaperSize);
 }
 
-const DriverUiContext* DriverDefaultContext() { return g_defaultContext; }
+bool CopyDriverDefaultContext(DriverUiContext* copy)
+{
+    if (!copy)
+        return false;
+    AcquireSRWLockShared(&g_defaultLock);
+    const bool have = g_defaultContext != nullptr;
+    if (have)
+        *copy = *g_defaultContext;
+    ReleaseSRWLockShared(&g_defaultLock);
+    if (have) {
+        copy->publicPart = &copy->devmode.pub;
+        copy->privatePart = &copy->devmode.priv;
+    }
+    return have;
+}
 
 namespace {
 

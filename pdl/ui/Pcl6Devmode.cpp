@@ -397,54 +397,89 @@ int MergeDevmode(Pcl6Devmode* target, const DEVMODEW* in)
     return 1;
 }
 
-DWORD ConvertDevmode(DEVMODEW* out, const DEVMODEW* in)
+namespace {
+
+// The header fields a conversion gives its output record.
+struct DevmodeShape {
+    DWORD specVersion;
+    WORD size;
+    WORD driverVersion;
+    WORD driverExtra;
+};
+
+DevmodeShape ShapeOf(const DEVMODEW* dm)
 {
-    if (!out || !in || DevmodeSpecVersion(out) == 0 || DevmodeSpecVersion(in) == 0)
-        return 0;
-    WORD outSize, outExtra, outDriverVersion;
-    DWORD outSpec;
-    if (out->dmDriverVersion != 0) {
-        outSize = out->dmSize;
-        outExtra = out->dmDriverExtra;
-        outSpec = DevmodeSpecVersion(out);
-        outDriverVersion = out->dmDriverVersion;
-    } else {
-        outSize = in->dmSize;
-        outExtra = in->dmDriverExtra;
-        outSpec = DevmodeSpecVersion(in);
-        outDriverVersion = in->dmDriverVersion;
-    }
-    const WORD inExtra = in->dmDriverExtra;
-    const WORD inSize = in->dmSize;
-    const WORD publicBytes = inSize < outSize ? inSize : outSize;
-    memmove(out, in, publicBytes);
-    out->dmSpecVersion = static_cast<WORD>(outSpec);
-    out->dmDriverVersion = outDriverVersion;
-    out->dmSize = outSize;
-    out->dmDriverExtra = outExtra;
-    BYTE* outPriv = reinterpret_cast<BYTE*>(out) + outSize;
-    if (outExtra == inExtra)
-        memmove(outPriv, reinterpret_cast<const BYTE*>(in) + inSize, outExtra);
-    else
-        memset(outPriv, 0, outExtra);
-    return publicBytes + outExtra;
+    return {DevmodeSpecVersion(dm), dm->dmSize, dm->dmDriverVersion, dm->dmDriverExtra};
 }
 
-int CopyDevmodeOut(const DEVMODEW* devmode, const DEVMODEW* pdmIn, DEVMODEW* pdmOut)
+// Converts in into out with the given header; an output without a driver version takes in's whole header.
+// Every byte it would read or write is checked against the two buffer sizes before anything is written.
+DWORD ConvertDevmodeAs(DEVMODEW* out, DWORD outBytes, DevmodeShape shape, const DEVMODEW* in, DWORD inBytes)
 {
-    if (!pdmOut || !devmode)
+    if (shape.driverVersion == 0)
+        shape = ShapeOf(in);
+    const WORD inSize = in->dmSize;
+    const WORD inExtra = in->dmDriverExtra;
+    if (shape.specVersion == 0 || shape.size < kDevmodeHeaderBytes || inSize < kDevmodeHeaderBytes ||
+        inSize > inBytes || (shape.driverExtra == inExtra && inSize + inExtra > inBytes)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
-    if (!pdmIn) {
-        memcpy(pdmOut, devmode, devmode->dmSize + devmode->dmDriverExtra);
+    }
+    if (static_cast<DWORD>(shape.size) + shape.driverExtra > outBytes) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    const WORD publicBytes = inSize < shape.size ? inSize : shape.size;
+    memmove(out, in, publicBytes);
+    out->dmSpecVersion = static_cast<WORD>(shape.specVersion);
+    out->dmDriverVersion = shape.driverVersion;
+    out->dmSize = shape.size;
+    out->dmDriverExtra = shape.driverExtra;
+    BYTE* outPriv = reinterpret_cast<BYTE*>(out) + shape.size;
+    if (shape.driverExtra == inExtra)
+        memmove(outPriv, reinterpret_cast<const BYTE*>(in) + inSize, shape.driverExtra);
+    else
+        memset(outPriv, 0, shape.driverExtra);
+    return publicBytes + shape.driverExtra;
+}
+
+}  // namespace
+
+DWORD ConvertDevmode(DEVMODEW* out, DWORD outBytes, const DEVMODEW* in, DWORD inBytes)
+{
+    if (!out || !in || outBytes < kDevmodeHeaderBytes || DevmodeSpecVersion(in) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return ConvertDevmodeAs(out, outBytes, ShapeOf(out), in, inBytes);
+}
+
+int CopyDevmodeOut(const Pcl6Devmode* devmode, const DEVMODEW* pdmIn, DEVMODEW* pdmOut, DWORD cbOut)
+{
+    if (!pdmOut || !devmode) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const DEVMODEW* ours = &devmode->pub;
+    // A caller's record too short to hold the header sizes nothing.
+    if (!pdmIn || pdmIn->dmSize < kDevmodeHeaderBytes) {
+        const DWORD bytes = ours->dmSize + ours->dmDriverExtra;
+        if (bytes > sizeof(Pcl6Devmode)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        if (bytes > cbOut) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        memcpy(pdmOut, ours, bytes);
         return 1;
     }
-    const DEVMODEW* bySize = pdmIn->dmSize < devmode->dmSize ? pdmIn : devmode;
-    const DEVMODEW* byExtra = pdmIn->dmDriverExtra < devmode->dmDriverExtra ? pdmIn : devmode;
-    pdmOut->dmSpecVersion = static_cast<WORD>(DevmodeSpecVersion(bySize));
-    pdmOut->dmSize = bySize->dmSize;
-    pdmOut->dmDriverVersion = byExtra->dmDriverVersion;
-    pdmOut->dmDriverExtra = byExtra->dmDriverExtra;
-    return ConvertDevmode(pdmOut, devmode) > 0 ? 1 : 0;
+    const DEVMODEW* bySize = pdmIn->dmSize < ours->dmSize ? pdmIn : ours;
+    const DEVMODEW* byExtra = pdmIn->dmDriverExtra < ours->dmDriverExtra ? pdmIn : ours;
+    const DevmodeShape shape = {DevmodeSpecVersion(bySize), bySize->dmSize, byExtra->dmDriverVersion,
+                                byExtra->dmDriverExtra};
+    return ConvertDevmodeAs(pdmOut, cbOut, shape, ours, sizeof(Pcl6Devmode)) > 0 ? 1 : 0;
 }
 
 BOOL Pcl6ConvertDevMode(const WCHAR* printerName, const DEVMODEW* pdmIn, DEVMODEW* pdmOut, LONG* pcbNeeded,
@@ -494,7 +529,7 @@ BOOL Pcl6ConvertDevMode(const WCHAR* printerName, const DEVMODEW* pdmIn, DEVMODE
         pdmOut->dmSize = 192;
         pdmOut->dmDriverVersion = 0x350;
         pdmOut->dmDriverExtra = 112;
-        if (ConvertDevmode(pdmOut, pdmIn) == 0)
+        if (ConvertDevmode(pdmOut, static_cast<DWORD>(*pcbNeeded), pdmIn, pdmIn->dmSize + pdmIn->dmDriverExtra) == 0)
             return FALSE;
         *pcbNeeded = k351Size;
         return TRUE;
@@ -502,12 +537,12 @@ BOOL Pcl6ConvertDevMode(const WCHAR* printerName, const DEVMODEW* pdmIn, DEVMODE
     case kCdmConvert: {
         if (!pdmOut || !pdmIn)
             break;
-        const LONG outBytes = pdmOut->dmSize + pdmOut->dmDriverExtra;
-        if (*pcbNeeded >= outBytes && ConvertDevmode(pdmOut, pdmIn) > 0) {
-            *pcbNeeded = outBytes;
-            return TRUE;
-        }
-        return FALSE;
+        // The buffer size is the caller's *pcbNeeded; the conversion checks what it writes against it.
+        if (*pcbNeeded <= 0 ||
+            ConvertDevmode(pdmOut, static_cast<DWORD>(*pcbNeeded), pdmIn, pdmIn->dmSize + pdmIn->dmDriverExtra) == 0)
+            return FALSE;
+        *pcbNeeded = pdmOut->dmSize + pdmOut->dmDriverExtra;
+        return TRUE;
     }
     default:
         break;

@@ -212,8 +212,16 @@ void TerminateCustomPaperName(CustomPaperRecord* record);
 
 DWORD DevmodeSpecVersion(const DEVMODEW* devmode);
 int MergeDevmode(Pcl6Devmode* target, const DEVMODEW* incoming);
-DWORD ConvertDevmode(DEVMODEW* out, const DEVMODEW* in);
-int CopyDevmodeOut(const DEVMODEW* devmode, const DEVMODEW* pdmIn, DEVMODEW* pdmOut);
+// Bytes of a DEVMODE up to and including dmDriverExtra: a record shorter than this has no sizes to go by.
+constexpr WORD kDevmodeHeaderBytes = offsetof(DEVMODEW, dmFields);
+// Converts in (inBytes readable) into out (outBytes writable), in out's sizes, or in in's when out has no
+// driver version. Returns the bytes copied; 0 with ERROR_INSUFFICIENT_BUFFER when out is too small, with
+// ERROR_INVALID_PARAMETER when a header is not a DEVMODE's or claims more than its buffer; nothing is written
+// then.
+DWORD ConvertDevmode(DEVMODEW* out, DWORD outBytes, const DEVMODEW* in, DWORD inBytes);
+// Copies the edited record to the caller's pdmOut of cbOut bytes, in the smaller sizes of ours and pdmIn.
+// 1 when copied; 0 with the error set, and nothing written, when it does not fit.
+int CopyDevmodeOut(const Pcl6Devmode* devmode, const DEVMODEW* pdmIn, DEVMODEW* pdmOut, DWORD cbOut);
 
 constexpr DWORD kCdmConvert = 1;
 constexpr DWORD kCdmConvert351 = 2;

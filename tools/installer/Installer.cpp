@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 #include <winspool.h>
+#include <ddk/winddiui.h>
 
 namespace {
 
@@ -190,6 +191,22 @@ DWORD InstallPrinter(const std::u16string& name, const std::u16string& driver, c
     return ERROR_SUCCESS;
 }
 
+// What the spooler does when a printer is added: its driver's user-interface library is told, and keeps the
+// printer's default settings. Driver libraries stay loaded (a Winelib library does not load a second time).
+DWORD InitializePrinter(const std::u16string& printer, const std::u16string& folder, const std::u16string& config)
+{
+    std::u16string path = folder + u"\\" + config;
+    HMODULE ui = LoadLibraryExW(qo::W(path), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!ui) return GetLastError();
+    auto printerEvent = reinterpret_cast<BOOL(WINAPI*)(LPWSTR, INT, DWORD, LPARAM)>(GetProcAddress(ui, "DrvPrinterEvent"));
+    if (!printerEvent) return ERROR_PROC_NOT_FOUND;
+    std::u16string name = printer;
+    SetLastError(ERROR_SUCCESS);
+    if (printerEvent(const_cast<WCHAR*>(qo::W(name)), PRINTER_EVENT_INITIALIZE, PRINTER_EVENT_FLAG_NO_UI, 0))
+        return ERROR_SUCCESS;
+    return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_GEN_FAILURE;
+}
+
 DWORD SetSetting(const std::u16string& keyName, const WCHAR* value, const std::u16string& text)
 {
     HKEY key;
@@ -243,11 +260,13 @@ extern "C" int wmain(int argc, WCHAR** argv)
                    {u"qocedarfaxaddr.exe", u"qocedarfaxmon.exe", u"qocedarfaxenus.dll", u"rasterpack.dll",
                     u"qospool.dll"}};
     DriverSpec pcl{std::u16string(kPclPrinter), u"UNIDRV.DLL", u"qorowanPCL6UI.dll", u"qorowanPCL6.gpd",
-                   u"qorowanPCL6UIenus.chm", {u"qorowanPCL6UIenus.dll", u"qospool.dll"}};
+                   u"qorowanPCL6UIenus.chm",
+                   {u"qorowanPCL6UIenus.dll", u"qorowanPCL6UIResBmp.dll", u"qospool.dll", u"qodevices.dll"}};
     for (const DriverSpec* spec : {&pcl, &fax}) Report("driver", spec->name, InstallDriver(*spec, folder));
 
     Report("printer", kPclPrinter, InstallPrinter(kPclPrinter, kPclPrinter, u"USB001"));
     Report("printer", kFaxPrinter, InstallPrinter(kFaxPrinter, kFaxPrinter, faxPort));
+    Report("initialising printer", kPclPrinter, InitializePrinter(kPclPrinter, folder, pcl.config));
 
     Report("setting Suffix of", kFaxPrinter, SetSetting(u"Software\\" + std::u16string(kFaxPrinter), L"Suffix", u"enus"));
     Report("setting Language of", kPclPrinter,

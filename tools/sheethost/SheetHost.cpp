@@ -1,22 +1,92 @@
-// sheethost [--device] [--dll PATH] PRINTER
+// sheethost [--device] [--dll PATH] [--devmode-in FILE] [--devmode-out FILE] [--read-only] [--threads N]
+//           PRINTER
 //
 // Shows the document property sheet (printing preferences) or, with --device, the device property sheet
 // (printer properties) of a printer, as the spooler's property-sheet service would: it loads the printer's
-// driver UI library, asks it for its pages through the common property-sheet callback and shows them with
-// PropertySheetW. When the document sheet ends with OK, the resulting DEVMODE's main fields are written to
-// standard output. Exit code: 0 OK, 1 cancelled, 2 failure.
+// driver UI library, asks it for its pages and its caption through the common property-sheet callback and
+// shows them with PropertySheetW.
+//   --devmode-in FILE   the document sheet starts from the DEVMODE in FILE (pdmIn)
+//   --devmode-out FILE  every time the driver reports its result, the caller's DEVMODE buffer is appended
+//                       to FILE (with --threads, FILE.1, FILE.2, ... for each sheet)
+//   --read-only         the caller may not change the settings (DM_NOPERMISSION, PDHF_READ_ONLY)
+//   --threads N         N sheets at once, each on its own thread
+// Each result the driver reports is written to standard output as "set-result N"; when the document sheet
+// ends with OK, the resulting DEVMODE's main fields follow. Exit code: 0 OK, 1 cancelled, 2 failure.
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 #include "QoPrinterUi.h"
+#include "QoThread.h"
 #include "QoWide.h"
 
 namespace {
 
+constexpr DWORD kNoPermission = 0x20;  // DM_NOPERMISSION
+CRITICAL_SECTION g_output;
+
+struct Options {
+    bool device = false;
+    bool readOnly = false;
+    int threads = 1;
+    const WCHAR* dll = nullptr;
+    const WCHAR* printerName = nullptr;
+    const WCHAR* devmodeIn = nullptr;
+    const WCHAR* devmodeOut = nullptr;
+};
+
+void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Print(const char* format, ...) {
+    EnterCriticalSection(&g_output);
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
+    fflush(stdout);
+    LeaveCriticalSection(&g_output);
+}
+
+void Fail(const char* what) {
+    DWORD error = GetLastError();
+    EnterCriticalSection(&g_output);
+    fprintf(stderr, "sheethost: %s (error %lu)\n", what, (unsigned long)error);
+    LeaveCriticalSection(&g_output);
+}
+
+bool ReadWholeFile(const WCHAR* path, std::vector<BYTE>* bytes) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size = {};
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (1 << 20);
+    DWORD read = 0;
+    if (ok) {
+        bytes->assign((size_t)size.QuadPart, 0);
+        ok = ReadFile(file, bytes->data(), (DWORD)bytes->size(), &read, nullptr) && read == bytes->size();
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+bool AppendToFile(const std::u16string& path, const BYTE* bytes, DWORD size) {
+    HANDLE file = CreateFileW(qo::W(path), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes, size, &written, nullptr) && written == size;
+    CloseHandle(file);
+    return ok;
+}
+
+// One sheet as the property-sheet service holds it: the pages the driver added, the caller's DEVMODE
+// buffer and where its copies go.
 struct Host {
     std::vector<HPROPSHEETPAGE> pages;
     LPARAM result = 0;
+    const DOCUMENTPROPERTYHEADER* docHeader = nullptr;
+    std::u16string devmodeOut;
 };
 
 LONG_PTR CALLBACK ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPARAM lParam2) {
@@ -30,14 +100,15 @@ LONG_PTR CALLBACK ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPA
     }
     case CPSFUNC_SET_RESULT:
         host->result = lParam2;
+        Print("set-result %ld\n", (long)lParam2);
+        if (host->docHeader && host->docHeader->pdmOut && !host->devmodeOut.empty() &&
+            !AppendToFile(host->devmodeOut, reinterpret_cast<const BYTE*>(host->docHeader->pdmOut),
+                          host->docHeader->cbOut))
+            Fail("cannot write the DEVMODE file");
         return 1;
     default:
         return 0;
     }
-}
-
-void Fail(const char* what) {
-    fprintf(stderr, "sheethost: %s (error %lu)\n", what, (unsigned long)GetLastError());
 }
 
 // The printer's driver UI library: its configuration file of the driver information.
@@ -53,52 +124,36 @@ HMODULE LoadDriverUi(HANDLE printer, const WCHAR* dllOverride) {
     return driver->pConfigFile ? LoadLibraryExW(driver->pConfigFile, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH) : nullptr;
 }
 
-}  // namespace
-
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    bool device = false;
-    const WCHAR* dll = nullptr;
-    const WCHAR* printerName = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        std::u16string arg = qo::U16(argv[i]);
-        if (arg == u"--device")
-            device = true;
-        else if (arg == u"--dll" && i + 1 < argc)
-            dll = argv[++i];
-        else
-            printerName = argv[i];
-    }
-    if (!printerName) {
-        fprintf(stderr, "usage: sheethost [--device] [--dll PATH] PRINTER\n");
+int RunSheet(const Options& options, HMODULE ui, int index) {
+    auto documentSheets = reinterpret_cast<decltype(&DrvDocumentPropertySheets)>(
+        GetProcAddress(ui, "DrvDocumentPropertySheets"));
+    auto deviceSheets = reinterpret_cast<decltype(&DrvDevicePropertySheets)>(
+        GetProcAddress(ui, "DrvDevicePropertySheets"));
+    if (!documentSheets || !deviceSheets) {
+        Fail("the printer's driver UI library has no sheets");
         return 2;
     }
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&icc);
-
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(const_cast<WCHAR*>(printerName), &printer, nullptr)) {
+    if (!OpenPrinterW(const_cast<WCHAR*>(options.printerName), &printer, nullptr)) {
         Fail("cannot open the printer");
         return 2;
     }
-    HMODULE ui = LoadDriverUi(printer, dll);
-    auto documentSheets = ui ? reinterpret_cast<decltype(&DrvDocumentPropertySheets)>(
-                                   GetProcAddress(ui, "DrvDocumentPropertySheets"))
-                             : nullptr;
-    auto deviceSheets = ui ? reinterpret_cast<decltype(&DrvDevicePropertySheets)>(
-                                 GetProcAddress(ui, "DrvDevicePropertySheets"))
-                           : nullptr;
-    if (!documentSheets || !deviceSheets) {
-        Fail("cannot load the printer's driver UI library");
-        ClosePrinter(printer);
-        return 2;
-    }
-
-    DOCUMENTPROPERTYHEADER docHeader = {sizeof(docHeader), 0, printer, const_cast<WCHAR*>(printerName)};
-    DEVICEPROPERTYHEADER devHeader = {sizeof(devHeader), 0, printer, const_cast<WCHAR*>(printerName)};
-    std::vector<BYTE> devmode;
+    const bool device = options.device;
+    DOCUMENTPROPERTYHEADER docHeader = {sizeof(docHeader), 0, printer, const_cast<WCHAR*>(options.printerName)};
+    DEVICEPROPERTYHEADER devHeader = {sizeof(devHeader), 0, printer, const_cast<WCHAR*>(options.printerName)};
+    if (options.readOnly)
+        devHeader.Flags |= PDHF_READ_ONLY;
+    std::vector<BYTE> devmodeIn, devmode;
+    Host host;
     if (!device) {
+        if (options.devmodeIn) {
+            if (!ReadWholeFile(options.devmodeIn, &devmodeIn)) {
+                Fail("cannot read the DEVMODE file");
+                ClosePrinter(printer);
+                return 2;
+            }
+            docHeader.pdmIn = reinterpret_cast<DEVMODEW*>(devmodeIn.data());
+        }
         // The size of the driver's DEVMODE, then a buffer for the result; the prompt flag asks for pages.
         LONG size = documentSheets(nullptr, reinterpret_cast<LPARAM>(&docHeader));
         if (size <= 0) {
@@ -109,19 +164,36 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         devmode.assign(size, 0);
         docHeader.pdmOut = reinterpret_cast<DEVMODEW*>(devmode.data());
         docHeader.cbOut = size;
-        docHeader.fMode = DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT;
+        docHeader.fMode = DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT | (options.readOnly ? kNoPermission : 0);
+        host.docHeader = &docHeader;
+        if (options.devmodeOut) {
+            host.devmodeOut = qo::U16(options.devmodeOut);
+            if (options.threads > 1)
+                host.devmodeOut += u"." + qo::Widen(std::to_string(index + 1));
+        }
     }
 
-    Host host;
     PROPSHEETUI_INFO info = {sizeof(info), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
                              &host, ComPropSheet,
                              device ? reinterpret_cast<LPARAM>(&devHeader) : reinterpret_cast<LPARAM>(&docHeader)};
-    LONG init = device ? deviceSheets(&info, 0) : documentSheets(&info, 0);
+    auto sheets = device ? deviceSheets : documentSheets;
+    LONG init = sheets(&info, 0);
     int exitCode = 2;
     if (init > 0 && !host.pages.empty()) {
-        std::u16string caption = qo::U16(printerName) + (device ? u" Properties" : u" Printing Preferences");
+        // The caption and icon the driver asks for, else the service's own caption.
+        PROPSHEETUI_INFO_HEADER header = {sizeof(header)};
+        info.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+        std::u16string caption = qo::U16(options.printerName);
+        HICON icon = nullptr;
+        if (sheets(&info, reinterpret_cast<LPARAM>(&header)) > 0 && header.pTitle) {
+            caption = qo::U16(header.pTitle);
+            if (header.hInst && header.IconID)
+                icon = LoadIconW(header.hInst, MAKEINTRESOURCEW(header.IconID));
+        }
+        caption += device ? u" Properties" : u" Printing Preferences";
         PROPSHEETHEADERW sheet = {sizeof(sheet)};
-        sheet.dwFlags = device ? PSH_NOAPPLYNOW : 0;
+        sheet.dwFlags = (device ? PSH_NOAPPLYNOW : 0) | (icon ? PSH_USEHICON : 0);
+        sheet.hIcon = icon;
         sheet.pszCaption = qo::W(caption);
         sheet.nPages = (UINT)host.pages.size();
         sheet.phpage = host.pages.data();
@@ -130,18 +202,85 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         if (shown < 0)
             exitCode = 2;
         info.Reason = PROPSHEETUI_REASON_DESTROY;
-        device ? deviceSheets(&info, 0) : documentSheets(&info, 0);
+        sheets(&info, 0);
     } else {
         Fail("the driver added no pages");
     }
     if (!device && exitCode == 0) {
         const DEVMODEW* dm = docHeader.pdmOut;
-        printf("dmPaperSize=%d dmPaperWidth=%d dmPaperLength=%d dmOrientation=%d dmPrintQuality=%d dmYResolution=%d\n",
-               dm->dmPaperSize, dm->dmPaperWidth, dm->dmPaperLength, dm->dmOrientation, dm->dmPrintQuality,
-               dm->dmYResolution);
-        fflush(stdout);
+        Print("dmPaperSize=%d dmPaperWidth=%d dmPaperLength=%d dmOrientation=%d dmPrintQuality=%d dmYResolution=%d\n",
+              dm->dmPaperSize, dm->dmPaperWidth, dm->dmPaperLength, dm->dmOrientation, dm->dmPrintQuality,
+              dm->dmYResolution);
     }
     ClosePrinter(printer);
+    return exitCode;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    InitializeCriticalSection(&g_output);
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::u16string arg = qo::U16(argv[i]);
+        if (arg == u"--device")
+            options.device = true;
+        else if (arg == u"--read-only")
+            options.readOnly = true;
+        else if (arg == u"--dll" && i + 1 < argc)
+            options.dll = argv[++i];
+        else if (arg == u"--devmode-in" && i + 1 < argc)
+            options.devmodeIn = argv[++i];
+        else if (arg == u"--devmode-out" && i + 1 < argc)
+            options.devmodeOut = argv[++i];
+        else if (arg == u"--threads" && i + 1 < argc)
+            options.threads = atoi(qo::Narrow(qo::U16(argv[++i])).c_str());
+        else
+            options.printerName = argv[i];
+    }
+    if (!options.printerName || options.threads < 1 || options.threads > 8) {
+        fprintf(stderr, "usage: sheethost [--device] [--dll PATH] [--devmode-in FILE] [--devmode-out FILE] "
+                        "[--read-only] [--threads N] PRINTER\n");
+        return 2;
+    }
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<WCHAR*>(options.printerName), &printer, nullptr)) {
+        Fail("cannot open the printer");
+        return 2;
+    }
+    HMODULE ui = LoadDriverUi(printer, options.dll);
+    ClosePrinter(printer);
+    if (!ui) {
+        Fail("cannot load the printer's driver UI library");
+        return 2;
+    }
+
+    int exitCode = 0;
+    if (options.threads == 1) {
+        exitCode = RunSheet(options, ui, 0);
+    } else {
+        // Every sheet on its own thread; the worst exit code is the program's.
+        std::vector<HANDLE> threads;
+        std::vector<int> codes(options.threads, 2);
+        for (int i = 0; i < options.threads; ++i) {
+            HANDLE thread = qo::StartThread([&options, ui, &codes, i]() -> DWORD {
+                codes[i] = RunSheet(options, ui, i);
+                return 0;
+            });
+            if (thread)
+                threads.push_back(thread);
+        }
+        WaitForMultipleObjects((DWORD)threads.size(), threads.data(), TRUE, INFINITE);
+        for (HANDLE thread : threads)
+            CloseHandle(thread);
+        for (int code : codes)
+            exitCode = code > exitCode ? code : exitCode;
+    }
     LocalFree(argv);
     return exitCode;
 }

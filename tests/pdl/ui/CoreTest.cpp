@@ -11,6 +11,7 @@
 #include <winspool.h>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -251,15 +252,65 @@ TEST(ConvertDevmode, CopyOutFitsTheCallersSmallerRecord)
     callerIn.dmDriverExtra = 0;
     BYTE out[kPcl6DevmodeSize + 16];
     memset(out, 0xEE, sizeof out);
-    ASSERT_EQ(CopyDevmodeOut(&ours.pub, &callerIn, reinterpret_cast<DEVMODEW*>(out)), 1);
+    ASSERT_EQ(CopyDevmodeOut(&ours, &callerIn, reinterpret_cast<DEVMODEW*>(out), sizeof out), 1);
     auto outDm = reinterpret_cast<DEVMODEW*>(out);
     EXPECT_EQ(outDm->dmDriverExtra, 0);
     EXPECT_EQ(outDm->dmCopies, 4);
     EXPECT_EQ(out[220], 0xEE);
     // The same driver gets the whole record.
-    ASSERT_EQ(CopyDevmodeOut(&ours.pub, &ours.pub, reinterpret_cast<DEVMODEW*>(out)), 1);
+    ASSERT_EQ(CopyDevmodeOut(&ours, &ours.pub, reinterpret_cast<DEVMODEW*>(out), sizeof out), 1);
     EXPECT_EQ(memcmp(out, &ours, sizeof ours), 0);
-    EXPECT_EQ(CopyDevmodeOut(&ours.pub, &ours.pub, nullptr), 0);
+    EXPECT_EQ(CopyDevmodeOut(&ours, &ours.pub, nullptr, sizeof out), 0);
+}
+
+// Every way a conversion can be asked to write more than the caller's buffer: it refuses and writes nothing.
+TEST(ConvertDevmode, NeverWritesPastTheCallersBuffer)
+{
+    Pcl6Devmode ours = Incoming();
+    DEVMODEW foreign = ours.pub;  // another driver's record: no driver version, no private part
+    foreign.dmDriverVersion = 0;
+    foreign.dmDriverExtra = 0;
+    DEVMODEW stub = ours.pub;  // a header too short to size anything
+    stub.dmSize = 40;
+    struct Case {
+        const char* what;
+        const DEVMODEW* pdmIn;   // null: the conversion export with an empty output header
+        DWORD capacity;
+        bool copies;
+        DWORD expectError;
+    } cases[] = {
+        {"foreign record, 220-byte buffer", &foreign, 220, false, ERROR_INSUFFICIENT_BUFFER},
+        {"foreign record, whole buffer", &foreign, kPcl6DevmodeSize, true, 0},
+        {"our record, one byte short", &ours.pub, kPcl6DevmodeSize - 1, false, ERROR_INSUFFICIENT_BUFFER},
+        {"short header, one byte short", &stub, kPcl6DevmodeSize - 1, false, ERROR_INSUFFICIENT_BUFFER},
+        {"short header, whole buffer", &stub, kPcl6DevmodeSize, true, 0},
+        {"conversion export, output version 0", nullptr, 220, false, ERROR_INSUFFICIENT_BUFFER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BYTE> buffer(c.capacity + 64, 0xEE);
+        auto out = reinterpret_cast<DEVMODEW*>(buffer.data());
+        SetLastError(0);
+        bool copied;
+        if (c.pdmIn) {
+            copied = CopyDevmodeOut(&ours, c.pdmIn, out, c.capacity) == 1;
+        } else {
+            memset(out, 0, 220);
+            out->dmSize = 220;  // what a caller that never filled the header passes
+            LONG needed = static_cast<LONG>(c.capacity);
+            copied = Pcl6ConvertDevMode(L"x", &ours.pub, out, &needed, kCdmConvert);
+        }
+        EXPECT_EQ(copied, c.copies);
+        if (!c.copies) {
+            EXPECT_EQ(GetLastError(), c.expectError);
+            if (c.pdmIn) {
+                for (size_t i = 0; i < buffer.size(); ++i)
+                    ASSERT_EQ(buffer[i], 0xEE) << "byte " << i << " written";
+            }
+        }
+        for (size_t i = c.capacity; i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], 0xEE) << "byte " << i << " past the buffer";
+    }
 }
 
 TEST(PaperSize, TableAndCustomLookups)
@@ -351,8 +402,9 @@ TEST(UiContext, DefaultsAndTheProcessWideCopy)
     EXPECT_EQ(ctx->privatePart, &ctx->devmode.priv);
     const BYTE zeros[1440] = {};
     EXPECT_EQ(memcmp(ctx->privatePart->CustomPaperSize, zeros, 1440), 0);
-    const DriverUiContext* defaults = DriverDefaultContext();
-    ASSERT_NE(defaults, nullptr);
+    auto copy = std::make_unique<DriverUiContext>();
+    ASSERT_TRUE(CopyDriverDefaultContext(copy.get()));
+    const DriverUiContext* defaults = copy.get();
     EXPECT_EQ(defaults->privatePart, &defaults->devmode.priv);
     EXPECT_EQ(qo::U16(defaults->privatePart->CustomPaperSize[19].name), u"Custom 20");
     EXPECT_EQ(defaults->privatePart->CustomPaperSize[0].width, 4960);

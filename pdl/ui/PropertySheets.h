@@ -1,0 +1,30 @@
+// The document and device property sheets of the PCL6 printer: the context each sheet works on, the pages
+// added from PageDescriptorTable, the commit the pages call on Apply, and the DEVMODE size query and
+// conversion of the document sheet entry point.
+#pragma once
+#include "DriverUiContext.h"
+#include "QoPrinterUi.h"
+
+// A new context for the printer: defaults, the printer's default DEVMODE and pdmIn merged in, its
+// resource and image libraries loaded. Null when the printer or the image library cannot be read.
+DriverUiContext* CreateUiContext(HANDLE hPrinter, const DEVMODEW* pdmIn);
+// Frees the context and both of its libraries (null is ignored).
+void FreeUiContext(DriverUiContext* ctx);
+
+// DrvDocumentPropertySheets without a PROPSHEETUI_INFO: the DEVMODE size, or the DEVMODE for the header.
+LONG ConvertDocumentDevmode(DOCUMENTPROPERTYHEADER* header);
+LONG DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
+LONG DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
+UINT CALLBACK SheetPageCallback(HWND window, UINT message, PROPSHEETPAGEW* page);
+
+// The commit the pages call on Apply (window = the page) and the sheet calls at its result (window null):
+// hands ActivePage to the Basic page's tracker, copies the DEVMODE to the caller and reports OK. Returns 1;
+// 0 for a null context or when the caller's buffer cannot take the DEVMODE (nothing copied then).
+int CommitUiContext(HWND window, DriverUiContext* ctx);
+
+// The sheet resource library (loaded once per process for the first driver that asks) and the activation
+// context of the pages, made from its manifest resource 2 (INVALID_HANDLE_VALUE when there is none).
+HMODULE SheetResourceLibrary(const WCHAR* driverName);
+HANDLE CreatePageActivationContext();
+// At process detach: releases what the two above made.
+void ReleaseSheetResources();
