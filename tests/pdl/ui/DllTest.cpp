@@ -15,14 +15,6 @@ using namespace pcl6test;
 
 namespace {
 
-std::u16string DriverFolder()
-{
-    WCHAR folder[MAX_PATH];
-    DWORD needed = 0;
-    EXPECT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed));
-    return qo::U16(folder) + u"\\3";
-}
-
 class Pcl6Library : public ::testing::Test {
 protected:
     static void SetUpTestSuite()

@@ -5,6 +5,8 @@
 
 #include "QoWide.h"
 
+#include <winspool.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -72,6 +74,16 @@ inline std::u16string TempPath(const char16_t* name)
     WCHAR folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
     return qo::U16(folder) + name;
+}
+
+// The printer-driver folder of the prefix, where the package is installed.
+inline std::u16string DriverFolder()
+{
+    WCHAR folder[MAX_PATH];
+    DWORD needed = 0;
+    if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed))
+        return u"";
+    return qo::U16(folder) + u"\\3";
 }
 
 // The Windows path of a helper program built beside the tests (its ELF copied to bin/NAME.exe).

@@ -21,14 +21,6 @@ constexpr char16_t kPlainDriver[] = u"QA Plain PCL6";
 constexpr char16_t kGapPrinter[] = u"QoTest Sheets Gap";           // its library lacks the Layout template
 constexpr char16_t kGapDriver[] = u"Quorel Cedar QA Gap PCL6";
 
-std::u16string DriverFolder()
-{
-    WCHAR folder[MAX_PATH];
-    DWORD needed = 0;
-    GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed);
-    return qo::U16(folder) + u"\\3";
-}
-
 std::u16string BuildPath(const std::string& relative)
 {
     const char* binary = getenv("QO_BINARY_DIR");
@@ -65,6 +57,18 @@ void DefinePrinter(const std::u16string& name, const std::u16string& driver, con
               ERROR_SUCCESS);
     SetText(key, L"Suffix", suffix);
     RegCloseKey(key);
+}
+
+// The status monitor lists every printer of the series: the test's printers go when its tests are done.
+void RemovePrinters()
+{
+    const std::pair<const char16_t*, const char16_t*> printers[] = {
+        {kSeriesPrinter, kSeriesDriver}, {kPlainPrinter, kPlainDriver}, {kGapPrinter, kGapDriver}};
+    for (const auto& [printer, driver] : printers) {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE,
+                       qo::W(u"System\\CurrentControlSet\\Control\\Print\\Printers\\" + std::u16string(printer)));
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(u"Software\\" + std::u16string(driver)));
+    }
 }
 
 // The test libraries lie beside the PCL6 library, as a language library would.
@@ -131,6 +135,7 @@ protected:
         device = reinterpret_cast<SheetsFn>(GetProcAddress(module, "DrvDevicePropertySheets"));
         ASSERT_TRUE(document && device);
     }
+    static void TearDownTestSuite() { RemovePrinters(); }
     void SetUp() override
     {
         ASSERT_TRUE(OpenPrinterW(const_cast<WCHAR*>(qo::W(std::u16string(kSeriesPrinter))), &series, nullptr));
@@ -188,7 +193,7 @@ TEST_F(SheetEntry, SizeQueryAndConversionWriteOnlyWhatFits)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<BYTE> out(kPcl6DevmodeSize + 64, 0xEE);
-        DOCUMENTPROPERTYHEADER header = {sizeof header, 0, series, const_cast<WCHAR*>(qo::W(std::u16string(kSeriesPrinter)))};
+        DOCUMENTPROPERTYHEADER header = {sizeof header, 0, series, const_cast<WCHAR*>(L"x")};
         header.pdmIn = const_cast<DEVMODEW*>(c.pdmIn);
         header.pdmOut = c.withOut ? reinterpret_cast<DEVMODEW*>(out.data()) : nullptr;
         header.cbOut = c.cbOut;
@@ -361,6 +366,7 @@ protected:
         DefinePrinter(kPlainPrinter, kPlainDriver, u"qaPH");
         DefinePrinter(kGapPrinter, kGapDriver, u"qaGP");
     }
+    static void TearDownTestSuite() { RemovePrinters(); }
     void TearDown() override
     {
         for (HANDLE process : processes) {
