@@ -9,11 +9,14 @@
 
 namespace qoprint {
 
-// A rendered page: 32-bit BGRA pixels, top-down, width * 4 bytes per row.
+// A rendered page, top-down, in rows of `stride` bytes laid out as a DIB's (a multiple of 4): 32-bit BGRA
+// pixels, or 8-bit gray (0 black, 255 white). The bits are shared with whatever rendered them.
 struct PageImage {
     int width = 0;
     int height = 0;
-    std::vector<BYTE> pixels;
+    int bitsPerPixel = 32;
+    int stride = 0;
+    std::shared_ptr<const BYTE> bits;
 };
 
 class PageSource {
@@ -23,7 +26,9 @@ public:
     // Size of a page in inches (0 x 0 when the source has none, as a picture without a resolution).
     virtual void PageSize(int page, double* width, double* height) const = 0;
     // Renders a page at the given resolution (dots per inch); a picture ignores it and comes as it is.
-    virtual bool Render(int page, double dpiX, double dpiY, PageImage* image) const = 0;
+    // `bilevel` asks for a page for a device that prints black and white only: 8-bit gray without
+    // anti-aliasing where the source can (grey edge pixels would only be halftoned into dotted edges).
+    virtual bool Render(int page, double dpiX, double dpiY, bool bilevel, PageImage* image) const = 0;
     // Whether the page is fitted to the printable area (pictures) or printed at its own size (documents,
     // shrunk only when they do not fit).
     virtual bool FitToPage() const = 0;

@@ -43,23 +43,31 @@ public:
         if (turn == poppler::page::landscape || turn == poppler::page::seascape) std::swap(*width, *height);
     }
 
-    bool Render(int index, double dpiX, double dpiY, PageImage* image) const override
+    bool Render(int index, double dpiX, double dpiY, bool bilevel, PageImage* image) const override
     {
         std::unique_ptr<poppler::page> page(document_->create_page(index));
         if (!page) return false;
         poppler::page_renderer renderer;
-        renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-        renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-        renderer.set_image_format(poppler::image::format_argb32);
-        poppler::image rendered = renderer.render_page(page.get(), dpiX, dpiY);
-        if (!rendered.is_valid() || rendered.format() != poppler::image::format_argb32) return false;
-        image->width = rendered.width();
-        image->height = rendered.height();
-        image->pixels.resize(size_t(image->width) * image->height * 4);
-        const char* bits = rendered.const_data();
-        for (int y = 0; y < image->height; y++)  // ARGB32 in memory order is B, G, R, A, as a DIB wants
-            memcpy(&image->pixels[size_t(y) * image->width * 4], bits + size_t(y) * rendered.bytes_per_row(),
-                   size_t(image->width) * 4);
+        renderer.set_render_hint(poppler::page_renderer::antialiasing, !bilevel);
+        renderer.set_render_hint(poppler::page_renderer::text_antialiasing, !bilevel);
+        const auto format = bilevel ? poppler::image::format_gray8 : poppler::image::format_argb32;
+        renderer.set_image_format(format);
+        auto rendered = std::make_shared<poppler::image>(renderer.render_page(page.get(), dpiX, dpiY));
+        if (!rendered->is_valid() || rendered->format() != format) return false;
+        image->width = rendered->width();
+        image->height = rendered->height();
+        image->bitsPerPixel = bilevel ? 8 : 32;  // ARGB32 in memory order is B, G, R, A, as a DIB wants
+        image->stride = (image->width * image->bitsPerPixel / 8 + 3) & ~3;
+        if (rendered->bytes_per_row() == image->stride) {  // the renderer's rows are a DIB's: used as they are
+            image->bits = std::shared_ptr<const BYTE>(rendered, reinterpret_cast<const BYTE*>(rendered->const_data()));
+            return true;
+        }
+        auto rows = std::make_shared<std::vector<BYTE>>(size_t(image->stride) * image->height);
+        const size_t used = size_t(image->width) * image->bitsPerPixel / 8;
+        for (int y = 0; y < image->height; y++)
+            memcpy(rows->data() + size_t(y) * image->stride, rendered->const_data() + size_t(y) * rendered->bytes_per_row(),
+                   used);
+        image->bits = std::shared_ptr<const BYTE>(rows, rows->data());
         return true;
     }
 

@@ -25,7 +25,7 @@ public:
         *width = dpiX_ > 0 ? image_.width / dpiX_ : 0;
         *height = dpiY_ > 0 ? image_.height / dpiY_ : 0;
     }
-    bool Render(int, double, double, PageImage* image) const override
+    bool Render(int, double, double, bool, PageImage* image) const override
     {
         *image = image_;
         return true;
@@ -63,21 +63,25 @@ std::unique_ptr<PageSource> OpenPicture(const std::u16string& path, std::u16stri
         if (SUCCEEDED(hr))
             hr = converter->Initialize(frame.p, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                        WICBitmapPaletteTypeCustom);
-        PageImage image;
+        auto pixels = std::make_shared<std::vector<BYTE>>();
         if (SUCCEEDED(hr)) {
-            image.width = (int)width;
-            image.height = (int)height;
-            image.pixels.resize(size_t(width) * height * 4);
-            hr = converter->CopyPixels(nullptr, width * 4, (UINT)image.pixels.size(), image.pixels.data());
+            pixels->resize(size_t(width) * height * 4);
+            hr = converter->CopyPixels(nullptr, width * 4, (UINT)pixels->size(), pixels->data());
         }
         if (SUCCEEDED(hr)) {
             // A picture is printed on white: transparent parts become paper.
-            for (size_t i = 0; i < image.pixels.size(); i += 4) {
-                unsigned alpha = image.pixels[i + 3];
-                for (int c = 0; c < 3; c++)
-                    image.pixels[i + c] = BYTE((image.pixels[i + c] * alpha + 255 * (255 - alpha)) / 255);
-                image.pixels[i + 3] = 255;
+            std::vector<BYTE>& p = *pixels;
+            for (size_t i = 0; i < p.size(); i += 4) {
+                unsigned alpha = p[i + 3];
+                for (int c = 0; c < 3; c++) p[i + c] = BYTE((p[i + c] * alpha + 255 * (255 - alpha)) / 255);
+                p[i + 3] = 255;
             }
+            PageImage image;
+            image.width = (int)width;
+            image.height = (int)height;
+            image.bitsPerPixel = 32;
+            image.stride = (int)width * 4;
+            image.bits = std::shared_ptr<const BYTE>(pixels, pixels->data());
             source = std::make_unique<PictureSource>(std::move(image), dpiX, dpiY);
         } else {
             *error = u"not a readable picture";

@@ -181,7 +181,7 @@ short PageOrientation(const Options& options, const PageSource& source, int page
     source.PageSize(page, &w, &h);
     if (w <= 0 || h <= 0) {
         PageImage image;
-        if (source.Render(page, 72, 72, &image)) w = image.width, h = image.height;
+        if (source.Render(page, 72, 72, false, &image)) w = image.width, h = image.height;
     }
     return w > h ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
 }
@@ -196,12 +196,15 @@ bool DrawPage(HDC dc, const PageSource& source, int page)
     int offX = GetDeviceCaps(dc, PHYSICALOFFSETX), offY = GetDeviceCaps(dc, PHYSICALOFFSETY);
     if (horz <= 0 || vert <= 0 || dpiX <= 0 || dpiY <= 0) return false;
     if (physW < horz || physH < vert) physW = horz, physH = vert, offX = offY = 0;
+    // A device of at most 8 bits per pixel (the fax printer: gray, halftoned to black and white) gets gray
+    // pages drawn without anti-aliasing.
+    const bool bilevel = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) <= 8;
     double w = 0, h = 0;
     source.PageSize(page, &w, &h);
     PageImage image;
     int x, y, tw, th;
     if (source.FitToPage() || w <= 0 || h <= 0) {
-        if (!source.Render(page, dpiX, dpiY, &image)) return false;
+        if (!source.Render(page, dpiX, dpiY, bilevel, &image)) return false;
         double areaW = double(horz) / dpiX, areaH = double(vert) / dpiY;  // inches
         double k = std::min(areaW / image.width, areaH / image.height);
         tw = std::max(1, int(image.width * k * dpiX + 0.5));
@@ -210,22 +213,29 @@ bool DrawPage(HDC dc, const PageSource& source, int page)
         y = (vert - th) / 2;
     } else {
         double s = std::min({1.0, physW / (w * dpiX), physH / (h * dpiY)});
-        if (!source.Render(page, dpiX * s, dpiY * s, &image)) return false;
+        if (!source.Render(page, dpiX * s, dpiY * s, bilevel, &image)) return false;
         tw = image.width;
         th = image.height;
         x = (physW - tw) / 2 - offX;
         y = (physH - th) / 2 - offY;
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = image.width;
-    info.bmiHeader.biHeight = -image.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[256];  // a gray ramp for 8-bit pages
+    } info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = image.width;
+    info.header.biHeight = -image.height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = WORD(image.bitsPerPixel);
+    info.header.biCompression = BI_RGB;
+    if (image.bitsPerPixel == 8) {
+        info.header.biClrUsed = 256;
+        for (int i = 0; i < 256; i++) info.colors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    }
     SetStretchBltMode(dc, HALFTONE);
-    return StretchDIBits(dc, x, y, tw, th, 0, 0, image.width, image.height, image.pixels.data(), &info,
-                         DIB_RGB_COLORS, SRCCOPY) != 0;
+    return StretchDIBits(dc, x, y, tw, th, 0, 0, image.width, image.height, image.bits.get(),
+                         reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY) != 0;
 }
 
 std::u16string BaseName(const std::u16string& path)
