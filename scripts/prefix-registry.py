@@ -1,10 +1,23 @@
 #!/usr/bin/env python3
 """Writes the registry settings every prefix of the package gets, as a .reg file (UTF-16LE) for regedit:
-no crash debugger (a crash must end the process, never wait in winedbg), undecorated unmanaged windows
-for screenshots, and font links so that Tahoma, MS Shell Dlg and SimSun show Chinese and other scripts."""
+no crash debugger (a crash must end the process, never wait in winedbg) and the fonts: font links so that
+Tahoma, MS Shell Dlg and SimSun show Chinese, Japanese, Arabic and Hebrew text, SimSun itself, and a face
+with Arabic and Hebrew letters for the script fallback of right-to-left text."""
 import sys
 
-FONT_LINKS = "wqy-zenhei.ttc,WenQuanYi Zen Hei\0DejaVuSans.ttf,DejaVu Sans\0"
+# WenQuanYi Micro Hei draws every stroke of a Chinese or Japanese character at dialog sizes (WenQuanYi Zen
+# Hei's small sizes lose strokes); DejaVu Sans has the Arabic, Hebrew and Turkish letters it lacks.
+CJK_FACE = "WenQuanYi Micro Hei"
+FONT_LINKS = "wqy-microhei.ttc,WenQuanYi Micro Hei\0DejaVuSans.ttf,DejaVu Sans\0"
+LINKED_FACES = ("Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "\u5b8b\u4f53", "SimSun", "Microsoft Sans Serif",
+                CJK_FACE)
+# Faces the programs ask for by name that no Debian package has.
+SUBSTITUTES = {
+    "\u5b8b\u4f53": CJK_FACE,  # SimSun's Chinese name
+    "SimSun": CJK_FACE,
+    # Uniscribe's fallback face for Arabic and Hebrew.
+    "Microsoft Sans Serif": "DejaVu Sans",
+}
 
 
 def multi_sz(text):
@@ -22,14 +35,13 @@ lines = [
     r"[HKEY_CURRENT_USER\Software\Wine\WineDbg]",
     '"ShowCrashDialog"=dword:00000000',
     "",
-    r"[HKEY_CURRENT_USER\Software\Wine\X11 Driver]",
-    '"Decorated"="N"',
-    '"Managed"="N"',
-    "",
     r"[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]",
 ]
-for face in ("Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "\u5b8b\u4f53", "SimSun", "Microsoft Sans Serif", "WenQuanYi Zen Hei"):
+for face in LINKED_FACES:
     lines.append('"%s"=%s' % (face, multi_sz(FONT_LINKS)))
+lines += ["", r"[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]"]
+for face, real in SUBSTITUTES.items():
+    lines.append('"%s"="%s"' % (face, real))
 lines.append("")
 with open(sys.argv[1], "w", encoding="utf-16") as f:
     f.write("\r\n".join(lines) + "\r\n")

@@ -28,10 +28,21 @@ int ClampLanguage(int language)
     return language < 1 ? 5 : language > 13 ? 13 : language;
 }
 
-HFONT CoverFont(int height, int weight)
+HFONT CoverFont(int height, int weight, const WCHAR* face = L"宋体")
 {
     return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, face);
+}
+
+// The face for the letters the cover face lacks (Arabic, Hebrew): the one Uniscribe falls back to for them.
+const WCHAR kFallbackFace[] = L"Microsoft Sans Serif";
+
+std::vector<HFONT> FallbackFonts(int height, int weight)
+{
+    std::vector<HFONT> fonts{CoverFont(height, weight, kFallbackFace)};
+    if (weight < FW_NORMAL)
+        fonts.push_back(CoverFont(height, FW_NORMAL, kFallbackFace));
+    return fonts;
 }
 
 }  // namespace
@@ -77,6 +88,8 @@ CCoverPainter::CCoverPainter(const CoverGeometry& geometry) : g_(geometry)
 {
     titleFont_ = CoverFont(g_.titleFont, FW_BOLD);
     textFont_ = CoverFont(g_.textFont, FW_THIN);
+    titleFallbacks_ = FallbackFonts(g_.titleFont, FW_BOLD);
+    textFallbacks_ = FallbackFonts(g_.textFont, FW_THIN);
     thickPen_ = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
     thinPen_ = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
 }
@@ -85,6 +98,8 @@ CCoverPainter::~CCoverPainter()
 {
     DeleteObject(titleFont_);
     DeleteObject(textFont_);
+    for (HFONT font : titleFallbacks_) DeleteObject(font);
+    for (HFONT font : textFallbacks_) DeleteObject(font);
     DeleteObject(thickPen_);
     DeleteObject(thinPen_);
 }
@@ -112,10 +127,13 @@ int CCoverPainter::LetterHeight(HDC dc) const
 
 void CCoverPainter::DrawBullet(HDC dc, int x, int y)
 {
+    // One side's width clear of the text, so that it never covers the first letter; on a right-to-left
+    // page the mirrored DC puts it to the right of the text, where its reading starts.
     int side = LetterHeight(dc) / 4;
+    int left = x - 2 * side;
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
     HGDIOBJ oldPen = SelectObject(dc, thinPen_);
-    Rectangle(dc, x, y + 16, x + side, y + side + 16);
+    Rectangle(dc, left, y + 16, left + side, y + side + 16);
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
 }
@@ -149,7 +167,7 @@ int CCoverPainter::DrawTextBlock(HDC dc, int x, int y, const std::u16string& tex
             next = pos + lineLen;
             last = false;
         }
-        TextOutW(dc, x, y, rest, static_cast<int>(lineLen));
+        DrawLine(dc, x, y, rest, static_cast<int>(lineLen));
         if (underline) {
             MoveToEx(dc, x, y + hA + 5, nullptr);
             LineTo(dc, g_.pageWidth - g_.sideMargin, y + hA + 5);
@@ -160,6 +178,161 @@ int CCoverPainter::DrawTextBlock(HDC dc, int x, int y, const std::u16string& tex
     }
     if (bullet) DrawBullet(dc, x, entryY);
     return y;
+}
+
+bool CCoverPainter::ShapeItem(HDC dc, const WCHAR* text, const SCRIPT_ITEM& item, int length, ShapedRun* run)
+{
+    run->rightToLeft = item.a.fRTL;
+    run->charCount = length;
+    HFONT primary = static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT));
+    std::vector<HFONT> fonts{primary};
+    const std::vector<HFONT>& fallbacks = primary == titleFont_ ? titleFallbacks_ : textFallbacks_;
+    fonts.insert(fonts.end(), fallbacks.begin(), fallbacks.end());
+    bool shaped = false;
+    for (size_t f = 0; f < fonts.size() && !shaped; ++f) {
+        bool last = f + 1 == fonts.size();
+        SelectObject(dc, fonts[f]);
+        SCRIPT_CACHE cache = nullptr;
+        SCRIPT_ANALYSIS analysis = item.a;
+        int maxGlyphs = length * 3 / 2 + 16, count = 0;
+        std::vector<SCRIPT_VISATTR> attrs;
+        HRESULT hr;
+        for (;;) {
+            run->glyphs.assign(maxGlyphs, 0);
+            run->clusters.assign(length, 0);
+            attrs.assign(maxGlyphs, SCRIPT_VISATTR{});
+            hr = ScriptShape(dc, &cache, text, length, maxGlyphs, &analysis, run->glyphs.data(), run->clusters.data(),
+                             attrs.data(), &count);
+            if (hr != E_OUTOFMEMORY || maxGlyphs > 8 * length + 64)
+                break;
+            maxGlyphs *= 2;
+        }
+        if (hr == USP_E_SCRIPT_NOT_IN_FONT && !last) {
+            ScriptFreeCache(&cache);
+            continue;
+        }
+        if (FAILED(hr)) {  // drawn without shaping, each character on its own glyph
+            analysis.eScript = SCRIPT_UNDEFINED;
+            hr = ScriptShape(dc, &cache, text, length, maxGlyphs, &analysis, run->glyphs.data(), run->clusters.data(),
+                             attrs.data(), &count);
+        }
+        if (SUCCEEDED(hr)) {
+            run->glyphs.resize(count);
+            SCRIPT_FONTPROPERTIES props = {sizeof(props)};
+            bool missing = false;
+            if (!last && SUCCEEDED(ScriptGetFontProperties(dc, &cache, &props)))
+                for (WORD glyph : run->glyphs) missing = missing || glyph == props.wgDefault;
+            if (!missing) {
+                run->advances.assign(count, 0);
+                run->offsets.assign(count, GOFFSET{});
+                ABC abc{};
+                hr = ScriptPlace(dc, &cache, run->glyphs.data(), count, attrs.data(), &analysis, run->advances.data(),
+                                 run->offsets.data(), &abc);
+                if (SUCCEEDED(hr)) {
+                    run->font = fonts[f];
+                    run->width = abc.abcA + static_cast<int>(abc.abcB) + abc.abcC;
+                    shaped = true;
+                }
+            }
+        }
+        ScriptFreeCache(&cache);
+        if (FAILED(hr)) break;
+    }
+    SelectObject(dc, primary);
+    return shaped;
+}
+
+std::vector<ShapedRun> CCoverPainter::ShapeLine(HDC dc, const WCHAR* text, int length, bool rightToLeft)
+{
+    std::vector<ShapedRun> runs;
+    if (length <= 0)
+        return runs;
+    SCRIPT_CONTROL control{};
+    SCRIPT_STATE state{};
+    state.uBidiLevel = rightToLeft ? 1 : 0;
+    std::vector<SCRIPT_ITEM> items(length + 1);
+    int count = 0;
+    if (FAILED(ScriptItemize(text, length, length + 1, &control, &state, items.data(), &count)) || count <= 0)
+        return runs;
+    std::vector<BYTE> levels(count);
+    for (int i = 0; i < count; ++i) levels[i] = static_cast<BYTE>(items[i].a.s.uBidiLevel);
+    std::vector<int> visualToLogical(count);
+    if (FAILED(ScriptLayout(count, levels.data(), visualToLogical.data(), nullptr)))
+        return runs;
+    for (int v = 0; v < count; ++v) {
+        const SCRIPT_ITEM& item = items[visualToLogical[v]];
+        int start = item.iCharPos, end = items[visualToLogical[v] + 1].iCharPos;
+        ShapedRun run;
+        run.firstChar = start;
+        if (!ShapeItem(dc, text + start, item, end - start, &run))
+            return {};
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
+void CCoverPainter::DrawRun(HDC dc, int x, int y, const ShapedRun& run) const
+{
+    int count = static_cast<int>(run.glyphs.size());
+    bool offsets = false;
+    for (const GOFFSET& o : run.offsets) offsets = offsets || o.du || o.dv;
+    if (!offsets) {
+        ExtTextOutW(dc, x, y, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<const WCHAR*>(run.glyphs.data()), count,
+                    run.advances.data());
+        return;
+    }
+    // Marks placed off their base: each step carries the change of offset from one glyph to the next.
+    std::vector<INT> steps(2 * count);
+    for (int i = 0; i < count; ++i) {
+        const GOFFSET& o = run.offsets[i];
+        steps[2 * i] = run.advances[i] - o.du;
+        steps[2 * i + 1] = -o.dv;
+        if (i == 0) {
+            x += o.du;
+            y += o.dv;
+        } else {
+            steps[2 * (i - 1)] += o.du;
+            steps[2 * (i - 1) + 1] += o.dv;
+        }
+    }
+    ExtTextOutW(dc, x, y, ETO_GLYPH_INDEX | ETO_PDY, nullptr, reinterpret_cast<const WCHAR*>(run.glyphs.data()), count,
+                steps.data());
+}
+
+void CCoverPainter::DrawLine(HDC dc, int x, int y, const WCHAR* text, int length)
+{
+    DWORD layout = GetLayout(dc);
+    bool mirrored = layout != GDI_ERROR && (layout & LAYOUT_RTL);
+    // Text of simple scripts on a left-to-right page: GDI's own output, with its font links.
+    if (!mirrored && ScriptIsComplex(text, length, SIC_COMPLEX) != S_OK) {
+        TextOutW(dc, x, y, text, length);
+        return;
+    }
+    std::vector<ShapedRun> runs = ShapeLine(dc, text, length, mirrored);
+    if (runs.empty()) {
+        TextOutW(dc, x, y, text, length);
+        return;
+    }
+    int width = 0;
+    for (const ShapedRun& run : runs) width += run.width;
+    // The runs go down left to right on the unmirrored page; on a mirrored page the line ends x from the
+    // right edge.
+    int left = x;
+    if (mirrored) {
+        SetLayout(dc, 0);
+        left = g_.pageWidth - x - width;
+    }
+    HGDIOBJ font = GetCurrentObject(dc, OBJ_FONT);
+    UINT align = SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    for (const ShapedRun& run : runs) {
+        SelectObject(dc, run.font);
+        DrawRun(dc, left, y, run);
+        left += run.width;
+    }
+    SetTextAlign(dc, align);
+    SelectObject(dc, font);
+    if (mirrored)
+        SetLayout(dc, layout);
 }
 
 void CCoverPainter::HLine(HDC dc, int y) const
@@ -181,7 +354,7 @@ int CCoverPainter::Start(HDC dc, const CoverContent& c, int* titleHeight)
 {
     SelectObject(dc, titleFont_);
     std::u16string title = CaptionLine(1, c);
-    TextOutW(dc, g_.titleX, g_.titleY, qo::W(title), static_cast<int>(title.size()));
+    DrawLine(dc, g_.titleX, g_.titleY, qo::W(title), static_cast<int>(title.size()));
     *titleHeight = LetterHeight(dc);
     int y = g_.titleY + 5 + *titleHeight;
     SelectObject(dc, thickPen_);

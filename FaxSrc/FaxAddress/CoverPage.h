@@ -3,7 +3,9 @@
 // drawing serves the preview of the cover settings dialog and the cover file of a job.
 #pragma once
 #include <windows.h>
+#include <usp10.h>
 #include <string>
+#include <vector>
 
 #define COVER_STYLE_STANDARD 14
 #define COVER_STYLE_SIMPLE 15
@@ -28,6 +30,18 @@ CoverGeometry GetCoverGeometry(int paperIndex, int resolutionIndex);
 // True for the languages laid out right to left.
 bool IsMirroredCoverLanguage(int language);
 
+// A piece of a shaped line: characters of one script and direction, shaped in the font that holds them.
+struct ShapedRun {
+    HFONT font = nullptr;
+    int firstChar = 0, charCount = 0;  // within the line
+    bool rightToLeft = false;
+    std::vector<WORD> glyphs;         // left to right as shown
+    std::vector<int> advances;
+    std::vector<GOFFSET> offsets;
+    std::vector<WORD> clusters;       // per character: the glyph its cluster starts at
+    int width = 0;
+};
+
 class CCoverPainter {
 public:
     explicit CCoverPainter(const CoverGeometry& geometry);
@@ -43,7 +57,16 @@ public:
     // Draws text wrapped character by character from (x, y); returns the y of the last line drawn, or of
     // the next line when the bottom limit stopped it.
     int DrawTextBlock(HDC dc, int x, int y, const std::u16string& text, bool underline, bool bullet);
+    // The bullet square of a text block starting at (x, y), in the margin before it.
     void DrawBullet(HDC dc, int x, int y);
+    // Draws one line from (x, y): a right-to-left page (a mirrored DC) starts it at x from the right edge and
+    // reads it right to left; Arabic and Hebrew are joined and shown in visual order.
+    void DrawLine(HDC dc, int x, int y, const WCHAR* text, int length);
+    // The line in the font selected in dc as it is shown: its runs left to right. Letters that font lacks
+    // come from the fallback face of their script.
+    std::vector<ShapedRun> ShapeLine(HDC dc, const WCHAR* text, int length, bool rightToLeft);
+    HFONT TitleFont() const { return titleFont_; }
+    HFONT TextFont() const { return textFont_; }
 
 private:
     int LetterHeight(HDC dc) const;
@@ -55,7 +78,13 @@ private:
     void DrawBusinessCover(HDC dc, const CoverContent& content);
 
     CoverGeometry g_;
+    bool ShapeItem(HDC dc, const WCHAR* text, const SCRIPT_ITEM& item, int length, ShapedRun* run);
+    void DrawRun(HDC dc, int x, int y, const ShapedRun& run) const;
+
     HFONT titleFont_ = nullptr, textFont_ = nullptr;
+    // For each of the two: the fallback face at its weight, then at regular weight at least (the lightest
+    // cut of a face often lacks the scripts it is needed for).
+    std::vector<HFONT> titleFallbacks_, textFallbacks_;
     HPEN thickPen_ = nullptr, thinPen_ = nullptr;
 };
 

@@ -17,7 +17,14 @@ if [ -f "$sm_dir/qocedarsm.exe" ] && [ -f "$sm_post" ]; then
     sleep 5
     wine "$sm_post" show >/dev/null 2>&1 </dev/null || true
     sleep 2
-    qo_shot qocedarsm-printers
+    # The monitor's window alone: the tray lies in the other corner of the screen.
+    sm_win=""
+    sm_area=0
+    for w in $(xdotool search --onlyvisible --classname qocedarsm.exe 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        if [ $((WIDTH * HEIGHT)) -gt $sm_area ]; then sm_area=$((WIDTH * HEIGHT)); sm_win=$w; fi
+    done
+    if [ -n "$sm_win" ]; then qo_shot_window qocedarsm-printers "$sm_win"; else qo_shot qocedarsm-printers; fi
     wine "$sm_post" exit >/dev/null 2>&1 </dev/null || true
     wait $sm_pid 2>/dev/null || true
     kill $sm_sim 2>/dev/null || true

@@ -105,35 +105,38 @@ int Mismatches(const std::vector<uint8_t>& previewInk, CPreviewStatic& preview, 
     SIZE view = preview.ViewSize(), zoom = preview.ZoomedSize();
     POINT pan = preview.Pan();
     int pw = preview.PageWidth(), ph = preview.PageHeight();
-    // The page shrunk the way the preview shrinks it: a pixel is ink when its page area has any ink.
-    std::vector<uint8_t> expected(previewInk.size(), 0);
-    for (int y = 0; y < view.cy; ++y) {
+    // The page shrunk the way the preview shrinks it: a pixel is ink when its page area has any ink. One
+    // pixel more on every side, so that a pixel at the view's edge is compared with its neighbours too.
+    int ew = view.cx + 2, eh = view.cy + 2;
+    std::vector<uint8_t> expected(static_cast<size_t>(ew) * eh, 0);
+    for (int y = -1; y <= view.cy; ++y) {
         int y0 = static_cast<int>(static_cast<long long>(y + pan.y) * ph / zoom.cy);
         int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + pan.y + 1) * ph / zoom.cy));
-        for (int x = 0; x < view.cx; ++x) {
+        for (int x = -1; x <= view.cx; ++x) {
             int x0 = static_cast<int>(static_cast<long long>(x + pan.x) * pw / zoom.cx);
             int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + pan.x + 1) * pw / zoom.cx));
             bool any = false;
-            for (int sy = y0; sy < y1 && sy < ph && !any; ++sy)
-                for (int sx = x0; sx < x1 && sx < pw && !any; ++sx)
+            for (int sy = std::max(y0, 0); sy < y1 && sy < ph && !any; ++sy)
+                for (int sx = std::max(x0, 0); sx < x1 && sx < pw && !any; ++sx)
                     any = page[static_cast<size_t>(sy) * pw + sx] == 0;
-            expected[static_cast<size_t>(y) * view.cx + x] = any;
+            expected[static_cast<size_t>(y + 1) * ew + x + 1] = any;
         }
     }
-    auto inkNear = [&](const std::vector<uint8_t>& img, int x, int y) {
+    auto expectedAt = [&](int x, int y) { return expected[static_cast<size_t>(y + 1) * ew + x + 1] != 0; };
+    auto previewAt = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < view.cx && y < view.cy && previewInk[static_cast<size_t>(y) * view.cx + x];
+    };
+    auto inkNear = [&](auto at, int x, int y) {
         for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                int nx = x + dx, ny = y + dy;
-                if (nx >= 0 && ny >= 0 && nx < view.cx && ny < view.cy && img[static_cast<size_t>(ny) * view.cx + nx])
+            for (int dx = -1; dx <= 1; ++dx)
+                if (at(x + dx, y + dy))
                     return true;
-            }
         return false;
     };
     int bad = 0;
     for (int y = 0; y < view.cy; ++y)
         for (int x = 0; x < view.cx; ++x) {
-            size_t i = static_cast<size_t>(y) * view.cx + x;
-            if ((previewInk[i] && !inkNear(expected, x, y)) || (expected[i] && !inkNear(previewInk, x, y))) {
+            if ((previewAt(x, y) && !inkNear(expectedAt, x, y)) || (expectedAt(x, y) && !inkNear(previewAt, x, y))) {
                 if (bad++ == 0 && where)
                     *where = "first at " + std::to_string(x) + "," + std::to_string(y);
             }

@@ -1,0 +1,14 @@
+# The cover pages as the fax device receives them (the cover file of a job, A4 at 200 x 200 dpi), in three
+# styles and in English, Simplified Chinese and Arabic, shown at half size.
+coverpages_host="$build/tests/FaxSrc/FaxAddress/faxaddr_rendercovers.exe.so"
+if [ -f "$coverpages_host" ]; then
+    coverpages_dir="$(mktemp -d)"
+    if wine "$coverpages_host" "$(winepath -w "$coverpages_dir")" >/dev/null 2>&1 </dev/null; then
+        for f in "$coverpages_dir"/*.gray; do
+            convert -size 1728x2338 -depth 8 "gray:$f" -resize 50% "$out/$(basename "$f" .gray).png"
+        done
+    else
+        echo "screenshots: the cover pages could not be rendered" >&2
+    fi
+    rm -rf "$coverpages_dir"
+fi
