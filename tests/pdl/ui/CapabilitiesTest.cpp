@@ -321,4 +321,20 @@ TEST_F(DeviceProbe, HeldJobsGetTheirMessageWithinTheCallersBuffer)
     ClosePrinter(printer);
 }
 
+TEST_F(DeviceProbe, DocumentAndDriverEventsAnswer)
+{
+    auto documentEvent =
+        Get<INT(WINAPI*)(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID)>("DrvDocumentEvent");
+    auto driverEvent = Get<BOOL(WINAPI*)(DWORD, DWORD, LPBYTE, LPARAM)>("DrvDriverEvent");
+    ASSERT_TRUE(documentEvent && driverEvent);
+    for (int event = DOCUMENTEVENT_FIRST; event <= DOCUMENTEVENT_LAST; ++event) {
+        const bool handled = event == DOCUMENTEVENT_CREATEDCPRE || event == DOCUMENTEVENT_STARTDOC ||
+                             event == DOCUMENTEVENT_STARTPAGE || event == DOCUMENTEVENT_ENDPAGE ||
+                             event == DOCUMENTEVENT_STARTDOCPOST;
+        EXPECT_EQ(documentEvent(nullptr, nullptr, event, 0, nullptr, 0, nullptr), handled ? 1 : 0) << event;
+    }
+    for (DWORD event : {DWORD(DRIVER_EVENT_INITIALIZE), DWORD(DRIVER_EVENT_DELETE), DWORD(7)})
+        EXPECT_FALSE(driverEvent(event, 1, nullptr, 0)) << event;
+}
+
 }  // namespace

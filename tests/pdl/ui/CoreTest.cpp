@@ -6,6 +6,7 @@
 #include "Pcl6Support.h"
 #include "SettingsSnapshot.h"
 #include "QoStrSafe.h"
+#include "QoThread.h"
 #include "QoWide.h"
 
 #include <winspool.h>
@@ -474,3 +475,30 @@ TEST(DriverPipes, ABusyPipeIsWaitedForOnlySoLong)
 }
 
 }  // namespace
+
+// Sheets read the driver defaults while other threads make contexts: every copy handed out is one whole
+// state, never half of two.
+TEST(DriverDefaults, CopiesAreWholeWhileAnotherThreadRefreshesThem)
+{
+    NewContext();
+    volatile LONG stop = 0;
+    HANDLE writer = qo::StartThread([&stop]() -> DWORD {
+        for (int i = 0; !stop; ++i)
+            NewContext(i % 2 ? L"Quorel Writer One PCL6" : L"Quorel Writer Number Two PCL6");
+        return 0;
+    });
+    ASSERT_NE(writer, nullptr);
+    auto copy = std::make_unique<DriverUiContext>();
+    int copies = 0;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 1500) {
+        ASSERT_TRUE(CopyDriverDefaultContext(copy.get()));
+        ++copies;
+        const std::u16string driver = qo::U16(copy->driverName);
+        ASSERT_EQ(qo::U16(copy->devmode.pub.dmDeviceName), driver.substr(0, 31)) << "copy " << copies;
+        ASSERT_EQ(copy->publicPart, &copy->devmode.pub);
+    }
+    InterlockedExchange(&stop, 1);
+    WaitForSingleObject(writer, INFINITE);
+    CloseHandle(writer);
+}
