@@ -5,7 +5,10 @@
 #include "Pcl6Support.h"
 #include "PrinterData.h"
 
-int DocumentEvent(HANDLE hPrinter, HDC, int escape)
+// The watermark drawn at the end of each page, where the library is built with it.
+int RenderPageWatermark(HDC hdc) __attribute__((weak));
+
+int DocumentEvent(HANDLE hPrinter, HDC hdc, int escape)
 {
     switch (escape) {
     case DOCUMENTEVENT_STARTDOC:
@@ -14,9 +17,12 @@ int DocumentEvent(HANDLE hPrinter, HDC, int escape)
                 LaunchStatusMonitor(info->pDriverName);
         }
         return DOCUMENTEVENT_SUCCESS;
+    case DOCUMENTEVENT_ENDPAGE:
+        if (hdc && RenderPageWatermark)
+            RenderPageWatermark(hdc);
+        return DOCUMENTEVENT_SUCCESS;
     case DOCUMENTEVENT_CREATEDCPRE:
     case DOCUMENTEVENT_STARTPAGE:
-    case DOCUMENTEVENT_ENDPAGE:
     case DOCUMENTEVENT_STARTDOCPOST:
         return DOCUMENTEVENT_SUCCESS;
     default:
