@@ -384,11 +384,11 @@ TEST_F(StatusMonitorProcess, ExitClosesEveryPopupAndRemovesTheStatusFileForGood)
     EXPECT_FALSE(FileExists(StatusFilePath()));
 }
 
-// The device is still answering the pass's status request when the exit comes (it takes 8 s): the exit
+// The device is still answering the pass's status request when the exit comes (it takes 14 s): the exit
 // stops the pass and waits for it instead of giving up, and only then removes the status file.
 TEST_F(StatusMonitorProcess, ExitStopsTheRunningPassAndWaitsForItBeforeRemovingTheStatusFile)
 {
-    qotest::DeviceSim sim("127.0.0.71", {"--status-delay", "8000"});
+    qotest::DeviceSim sim("127.0.0.71", {"--status-delay", "14000"});
     ASSERT_TRUE(sim.Ready());
     DeviceLink printClass(u"{28D78FAD-5A12-11D1-AE5B-0000F803A8C2}", sim.Address());
     DeviceLink ippClass(u"{F2F40381-F46D-4E51-BCE7-62DE6CF2D098}", sim.Address());
@@ -403,10 +403,12 @@ TEST_F(StatusMonitorProcess, ExitStopsTheRunningPassAndWaitsForItBeforeRemovingT
     HWND w = monitor.WaitWindow();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(WaitFor([&] { return requests() == 1; }, 15000));
+    // Meanwhile the 2 s timer queues more passes.
+    Sleep(5000);
     PostMessageW(w, kMonitorExit, 0, 0);
-    // The monitor ends only after the device answered the request in flight.
-    EXPECT_FALSE(monitor.Exited(6000));
-    EXPECT_TRUE(monitor.Exited(20000));
+    // The monitor ends only after the device answered the request in flight (about 9 s from here).
+    EXPECT_FALSE(monitor.Exited(7000));
+    EXPECT_TRUE(monitor.Exited(30000));
     EXPECT_FALSE(FileExists(StatusFilePath()));
     // The timer's passes that queued up meanwhile asked nothing more.
     EXPECT_EQ(requests(), 1);
