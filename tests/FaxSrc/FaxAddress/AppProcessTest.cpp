@@ -113,8 +113,10 @@ TEST(AddressBookProcess, SendWritesTheJobFilesOrTellsTheUserAndStaysOpen)
         SCOPED_TRACE(c.blocked);
         std::u16string info = FaxJobInfoPath(folder, c.job), cover = FaxCoverPath(folder, c.job);
         std::u16string blocked = c.cover ? cover : info;
-        DeleteFileW(qo::W(info));
-        DeleteFileW(qo::W(cover));
+        for (const std::u16string& path : {info, cover}) {
+            DeleteFileW(qo::W(path));
+            RemoveDirectoryW(qo::W(path));  // left by an earlier run that stopped half way
+        }
         ASSERT_TRUE(CreateDirectoryW(qo::W(blocked), nullptr));
         AddressBook app;
         ASSERT_TRUE(app.Start(u" -Fax -1 -0 -" + qo::Widen(std::to_string(c.job)) + u" -USB"));
