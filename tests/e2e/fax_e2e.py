@@ -220,6 +220,13 @@ class FaxEndToEnd(unittest.TestCase):
         self.assertEqual(streams, [])
         self.assertIn("escape101 1 1", notes)
 
+    def test_printer_the_prefix_lacks_is_named_with_the_printers_it_has(self):
+        run = subprocess.run(["wine", os.path.join(STAGE, "qoprint.exe"), "-p", "No Such Fax", dos(self.pdf)],
+                             env=wine_env(), capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 3, run.stderr)
+        self.assertIn('there is no printer "No Such Fax" in this Wine prefix', run.stderr)
+        self.assertIn('"%s"' % PRINTER, run.stderr)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -173,6 +173,39 @@ std::vector<BYTE> MakeDevmode(const Options& options, const std::u16string& prin
     return dm;
 }
 
+// The names of the printers this Wine prefix has, quoted and comma-separated.
+std::u16string PrinterNames()
+{
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed);
+    if (!needed || !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &count))
+        return u"";
+    std::u16string names;
+    auto* printers = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
+    for (DWORD i = 0; i < count; i++)
+        names += (names.empty() ? u"\"" : u", \"") + qo::U16(printers[i].pPrinterName) + u"\"";
+    return names;
+}
+
+// False, and says so, when the prefix has no printer of that name (Wine's printer DC would only report that
+// it found no driver library).
+bool PrinterExists(const std::u16string& printer)
+{
+    std::u16string name = printer;
+    HANDLE handle = nullptr;
+    if (OpenPrinterW(qo::W(name), &handle, nullptr)) {
+        ClosePrinter(handle);
+        return true;
+    }
+    if (GetLastError() != ERROR_INVALID_PRINTER_NAME) return true;  // there, but not ours to open: CreateDC tells
+    std::u16string names = PrinterNames();
+    Say(u"there is no printer \"" + printer + u"\" in this Wine prefix; " +
+        (names.empty() ? u"it has no printers" : u"its printers: " + names) +
+        u" (WINEPREFIX names the prefix the package was installed into)");
+    return false;
+}
+
 short PageOrientation(const Options& options, const PageSource& source, int page)
 {
     if (options.orientation == Orientation::Landscape) return DMORIENT_LANDSCAPE;
@@ -266,6 +299,7 @@ int Print(const Options& options)
         }
         printer = qo::U16(name);
     }
+    if (!PrinterExists(printer)) return 3;
     std::vector<BYTE> dm = MakeDevmode(options, printer);
     auto* devmode = reinterpret_cast<DEVMODEW*>(dm.data());
     short orientation = PageOrientation(options, *sources[0], 0);

@@ -1,10 +1,13 @@
 // qoaddrdrive: drives the fax address book as a user would, for the demo and end-to-end runs. It waits for the
 // address book's main dialog, types each fax number and adds it to the recipients, ticks "use cover page" when
-// asked, and presses Send. With --printer it takes only the address book started for that printer (other
-// address books may be open on the same desktop). With --fax-monitor it waits instead for the fax monitor's window of that printer,
-// prints the texts it shows and closes it, as a user reading the message would.
+// asked, and presses Send. --recipient, --sender and --subject (each implies --cover) are typed into the cover
+// settings dialog, which it opens and closes with OK. With --printer it takes only the address book started for
+// that printer (other address books may be open on the same desktop). With --fax-monitor it waits instead for
+// the fax monitor's window of that printer, prints the texts it shows and closes it, as a user reading the
+// message would.
 //
-//   qoaddrdrive [--cover] [--printer PRINTER] [--timeout SECONDS] NUMBER...
+//   qoaddrdrive [--cover] [--recipient TEXT] [--sender TEXT] [--subject TEXT] [--printer PRINTER]
+//               [--timeout SECONDS] NUMBER...
 //   qoaddrdrive --fax-monitor PRINTER [--timeout SECONDS]
 //
 // Exit codes: 0 Send pressed (the fax monitor seen and closed), 1 bad command line, 2 no such window in time.
@@ -18,7 +21,9 @@
 
 namespace {
 
-const int kSend = 1029, kFaxNumber = 1036, kAddRecipient = 1038, kUseCover = 1047;
+const int kSend = 1029, kFaxNumber = 1036, kAddRecipient = 1038, kUseCover = 1047, kCoverSettings = 1048;
+// The cover settings dialog's edits: recipient, sender, subject.
+const int kCoverTextIds[3] = {1005, 1006, 1008};
 
 // The command line another process was started with, read from its process parameters.
 std::u16string CommandLineOf(DWORD pid)
@@ -60,6 +65,24 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM param)
         std::u16string wanted = u" -" + std::u16string(reinterpret_cast<const char16_t*>(search->printer)) + u" -";
         if (CommandLineOf(pid).find(wanted) == std::u16string::npos) return TRUE;
     }
+    search->found = window;
+    return FALSE;
+}
+
+// The cover settings dialog the address book of process pid opened.
+struct CoverSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK FindCoverDialog(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<CoverSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != search->pid || !IsWindowVisible(window)) return TRUE;
+    for (int id : kCoverTextIds)
+        if (!GetDlgItem(window, id)) return TRUE;
     search->found = window;
     return FALSE;
 }
@@ -110,6 +133,26 @@ int FaxMonitor(const WCHAR* printer, int timeout)
     return 0;
 }
 
+// Opens the cover settings (a modal dialog: the click is posted, not sent), types the given texts, presses OK.
+bool FillCoverSettings(HWND dialog, const WCHAR* const texts[3], int timeout)
+{
+    PostMessageW(GetDlgItem(dialog, kCoverSettings), BM_CLICK, 0, 0);
+    CoverSearch search{0, nullptr};
+    GetWindowThreadProcessId(dialog, &search.pid);
+    for (int waited = 0; !search.found && waited < timeout * 1000; waited += 200) {
+        EnumWindows(FindCoverDialog, reinterpret_cast<LPARAM>(&search));
+        if (!search.found) Sleep(200);
+    }
+    if (!search.found) return false;
+    Sleep(300);
+    for (int i = 0; i < 3; i++)
+        if (texts[i]) SetDlgItemTextW(search.found, kCoverTextIds[i], texts[i]);
+    Sleep(200);
+    Click(search.found, IDOK);
+    for (int waited = 0; IsWindow(search.found) && waited < timeout * 1000; waited += 100) Sleep(100);
+    return !IsWindow(search.found);
+}
+
 long Seconds(const WCHAR* text)
 {
     long n = 0;
@@ -128,8 +171,16 @@ int main()
     std::vector<const WCHAR*> texts;
     const WCHAR* monitorOf = nullptr;
     const WCHAR* printer = nullptr;
+    const WCHAR* coverTexts[3] = {};
+    const WCHAR* const coverOptions[3] = {L"--recipient", L"--sender", L"--subject"};
     for (int i = 1; argv && i < argc; i++) {
-        if (!lstrcmpW(argv[i], L"--cover")) cover = true;
+        int option = 0;
+        while (option < 3 && lstrcmpW(argv[i], coverOptions[option])) option++;
+        if (option < 3 && i + 1 < argc) {
+            coverTexts[option] = argv[++i];
+            cover = true;
+        }
+        else if (!lstrcmpW(argv[i], L"--cover")) cover = true;
         else if (!lstrcmpW(argv[i], L"--fax-monitor") && i + 1 < argc) monitorOf = argv[++i];
         else if (!lstrcmpW(argv[i], L"--printer") && i + 1 < argc) printer = argv[++i];
         else if (!lstrcmpW(argv[i], L"--timeout") && i + 1 < argc) timeout = (int)Seconds(argv[++i]);
@@ -137,7 +188,8 @@ int main()
     }
     if (monitorOf && texts.empty() && timeout > 0) return FaxMonitor(monitorOf, timeout);
     if (texts.empty() || monitorOf || timeout <= 0) {
-        fputs("usage: qoaddrdrive [--cover] [--printer PRINTER] [--timeout SECONDS] NUMBER...\n"
+        fputs("usage: qoaddrdrive [--cover] [--recipient TEXT] [--sender TEXT] [--subject TEXT] [--printer PRINTER]\n"
+              "                   [--timeout SECONDS] NUMBER...\n"
               "       qoaddrdrive --fax-monitor PRINTER [--timeout SECONDS]\n", stderr);
         return 1;
     }
@@ -160,6 +212,10 @@ int main()
     SetDlgItemTextW(dialog, kFaxNumber, L"");
     if (cover && SendMessageW(GetDlgItem(dialog, kUseCover), BM_GETCHECK, 0, 0) != BST_CHECKED)
         Click(dialog, kUseCover);
+    if ((coverTexts[0] || coverTexts[1] || coverTexts[2]) && !FillCoverSettings(dialog, coverTexts, timeout)) {
+        fputs("qoaddrdrive: the cover settings dialog did not open or close\n", stderr);
+        return 2;
+    }
     Click(dialog, kSend);
     printf("qoaddrdrive: %d recipient%s%s, Send pressed\n", (int)texts.size(), texts.size() == 1 ? "" : "s",
            cover ? " and a cover page" : "");
