@@ -72,7 +72,7 @@ class FaxThroughTheRealUserInterface(unittest.TestCase):
     def received(self):
         return {n for n in os.listdir(self.record) if n.startswith("tcp-")}
 
-    def fax(self, document, print_args, numbers, cover=False):
+    def fax(self, document, print_args, numbers, drive_args=()):
         """Prints while qoaddrdrive answers the address book; returns (print exit code, its stderr, fax jobs
         the device received)."""
         before = self.received()
@@ -82,8 +82,7 @@ class FaxThroughTheRealUserInterface(unittest.TestCase):
             printing = subprocess.Popen(
                 ["wine", os.path.join(common.STAGE, "qoprint.exe"), "-p", PRINTER, *print_args, common.dos(document)],
                 env=common.wine_env(), stdin=subprocess.DEVNULL, stdout=output, stderr=output)
-        drive = subprocess.run(["wine", DRIVE, *(["--cover"] if cover else []), "--printer", PRINTER, "--timeout", "120",
-                                *numbers],
+        drive = subprocess.run(["wine", DRIVE, *drive_args, "--printer", PRINTER, "--timeout", "120", *numbers],
                                env=common.wine_env(), stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                timeout=200)
         try:
@@ -98,8 +97,9 @@ class FaxThroughTheRealUserInterface(unittest.TestCase):
         return printing.returncode, err, self.fax_jobs(self.received() - before)
 
     def test_two_pages_to_two_numbers_with_a_cover_page(self):
+        texts = {"--recipient": "Harbour Office", "--sender": "Quorel Accounts", "--subject": "Quarterly figures"}
         code, err, jobs = self.fax(self.pdf, ["-r", "200x200", "-s", "a4"], ["0312345678", "0398765432"],
-                                   cover=True)
+                                   [a for option in texts.items() for a in option])
         self.assertEqual(code, 0, err)
         self.assertEqual(len(jobs), 1)
         job = read_stream(jobs[0])
@@ -114,6 +114,13 @@ class FaxThroughTheRealUserInterface(unittest.TestCase):
             self.assertEqual((frame["width"], frame["height"]), (1728, 2338))
             self.assertEqual((frame["xres"], frame["yres"]), (204, 196))
             self.assertEqual(frame["compression"], "CCITT Group 4")
+        # The texts typed into the cover settings dialog, as an OCR engine reads them off the cover page.
+        cover = os.path.join(self.work, "cover.png")
+        subprocess.run(["convert", path + "[0]", cover], check=True)
+        seen = subprocess.run(["tesseract", cover, "-"], capture_output=True, text=True, check=True,
+                              env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout
+        for text in texts.values():
+            self.assertIn(text, seen)
 
     def test_job_over_the_size_limit_is_not_sent_and_the_fax_monitor_says_so(self):
         noise = os.path.join(self.work, "noise.bmp")
