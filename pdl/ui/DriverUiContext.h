@@ -11,6 +11,8 @@ struct FeatureSlot {
 };
 constexpr int kFeatureSlotCount = 78;
 
+class PageObjectStore;
+
 struct DriverUiContext {
     HANDLE hComPropSheet;
     void* header;                  // the caller's DOCUMENTPROPERTYHEADER (document sheet only)
@@ -29,6 +31,8 @@ struct DriverUiContext {
     HMODULE resourceLibrary;
     HMODULE imageLibrary;
     int32_t SilentPrintChoice;
+    PageObjectStore* pageObjects;  // the sheet's page and dialog objects (PageObjects.h); null until a page needs
+                                   // them, and always null in the driver defaults' copy
 };
 
 void BuildFeatureTable(FeatureSlot* table);

@@ -77,6 +77,7 @@ void InitUiContext(DriverUiContext* ctx)
         *g_defaultContext = *ctx;
         g_defaultContext->publicPart = &g_defaultContext->devmode.pub;
         g_defaultContext->privatePart = &g_defaultContext->devmode.priv;
+        g_defaultContext->pageObjects = nullptr;
         ReleaseSRWLockExclusive(&g_defaultLock);
     }
     memset(ctx->privatePart->CustomPaperSize, 0, sizeof ctx->privatePart->CustomPaperSize);

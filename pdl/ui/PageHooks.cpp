@@ -1,7 +1,7 @@
-// Until the pages keep objects of their own, a sheet has none to release and no Basic page to ask.
+// Until the Basic page is built, a sheet has no Basic page to ask (the page objects are released by
+// PageObjects.cpp).
 #include "PageHooks.h"
 
-void ReleasePageObjects(DriverUiContext*) {}
 BasicPage* FindBasicPage(DriverUiContext*) { return nullptr; }
 ChangeTracker* BasicPageTracker(BasicPage*) { return nullptr; }
 void SyncBasicPageProfileName(BasicPage*, DriverUiContext*) {}

@@ -50,7 +50,9 @@ struct PrivateDevmode {
     int16_t Duplex;
     int16_t DuplexIndex;
     int16_t Opposite;
-    BYTE reserved12[260];
+    BYTE reserved12[256];
+    uint16_t QualityCheck;   // 0 or 1
+    BYTE reserved270[2];
     int32_t OutputSize;
     int32_t ScaleFlag;
     int32_t ScaleRadio;
@@ -169,7 +171,7 @@ static_assert(offsetof(WatermarkRecord, comboItem1393) == 814);
 
 #define QO_PRIV_AT(field, offset) static_assert(offsetof(PrivateDevmode, field) == offset, #field)
 QO_PRIV_AT(ColorMode, 4);          QO_PRIV_AT(Duplex, 6);             QO_PRIV_AT(DuplexIndex, 8);
-QO_PRIV_AT(Opposite, 10);          QO_PRIV_AT(OutputSize, 272);       QO_PRIV_AT(ScaleFlag, 276);
+QO_PRIV_AT(Opposite, 10);          QO_PRIV_AT(QualityCheck, 268);     QO_PRIV_AT(OutputSize, 272);       QO_PRIV_AT(ScaleFlag, 276);
 QO_PRIV_AT(ScaleRadio, 280);       QO_PRIV_AT(MultipleUp, 284);       QO_PRIV_AT(PageOrder, 286);
 QO_PRIV_AT(PageBorder, 288);       QO_PRIV_AT(MixedOrient, 290);      QO_PRIV_AT(PosterPrint, 294);
 QO_PRIV_AT(PosterType, 296);       QO_PRIV_AT(CropMarks, 298);        QO_PRIV_AT(SourceTray, 300);

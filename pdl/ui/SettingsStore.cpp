@@ -43,6 +43,21 @@ private:
     CfgObject* container_ = nullptr;
 };
 
+// Every record of the store, in the order of its list (the first 32).
+template <typename Record>
+std::vector<Record> LoadAllRecords(SettingsStore& store)
+{
+    NameList names;
+    const int count = store.List(&names, NameList::kSlots);
+    std::vector<Record> records;
+    for (int i = 0; i < count; ++i) {
+        Record record;
+        if (store.Load(names.names[i], &record, sizeof record))
+            records.push_back(record);
+    }
+    return records;
+}
+
 }  // namespace
 
 bool NameList::Contains(const WCHAR* name) const
@@ -213,6 +228,31 @@ int FindCustomPaperById(int id, CustomPaperRecord* record)
     return 0;
 }
 
+std::vector<CustomPaperRecord> LoadAllCustomPapers()
+{
+    auto lock = LockSettingsFile();
+    CustomPaperStore store;
+    return LoadAllRecords<CustomPaperRecord>(store);
+}
+
+int NextCustomPaperId()
+{
+    auto lock = LockSettingsFile();
+    const std::vector<CustomPaperRecord> papers = LoadAllCustomPapers();
+    if (papers.empty())
+        return 288;
+    if (static_cast<int>(papers.size()) >= kMaxEntries)
+        return -1;
+    for (int id = 288; id < 288 + 64; ++id) {
+        bool used = false;
+        for (const CustomPaperRecord& paper : papers)
+            used = used || paper.paperId == id;
+        if (!used)
+            return id;
+    }
+    return -1;
+}
+
 std::vector<WatermarkRecord> LoadAllWatermarks()
 {
     auto lock = LockSettingsFile();
@@ -221,15 +261,7 @@ std::vector<WatermarkRecord> LoadAllWatermarks()
     if (store.Count() == 0)
         for (int i = 0; i < 3; ++i)
             store.Save(BuiltinWatermarks()[i].name, &BuiltinWatermarks()[i], sizeof(WatermarkRecord));
-    NameList names;
-    int count = store.List(&names, NameList::kSlots);
-    std::vector<WatermarkRecord> records;
-    for (int i = 0; i < count; ++i) {
-        WatermarkRecord record;
-        if (store.Load(names.names[i], &record, sizeof record))
-            records.push_back(record);
-    }
-    return records;
+    return LoadAllRecords<WatermarkRecord>(store);
 }
 
 int NextWatermarkId()

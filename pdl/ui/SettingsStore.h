@@ -73,6 +73,11 @@ protected:
 };
 
 int FindCustomPaperById(int id, CustomPaperRecord* record);
+// Every stored custom paper, in the order of the store's list.
+std::vector<CustomPaperRecord> LoadAllCustomPapers();
+// The id of a new custom paper: 288 when none is stored, -1 when the store is full (16), else the smallest of
+// 288..351 that no stored paper uses (-1 when there is none).
+int NextCustomPaperId();
 // Every stored watermark, in file order; an empty store is first seeded with the three built-in records.
 std::vector<WatermarkRecord> LoadAllWatermarks();
 // The lowest id in 1..32 that no stored watermark uses; 0 when all are taken.
