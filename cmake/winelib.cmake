@@ -108,11 +108,12 @@ function(qo_add_program name)
   endif()
 endfunction()
 
-# qo_add_resource_dll(name RC file.rc [DEPENDS ...] [NO_STAGE])
-# A resource-only PE DLL (language libraries and picture libraries lie outside the program code). NO_STAGE
-# keeps a library that only tests use out of the installed package.
+# qo_add_resource_dll(name RC file.rc [DEPENDS ...] [INCLUDES dir ...] [NO_STAGE])
+# A resource-only PE DLL (language libraries and picture libraries lie outside the program code). INCLUDES
+# are further folders of included files and pictures (pictures drawn at build time). NO_STAGE keeps a library
+# that only tests use out of the installed package.
 function(qo_add_resource_dll name)
-  cmake_parse_arguments(A "NO_STAGE" "RC" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "NO_STAGE" "RC" "DEPENDS;INCLUDES" ${ARGN})
   get_filename_component(rc ${A_RC} ABSOLUTE)
   get_filename_component(dir ${rc} DIRECTORY)
   set(obj ${CMAKE_CURRENT_BINARY_DIR}/${name}.res.o)
@@ -121,8 +122,12 @@ function(qo_add_resource_dll name)
   if(A_NO_STAGE)
     set(stage)
   endif()
+  set(includes)
+  foreach(include IN LISTS A_INCLUDES)
+    list(APPEND includes -I${include})
+  endforeach()
   add_custom_command(OUTPUT ${dll}
-    COMMAND x86_64-w64-mingw32-windres -c 65001 -O coff -I${dir} -I${CMAKE_SOURCE_DIR}/resources/include
+    COMMAND x86_64-w64-mingw32-windres -c 65001 -O coff -I${dir} ${includes} -I${CMAKE_SOURCE_DIR}/resources/include
             -i ${rc} -o ${obj}
     COMMAND x86_64-w64-mingw32-gcc -shared -nostdlib -Wl,-e,0 -o ${dll} ${obj}
     ${stage}

@@ -329,8 +329,9 @@ TEST_F(ControlDialog, DecimalEditTypingAndCommit)
         SCOPED_TRACE(qo::Narrow(row.text));
         SetText(decimal.window, row.text);
         EXPECT_EQ(decimal.Commit(), row.result);
-        if (row.shown)
+        if (row.shown) {
             EXPECT_EQ(Text(decimal.window), row.shown);
+        }
     }
     decimal.SetValue(148.0f);
     EXPECT_EQ(Text(decimal.window), u"148.0");

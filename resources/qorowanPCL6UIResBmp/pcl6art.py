@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""Draws the pictures of the PCL6 property pages.
+
+    pcl6art.py OUTDIR
+
+writes b<id>.bmp for every picture of the picture library qorowanPCL6UIResBmp.dll (page layouts, two-sided
+and orientation pictures, collation, paper feed), the picture b115.bmp and the information icon i1077.ico of
+the language libraries, and pictures.rci, the list of the picture library's bitmaps. The drawing helpers and
+the BMP and ICO encoders are those of the status programs' pictures.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "qocedarsmenus"))
+from statusart import Canvas, bmp_bytes, ico_bytes  # noqa: E402
+
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+INK = (40, 40, 40)
+LINE = (150, 150, 150)
+SHADOW = (190, 190, 190)
+BLUE = (40, 96, 180)
+PALE = (225, 235, 248)
+KEY = (255, 0, 255)
+
+# Digits 3 wide and 5 high.
+DIGITS = {
+    "0": ["111", "101", "101", "101", "111"], "1": ["010", "110", "010", "010", "111"],
+    "2": ["111", "001", "111", "100", "111"], "3": ["111", "001", "111", "001", "111"],
+    "4": ["101", "101", "111", "001", "001"], "5": ["111", "100", "111", "001", "111"],
+    "6": ["111", "100", "111", "101", "111"], "7": ["111", "001", "010", "010", "010"],
+    "8": ["111", "101", "111", "101", "111"], "9": ["111", "101", "111", "001", "111"],
+}
+
+
+def number(c, x, y, text, scale, colour=INK):
+    for i, ch in enumerate(text):
+        for row, bits in enumerate(DIGITS[ch]):
+            for col, bit in enumerate(bits):
+                if bit == "1":
+                    c.rect(x + (4 * i + col) * scale, y + row * scale, x + (4 * i + col + 1) * scale,
+                           y + (row + 1) * scale, colour)
+
+
+def number_width(text, scale):
+    return (4 * len(text) - 1) * scale
+
+
+def page(c, x0, y0, x1, y1, label, framed=True, lines=True):
+    """One printed page: white paper, a few grey text lines and its number."""
+    c.rect(x0, y0, x1, y1, WHITE)
+    if framed:
+        c.frame(x0, y0, x1, y1, INK)
+    w, h = x1 - x0, y1 - y0
+    if lines and h >= 12 and w >= 10:
+        step = max(3, h // 8)
+        for y in range(y0 + max(2, step // 2), y1 - 2, step):
+            c.rect(x0 + max(2, w // 8), y, x1 - max(2, w // 8), y + 1, LINE)
+    if label:
+        scale = max(1, min(w // (number_width(label, 1) + 4), h // 9, 4))
+        nx = x0 + (w - number_width(label, scale)) // 2
+        ny = y0 + (h - 5 * scale) // 2
+        c.rect(nx - scale, ny - scale, nx + number_width(label, scale) + scale, ny + 6 * scale, WHITE)
+        number(c, nx, ny, label, scale)
+
+
+def sheet(width, height, landscape):
+    """The canvas and the sheet's rectangle inside it, with a shadow."""
+    c = Canvas(width, height)
+    sw, sh = (int(width * 0.84), int(height * 0.6)) if landscape else (int(width * 0.7), int(height * 0.86))
+    x0, y0 = (width - sw) // 2, (height - sh) // 2
+    c.rect(x0 + 3, y0 + 3, x0 + sw + 3, y0 + sh + 3, SHADOW)
+    c.rect(x0, y0, x0 + sw, y0 + sh, WHITE)
+    c.frame(x0, y0, x0 + sw, y0 + sh, BLACK)
+    return c, (x0, y0, x0 + sw, y0 + sh)
+
+
+# Grid of pages on a sheet: (columns, rows) for portrait and landscape sheets.
+GRIDS = {2: ((1, 2), (2, 1)), 4: ((2, 2), (2, 2)), 8: ((2, 4), (4, 2)), 16: ((4, 4), (4, 4)), 22: ((2, 11), (11, 2))}
+
+
+def cell_order(columns, rows, position, multiple_up):
+    """The cells (column, row) in the order the pages fill them."""
+    if multiple_up == 2:
+        cells = [(0, 0), (0, 1)] if columns == 1 else [(0, 0), (1, 0)]
+        return cells if position == 0 else list(reversed(cells))
+    across = [(col, row) for row in range(rows) for col in range(columns)]
+    down = [(col, row) for col in range(columns) for row in range(rows)]
+    if position == 0:
+        return across
+    if position == 1:
+        return down
+    if position == 2:
+        return [(columns - 1 - col, row) for col, row in across]
+    return [(columns - 1 - col, row) for col, row in down]
+
+
+def layout_preview(multiple_up, position, framed, landscape):
+    c, (x0, y0, x1, y1) = sheet(150, 180, landscape)
+    if multiple_up == 1:
+        page(c, x0 + 8, y0 + 8, x1 - 8, y1 - 8, "1", framed=False)
+        return c
+    columns, rows = GRIDS[multiple_up][1 if landscape else 0]
+    gap = 2 if multiple_up >= 16 else 4
+    cw = (x1 - x0 - gap * (columns + 1)) // columns
+    ch = (y1 - y0 - gap * (rows + 1)) // rows
+    for index, (col, row) in enumerate(cell_order(columns, rows, position, multiple_up)):
+        px = x0 + gap + col * (cw + gap)
+        py = y0 + gap + row * (ch + gap)
+        label = str(index + 1) if multiple_up != 22 or index < 9 else ""
+        page(c, px, py, px + cw, py + ch, label, framed=framed, lines=multiple_up <= 8)
+    return c
+
+
+# The picture ids of the layouts, as the Layout page names them: {multiple up: [(order position, id)]} for
+# the blocks portrait, landscape, portrait framed, landscape framed.
+LAYOUTS = [
+    {2: [847, 839], 4: [835, 857, 851, 876], 8: [831, 800, 813, 812], 16: [860, 874, 846, 879], 22: [1060]},
+    {2: [809, 875], 4: [830, 807, 850, 877], 8: [798, 842, 815, 790], 16: [777, 773, 775, 771], 22: [1058]},
+    {2: [871, 862], 4: [829, 801, 853, 864], 8: [794, 786, 795, 803], 16: [826, 849, 866, 878], 22: [1060]},
+    {2: [883, 868], 4: [832, 820, 814, 843], 8: [869, 838, 791, 818], 16: [778, 774, 776, 772], 22: [1058]},
+]
+
+
+def duplex_picture(landscape, mode):
+    """Orientation and two-sided mode: a sheet with the next sheet behind it, turned along its binding edge."""
+    c = Canvas(128, 128)
+    w, h = (84, 60) if landscape else (60, 84)
+    x0, y0 = (128 - w) // 2 + (6 if mode else 0), (128 - h) // 2 + (6 if mode else 0)
+    if mode:
+        c.rect(x0 - 12, y0 - 12, x0 - 12 + w, y0 - 12 + h, PALE)
+        c.frame(x0 - 12, y0 - 12, x0 - 12 + w, y0 - 12 + h, LINE)
+        number(c, x0 - 12 + 4, y0 - 12 + 4, "2", 2, LINE)
+    page(c, x0, y0, x0 + w, y0 + h, "1")
+    if mode:
+        # The binding edge: long edge or short edge of the sheet.
+        long_edge_vertical = not landscape
+        vertical = long_edge_vertical if mode == 1 else not long_edge_vertical
+        if vertical:
+            c.rect(x0 - 4, y0, x0 - 1, y0 + h, BLUE)
+        else:
+            c.rect(x0, y0 - 4, x0 + w, y0 - 1, BLUE)
+    return c
+
+
+def collate_picture(collated, opposite):
+    c = Canvas(60, 48)
+    sets = [["1", "2", "3"], ["1", "2", "3"]] if collated else [["1", "1", "2"], ["2", "3", "3"]]
+    for s, labels in enumerate(sets):
+        for i, label in enumerate(labels):
+            x = 4 + s * 28 + i * 4
+            y = 4 + i * 5
+            page(c, x, y, x + 18, y + 26, label if i == 2 else "", lines=False)
+    if opposite:
+        c.rect(2, 42, 58, 45, BLUE)
+    return c
+
+
+def feed_picture(long_edge_first):
+    c = Canvas(75, 57)
+    w, h = (40, 28) if long_edge_first else (28, 40)
+    x0, y0 = (75 - w) // 2, 57 - h - 6
+    page(c, x0, y0, x0 + w, y0 + h, "", lines=True)
+    for i in range(3):  # the arrow of the feed direction
+        c.rect(37 - 1 - i, 4 + i, 37 + 2 + i, 5 + i, BLUE)
+    c.rect(36, 7, 39, 14, BLUE)
+    return c
+
+
+def paper_picture(kind):
+    c = Canvas(40, 50)
+    page(c, 6, 4, 34, 44, "", lines=True)
+    if kind == 1:
+        c.frame(4, 2, 36, 46, BLUE)
+    return c
+
+
+def info_icon(size):
+    c = Canvas(size, size, KEY)
+    r = size // 2 - 1
+    c.disc(size // 2, size // 2, r, BLUE)
+    c.disc(size // 2, size // 2, r - max(1, size // 16), (70, 130, 215))
+    dot = max(1, size // 10)
+    c.rect(size // 2 - dot, size // 4, size // 2 + dot, size // 4 + 2 * dot, WHITE)
+    c.rect(size // 2 - dot, size // 4 + 3 * dot, size // 2 + dot, size - size // 4, WHITE)
+    return c
+
+
+def pictures():
+    found = {}
+    for block, table in enumerate(LAYOUTS):
+        framed, landscape = block >= 2, block % 2 == 1
+        for multiple_up, ids in table.items():
+            for position, picture_id in enumerate(ids):
+                found[picture_id] = layout_preview(multiple_up, position, framed, landscape)
+    found[888] = layout_preview(1, 0, False, False)
+    found[886] = layout_preview(1, 0, False, True)
+    for landscape, ids in ((False, (631, 902, 905)), (True, (1068, 1065, 1066))):
+        for mode, picture_id in enumerate(ids):
+            found[picture_id] = duplex_picture(landscape, mode)
+    found[903] = duplex_picture(True, 1)
+    found[904] = duplex_picture(False, 2)
+    found[425] = collate_picture(False, False)
+    found[426] = collate_picture(True, False)
+    found[5008] = collate_picture(True, True)
+    found[5021] = collate_picture(False, True)
+    found[901] = feed_picture(False)
+    found[119] = paper_picture(0)
+    found[120] = paper_picture(1)
+    return found
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__)
+        return 2
+    out = argv[1]
+    os.makedirs(out, exist_ok=True)
+    lines = ["// The picture library's bitmaps, written by pcl6art.py.\n"]
+    for picture_id, canvas in sorted(pictures().items()):
+        with open(os.path.join(out, "b%d.bmp" % picture_id), "wb") as f:
+            f.write(bmp_bytes(canvas))
+        lines.append('%d BITMAP "b%d.bmp"\n' % (picture_id, picture_id))
+    with open(os.path.join(out, "pictures.rci"), "w") as f:
+        f.writelines(lines)
+    with open(os.path.join(out, "b115.bmp"), "wb") as f:
+        f.write(bmp_bytes(paper_picture(1)))
+    with open(os.path.join(out, "i1077.ico"), "wb") as f:
+        f.write(ico_bytes(info_icon(32), KEY))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Writes the Arabic resource library's sources from the English ones.
+
+    arabic.py ENGLISH_DIR OUT_DIR
+
+Every .rci file of ENGLISH_DIR is copied into OUT_DIR with its texts replaced by those of translations.txt
+(beside this script; a text without a translation stays English) and its dialogs laid out right to left;
+OUT_DIR/qorowanPCL6UIar.rc includes them all, in Arabic, with the pages' pictures (pictures.rci): with the
+Arabic library the pages take their pictures from it.
+"""
+import glob
+import os
+import re
+import sys
+
+QUOTED = re.compile(r'L?"((?:[^"\\]|\\.|"")*)"')
+
+
+def load_translations(path):
+    table = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#") or "\t" not in line:
+                continue
+            english, arabic = line.split("\t", 1)
+            table[english] = arabic
+    return table
+
+
+def translate(text, table):
+    # windres reads a plain "..." text in the code page of the file (UTF-8); an L"..." text byte by byte.
+    def replace(match):
+        english = match.group(1)
+        arabic = table.get(english)
+        if arabic is None:
+            return match.group(0)
+        return '"%s"' % arabic.replace('"', '""')
+    return QUOTED.sub(replace, text)
+
+
+def right_to_left(lines):
+    """Adds the right-to-left layout to every dialog template."""
+    out = []
+    in_dialog = False
+    for line in lines:
+        words = line.split()
+        if len(words) >= 2 and words[1] in ("DIALOGEX", "DIALOG"):
+            in_dialog = True
+        out.append(line)
+        if in_dialog and words and words[0] == "STYLE":
+            out.append("EXSTYLE WS_EX_LAYOUTRTL\n")
+            in_dialog = False
+    return out
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__)
+        return 2
+    english_dir, out_dir = argv[1], argv[2]
+    os.makedirs(out_dir, exist_ok=True)
+    table = load_translations(os.path.join(os.path.dirname(os.path.abspath(__file__)), "translations.txt"))
+    parts = []
+    for path in sorted(glob.glob(os.path.join(english_dir, "*.rci"))):
+        name = os.path.basename(path)
+        with open(path, encoding="utf-8") as f:
+            lines = [translate(line, table) for line in f]
+        with open(os.path.join(out_dir, name), "w", encoding="utf-8") as f:
+            f.writelines(right_to_left(lines))
+        parts.append(name)
+    with open(os.path.join(out_dir, "qorowanPCL6UIar.rc"), "w", encoding="utf-8") as f:
+        f.write("// Arabic resources of the PCL6 user-interface library, written by arabic.py.\n")
+        f.write("#pragma code_page(65001)\n#include <windows.h>\n\n")
+        f.write("LANGUAGE LANG_ARABIC, SUBLANG_ARABIC_SAUDI_ARABIA\n\n")
+        for name in parts + ["pictures.rci"]:
+            f.write('#include "%s"\n' % name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
