@@ -6,17 +6,9 @@
 #include <initializer_list>
 #include <vector>
 
-namespace {
+using pcl6test::StageFile;
 
-std::u16string StageFile(const char* name)
-{
-    const char* stage = getenv("QO_STAGE_DIR");
-    std::u16string path = u"Z:" + qo::Widen(std::string(stage ? stage : ".") + "/" + name);
-    for (char16_t& c : path)
-        if (c == u'/')
-            c = u'\\';
-    return path;
-}
+namespace {
 
 class PageResources : public ::testing::Test {
 protected:

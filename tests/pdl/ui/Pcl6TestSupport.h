@@ -98,4 +98,15 @@ inline std::u16string HelperProgram(const char* name)
     return path;
 }
 
+// The Windows path of a file of the installed package's stage (QO_STAGE_DIR).
+inline std::u16string StageFile(const char* name)
+{
+    const char* stage = getenv("QO_STAGE_DIR");
+    std::u16string path = u"Z:" + qo::Widen(std::string(stage ? stage : ".") + "/" + name);
+    for (char16_t& c : path)
+        if (c == u'/')
+            c = u'\\';
+    return path;
+}
+
 }  // namespace pcl6test

@@ -1,11 +1,10 @@
 #include "DialogDriver.h"
-#include "FaxAddressRes.h"
 #include "QoWide.h"
 #include <algorithm>
 
 DialogDriver* DialogDriver::s_active = nullptr;
 
-DialogDriver::DialogDriver()
+DialogDriver::DialogDriver(int tipTextId, int answer) : defaultAnswer(answer), m_tipTextId(tipTextId)
 {
     s_active = this;
     m_timer = SetTimer(nullptr, 0, 30, &DialogDriver::Tick);
@@ -50,7 +49,7 @@ void DialogDriver::Poll()
         if (std::find(m_handled.begin(), m_handled.end(), h) != m_handled.end())
             continue;
         m_handled.push_back(h);
-        HWND text = GetDlgItem(h, IDC_TIP_TEXT);
+        HWND text = GetDlgItem(h, m_tipTextId);
         if (text)
             tips.push_back({WindowText(h), WindowText(text)});
         auto& queue = text ? m_tipSteps : m_steps;

@@ -1,6 +1,7 @@
-// Answers the modal windows that the address book opens on this thread while a test runs: each window that
+// Answers the modal windows that the code under test opens on this thread while a test runs: each window that
 // becomes the enabled top-level one (new, or enabled again after a nested box closed) goes to the next
-// scripted step; message boxes without a step of their own are answered OK by default.
+// scripted step; message boxes without a step of their own are answered by default. A message box is a
+// dialog with the text control tipTextId: Windows' own (0xFFFF, answered IDOK) or a program's own box.
 #pragma once
 #include <windows.h>
 #include <deque>
@@ -16,7 +17,7 @@ struct SeenTip {
 
 class DialogDriver {
 public:
-    DialogDriver();
+    explicit DialogDriver(int tipTextId = 0xFFFF, int answer = IDOK);
     ~DialogDriver();
     // The next dialog that is not a message box goes to this step.
     void Then(std::function<void(HWND)> step) { m_steps.push_back(std::move(step)); }
@@ -24,14 +25,15 @@ public:
     void ThenTip(std::function<void(HWND)> step) { m_tipSteps.push_back(std::move(step)); }
     // Message boxes seen so far.
     std::vector<SeenTip> tips;
-    // Answer of message boxes without a step: the OK button (1062) or Cancel (1017).
-    int defaultAnswer = 1062;
+    // Answer of message boxes without a step: the id of the button to click.
+    int defaultAnswer;
     // A window the driver leaves alone (the test's own main dialog).
     HWND ignore = nullptr;
 
 private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
     void Poll();
+    int m_tipTextId;
     UINT_PTR m_timer = 0;
     std::deque<std::function<void(HWND)>> m_steps, m_tipSteps;
     std::vector<HWND> m_handled;

@@ -1,0 +1,45 @@
+// The Layout page: orientation, pages per sheet with their order and frame, scale, booklet, rotation, toner
+// saving and print density, with a preview of the result; and the rule that decides whether the booklet may
+// be chosen, which the Basic and Paper pages apply after their own changes.
+#pragma once
+#include "DlgControls.h"
+#include "DriverUiContext.h"
+#include "PageObjects.h"
+
+class LayoutPage {
+public:
+    static constexpr int kPageSlot = kLayoutPageSlot;
+
+    // Enables the booklet when no other setting forbids it; a forbidden booklet is also turned off.
+    void SyncConflicts(DriverUiContext* ctx);
+
+    HWND bookletTip = nullptr;
+    IntegerEdit scaleEdit;
+    DlgControl nupCombo;
+    DlgControl orderCombo;
+    DlgControl borderCombo;
+    RadioGroup orientationGroup;
+    CheckControl landscape;
+    CheckControl portrait;
+    CheckControl rotateCheck;
+    DlgControl thicknessCombo;
+    CheckControl tonerCheck;
+    CheckControl bookletCheck;
+    HWND page = nullptr;
+    HWND scaleTip = nullptr;
+
+    static constexpr int kTipChars = 2048;
+    WCHAR tipText[kTipChars] = {};   // the tooltip text handed out lives as long as the page
+};
+
+// Why the booklet cannot be chosen: 0x01 printing on the opposite side, 0x02 a custom paper or one that cannot
+// be printed two-sided on its short edge, 0x04 not plain paper, 0x20 more than one page per sheet, 0x10 a
+// scale other than 100 %. 0 when it can.
+int FeatureConflictMask(DriverUiContext* ctx);
+
+// Brings the Layout page of the sheet in line after another page changed a setting the booklet depends on.
+void SyncLayoutConflicts(DriverUiContext* ctx);
+
+INT_PTR CALLBACK LayoutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
+constexpr int kLayoutPageNumber = 3;
