@@ -170,7 +170,7 @@ TEST_F(CoverDialogTest, OkStoresWhatWasChosenAndCancelChangesNothing)
     CoverSettings settings;
     settings.recipient = u"Old recipient";
     settings.date = Day(2024, 12, 24);
-    DialogDriver driver(IDC_TIP_TEXT, IDC_TIP_OK);
+    DialogDriver driver{IDC_TIP_TEXT, IDC_TIP_OK};
     driver.Then([](HWND dlg) {
         SetText(dlg, IDC_COVER_RECIPIENT, u"Zhang Wei, Purchasing");
         SetText(dlg, IDC_COVER_SENDER, u"Quorel Cedar Office");

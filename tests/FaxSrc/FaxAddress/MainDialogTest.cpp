@@ -64,7 +64,7 @@ SeenTip Tip(UINT text, UINT title)
 class MainDialogTest : public ::testing::Test {
 protected:
     CFaxAddressDlg dlg;
-    DialogDriver driver(IDC_TIP_TEXT, IDC_TIP_OK);
+    DialogDriver driver{IDC_TIP_TEXT, IDC_TIP_OK};
 
     void SetUp() override
     {
@@ -476,7 +476,7 @@ TEST(TipBox, LayoutAndAnswers)
     EXPECT_EQ(ComputeTipLayout(u"", 0).width, 255);  // no division by the empty length
     EXPECT_EQ(ComputeTipLayout(std::u16string(100, u'x'), 700).width, 740);
 
-    DialogDriver driver(IDC_TIP_TEXT, IDC_TIP_OK);
+    DialogDriver driver{IDC_TIP_TEXT, IDC_TIP_OK};
     driver.ThenTip([](HWND h) {
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(h, IDC_TIP_CANCEL)));
         RECT r = {};
