@@ -486,9 +486,10 @@ TEST(PageObjectsTest, DriverDefaultsNeverShareASheetsObjects)
     lstrcpynW(ctx.driverName, L"Quorel CedarFX Series PCL6", 260);
     GetPageObject<FakePage>(&ctx);
     InitUiContext(&ctx);
-    ASSERT_NE(DriverDefaultContext(), nullptr);
+    auto defaults = std::make_unique<DriverUiContext>();
+    ASSERT_TRUE(CopyDriverDefaultContext(defaults.get()));
     EXPECT_NE(ctx.pageObjects, nullptr);
-    EXPECT_EQ(DriverDefaultContext()->pageObjects, nullptr);
+    EXPECT_EQ(defaults->pageObjects, nullptr);
     ReleasePageObjects(&ctx);
 }
 
