@@ -8,23 +8,23 @@
 DEFINE_GUID(QO_GUID_DEVINTERFACE_USBPRINT, 0x28D78FAD, 0x5A12, 0x11D1, 0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8,
             0xC2);
 
-BOOL GetPrinterDeviceName(const WCHAR* portName, WCHAR* devicePath)
+BOOL FindUsbPortInterface(const UsbPortLookup& lookup, const WCHAR* portName, WCHAR* devicePath)
 {
     if (!devicePath) return FALSE;
     devicePath[0] = 0;
-    if (!portName) return FALSE;
-    HDEVINFO set = SetupDiGetClassDevsW(&QO_GUID_DEVINTERFACE_USBPRINT, nullptr, nullptr,
-                                        DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    if (!portName || !lookup.interfaceClass) return FALSE;
+    const GUID& interfaceClass = *lookup.interfaceClass;
+    HDEVINFO set = SetupDiGetClassDevsW(&interfaceClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
     if (set == INVALID_HANDLE_VALUE) return FALSE;
     WCHAR classText[64] = {};
-    StringFromGUID2(QO_GUID_DEVINTERFACE_USBPRINT, classText, ARRAYSIZE(classText));
+    StringFromGUID2(interfaceClass, classText, ARRAYSIZE(classText));
 
     BOOL matched = FALSE;
     for (DWORD index = 0; !matched; ++index) {
         SP_DEVICE_INTERFACE_DATA data{};
         data.cbSize = sizeof(data);
-        if (!SetupDiEnumDeviceInterfaces(set, nullptr, &QO_GUID_DEVINTERFACE_USBPRINT, index, &data)) {
-            if (GetLastError() == ERROR_NO_MORE_ITEMS) break;
+        if (!SetupDiEnumDeviceInterfaces(set, nullptr, &interfaceClass, index, &data)) {
+            if (lookup.stopAtAnyEnumFailure || GetLastError() == ERROR_NO_MORE_ITEMS) break;
             continue;
         }
         DWORD required = 0;
@@ -34,6 +34,7 @@ BOOL GetPrinterDeviceName(const WCHAR* portName, WCHAR* devicePath)
         auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer.data());
         detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
         if (!SetupDiGetDeviceInterfaceDetailW(set, &data, detail, required, nullptr, nullptr)) break;
+        if (lookup.accept && !lookup.accept(detail->DevicePath)) continue;
 
         WCHAR work[PRINTER_DEVICE_PATH_CHARS];
         lstrcpynW(work, detail->DevicePath, PRINTER_DEVICE_PATH_CHARS);
@@ -68,4 +69,10 @@ BOOL GetPrinterDeviceName(const WCHAR* portName, WCHAR* devicePath)
     SetupDiDestroyDeviceInfoList(set);
     if (!matched) devicePath[0] = 0;
     return devicePath[0] != 0;
+}
+
+BOOL GetPrinterDeviceName(const WCHAR* portName, WCHAR* devicePath)
+{
+    const UsbPortLookup printers{&QO_GUID_DEVINTERFACE_USBPRINT, false, nullptr};
+    return FindUsbPortInterface(printers, portName, devicePath);
 }

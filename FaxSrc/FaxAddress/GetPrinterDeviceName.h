@@ -8,3 +8,14 @@
 
 // devicePath: a buffer of 260 characters; receives the path, or the empty text when no interface matches.
 BOOL GetPrinterDeviceName(const WCHAR* portName, WCHAR* devicePath);
+
+// The walk behind GetPrinterDeviceName, for lookups in other interface classes: every interface of the class
+// whose path is not a DOT4 transport and passes accept is asked for its "Port Number"; the first whose
+// "USB%03d" names portName (case ignored) gives devicePath. An interface whose detail cannot be read ends the
+// walk without a result. TRUE when a non-empty path was found.
+struct UsbPortLookup {
+    const GUID* interfaceClass;
+    bool stopAtAnyEnumFailure;             // else only ERROR_NO_MORE_ITEMS ends the enumeration
+    BOOL (*accept)(const WCHAR* path);     // null accepts every interface
+};
+BOOL FindUsbPortInterface(const UsbPortLookup& lookup, const WCHAR* portName, WCHAR* devicePath);

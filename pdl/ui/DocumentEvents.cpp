@@ -1,12 +1,10 @@
-// The spooler's document and driver events: the status monitor starts with a job's document, the driver's
-// pipe servers are told to close when the driver is deleted.
+// The spooler's document and driver events: the status monitor starts with a job's document, every page ends
+// with its watermark, the driver's pipe servers are told to close when the driver is deleted.
 #include "DocumentEvents.h"
 
+#include "PageWatermark.h"
 #include "Pcl6Support.h"
 #include "PrinterData.h"
-
-// The watermark drawn at the end of each page, where the library is built with it.
-int RenderPageWatermark(HDC hdc) __attribute__((weak));
 
 int DocumentEvent(HANDLE hPrinter, HDC hdc, int escape)
 {
@@ -18,8 +16,10 @@ int DocumentEvent(HANDLE hPrinter, HDC hdc, int escape)
         }
         return DOCUMENTEVENT_SUCCESS;
     case DOCUMENTEVENT_ENDPAGE:
-        if (hdc && RenderPageWatermark)
+        if (hdc) {
+            ExtEscape(hdc, DRVESC_PAGE_DC, sizeof(hdc), reinterpret_cast<LPCSTR>(&hdc), 0, nullptr);
             RenderPageWatermark(hdc);
+        }
         return DOCUMENTEVENT_SUCCESS;
     case DOCUMENTEVENT_CREATEDCPRE:
     case DOCUMENTEVENT_STARTPAGE:

@@ -10,6 +10,7 @@ can be told to misbehave. It stops on SIGTERM or SIGINT.
                  [--encoding cp1252] [--silent] [--delay MS] [--bad-magic] [--close-mid-reply] [--chunk N]
                  [--status S] [--notify17] [--stall-writes MS] [--ready-file PATH] [--usb-ids VID:PID]
                  [--status-block HEX] [--status-fail N] [--status-delay MS] [--device-version A.B.C.D]
+                 [--acl-state FILE] [--acl-silent] [--acl-wrong-reply] [--acl-long-reply N]
 
 Files in DIR (written whole, under a temporary name first):
     tcp-NNN.bin          every byte received on TCP connection NNN (appended while it lasts)
@@ -19,6 +20,8 @@ Files in DIR (written whole, under a temporary name first):
     print-NNN.prn        a TCP stream that does not start with "@FAX", as received
     phonebook.json       the phone book (at start and after every successful write)
     events.log           one line per request handled
+    acl-state.json       the device settings the ACL peer keeps (at start and after every change)
+    acl.log              one line per ACL request: command, header value, body
 
 BOOK.json: {"entries": [{"number": 1, "name": "...", "fax": "..."}],
             "groups": [{"number": 1, "name": "...", "members": [1, 2]}]}
@@ -111,6 +114,121 @@ def usb_vendor_get_command(sim, data, out_cap):
 
 IOCTL_HANDLERS[USB_VENDOR_GET_COMMAND] = usb_vendor_get_command
 # ---- end of the status block.
+
+# ---- Device settings peer (ACL requests wrapped in PJL on the USB bulk-out pipe, ahead of the phone-book
+# framer). A request is four writes: ESC "%-12345X@PJL ENTER LANGUAGE=ACL\r\n", a 16-byte header
+# (00 AC FF <command> <big-endian body length or value> 00 00 + 8 zeros), the body, ESC "%-12345X".
+# The reply is a header 00 AC FF <command> 00 01 <big-endian body length or value> + 8 zeros, then the body.
+# Commands: 0x21 query by SSI request (body "key=<!--#ssi ... OID -->\r" items: reply "key=value\r" items;
+# a bare SSI request: reply the value's text), 0x20 set "OID=value", 0x82 / 0x86 set the sleep time / quiet
+# printing to the header value, 0x83 read the sleep time into the reply header. The settings live in
+# --acl-state (JSON, default DIR/acl-state.json; a value may be "" for a device that leaves it empty).
+# Switches: --acl-silent never replies, --acl-wrong-reply answers with another command byte and 00 00 at
+# offset 4, --acl-long-reply N pads every reply body to N bytes.
+PJL_EXIT = b"\x1b%-12345X"
+PJL_ENTER_ACL = PJL_EXIT + b"@PJL ENTER LANGUAGE=ACL\r\n"
+ACL_OIDS = {"OID_PLATFORM_SLEEP_TIME": "Sleeptime", "OID_PLATFORM_QUIET": "Silent",
+            "OID_PLATFORM_AUTO_SHUTDOWN_ENABLED": "EnableShut", "OID_PLATFORM_AUTO_SHUTDOWN_TIME": "Shuttime",
+            "OID_PLATFORM_AUTO_SHUTDOWN_CONDITION": "Shutcondition"}
+ACL_DEFAULTS = {"Sleeptime": 60, "Silent": 0, "EnableShut": 1, "Shuttime": 4, "Shutcondition": 0}
+ACL_VALUE_COMMANDS = (0x82, 0x83, 0x86)
+
+
+class AclPeer:
+    """Assembles the ACL requests of one USB connection and answers them through the bulk-in pipe."""
+
+    def __init__(self):
+        self.buf = bytearray()
+
+    def wants(self, data):
+        return bool(self.buf) or data[:len(PJL_EXIT)] == PJL_EXIT[:len(data)]
+
+    def feed(self, sim, data):
+        self.buf += data
+        while len(self.buf) >= 50:
+            if self.buf[:34] != PJL_ENTER_ACL:
+                sim.event("acl: request without the PJL header dropped")
+                self.buf.clear()
+                return
+            command = self.buf[37]
+            field = struct.unpack(">H", bytes(self.buf[38:40]))[0]
+            body_len = 0 if command in ACL_VALUE_COMMANDS else field
+            total = 50 + body_len + len(PJL_EXIT)
+            if len(self.buf) < total:
+                return
+            body = bytes(self.buf[50:50 + body_len])
+            ok = self.buf[50 + body_len:total] == PJL_EXIT
+            del self.buf[:total]
+            if not ok:
+                sim.event("acl: request without the closing PJL exit dropped")
+                continue
+            self.answer(sim, command, field, body)
+
+    @staticmethod
+    def state_path(sim):
+        return sim.args.acl_state or sim.path("acl-state.json")
+
+    def load(self, sim):
+        try:
+            with open(self.state_path(sim), encoding="utf-8") as f:
+                state = json.load(f)
+        except FileNotFoundError:
+            state = {}
+        return dict(ACL_DEFAULTS, **state)
+
+    def save(self, sim, state):
+        path = self.state_path(sim)
+        tmp = path + ".part"
+        with open(tmp, "w", encoding="utf-8") as f:
+            json.dump(state, f, indent=1)
+        os.replace(tmp, path)
+
+    def answer(self, sim, command, field, body):
+        sim.append("acl.log", ("%02x %d %s\n" % (command, field, json.dumps(body.decode("latin-1")))).encode())
+        with sim.lock:
+            state = self.load(sim)
+        status, value, reply = 1, 0, b""
+        text = body.decode("latin-1")
+        if command == 0x21:
+            def lookup(request):
+                for oid, name in ACL_OIDS.items():
+                    if oid in request:
+                        return str(state.get(name, ""))
+                return ""
+            if "=" in text:
+                items = [item.split("=", 1) for item in text.split("\r") if "=" in item]
+                reply = "".join("%s=%s\r" % (key, lookup(request)) for key, request in items).encode("latin-1")
+            else:
+                reply = lookup(text).encode("latin-1")
+        elif command == 0x20 and "=" in text:
+            oid, raw = text.split("=", 1)
+            if oid in ACL_OIDS:
+                state[ACL_OIDS[oid]] = int(raw) if raw.lstrip("-").isdigit() else raw
+            else:
+                status = 0
+        elif command in (0x82, 0x86):
+            state["Sleeptime" if command == 0x82 else "Silent"] = field
+            value = field
+        elif command == 0x83:
+            value = int(state.get("Sleeptime") or 0) & 0xFFFF
+        else:
+            status = 0
+        with sim.lock:
+            self.save(sim, state)
+        if sim.args.acl_silent:
+            return
+        if sim.args.acl_long_reply and command not in ACL_VALUE_COMMANDS:
+            reply = reply.ljust(sim.args.acl_long_reply, b"x")
+        if command not in ACL_VALUE_COMMANDS:
+            value = len(reply)
+        answered = command
+        if sim.args.acl_wrong_reply:
+            answered, status = (command + 1) & 0xFF, 0
+        head = bytes([0x00, 0xAC, 0xFF, answered]) + struct.pack(">HH", status, value) + bytes(8)
+        with sim.usb_cond:
+            sim.usb_in += head + reply
+            sim.usb_cond.notify_all()
+# ---- end of the device settings peer.
 
 
 def head(command, subtype, length, status=0, magic=MAGIC_VALUE):
@@ -231,6 +349,8 @@ class Simulator:
         self.usb_framer = Framer()
         self.usb_job = []
         self.save_book()
+        acl = AclPeer()
+        acl.save(self, acl.load(self))
 
     # --- files -------------------------------------------------------------------------------------
     def next_number(self, kind):
@@ -397,6 +517,7 @@ class UsbHandler(socketserver.BaseRequestHandler):
 
     def handle(self):
         sim = self.server.sim
+        self.acl = AclPeer()
         try:
             while True:
                 magic, op, code, in_len, out_cap = USB_REQ.unpack(self.recv_exact(USB_REQ.size))
@@ -430,6 +551,9 @@ class UsbHandler(socketserver.BaseRequestHandler):
 
     def usb_write(self, sim, data):
         sim.append("usb-out.bin", data)
+        if self.acl.wants(data):
+            self.acl.feed(sim, data)
+            return
         for fields, payload in sim.usb_framer.feed(data):
             replies = sim.handle(fields, payload, sim.usb_job, ("usb",))
             if replies and not sim.args.silent:
@@ -476,6 +600,11 @@ def main():
     p.add_argument("--status-fail", type=int, default=0, help="fail the first N USB vendor requests")
     p.add_argument("--status-delay", type=int, default=0, help="answer USB status requests after MS milliseconds")
     p.add_argument("--device-version", default="1.2.3.4", help="version bytes of the USB device information")
+    # Device settings peer (see AclPeer).
+    p.add_argument("--acl-state", help="JSON file of the device settings (default: DIR/acl-state.json)")
+    p.add_argument("--acl-silent", action="store_true", help="never answer device settings requests")
+    p.add_argument("--acl-wrong-reply", action="store_true", help="answer with another command byte")
+    p.add_argument("--acl-long-reply", type=int, default=0, help="pad every reply body to N bytes")
     args = p.parse_args()
     if not args.address.startswith("127."):
         p.error("the simulator listens on loopback addresses only")

@@ -259,9 +259,11 @@ extern "C" int wmain(int argc, WCHAR** argv)
                    u"qocedarfaxenus.chm",
                    {u"qocedarfaxaddr.exe", u"qocedarfaxmon.exe", u"qocedarfaxenus.dll", u"rasterpack.dll",
                     u"qospool.dll"}};
-    DriverSpec pcl{std::u16string(kPclPrinter), u"UNIDRV.DLL", u"qorowanPCL6UI.dll", u"qorowanPCL6.gpd",
+    // The PCL6 printer's rendering library is qopcl6render.dll on the graphics engine (tools/pcl6render).
+    DriverSpec pcl{std::u16string(kPclPrinter), u"qopcl6render.dll", u"qorowanPCL6UI.dll", u"qorowanPCL6.gpd",
                    u"qorowanPCL6UIenus.chm",
-                   {u"qorowanPCL6UIenus.dll", u"qorowanPCL6UIResBmp.dll", u"qospool.dll", u"qodevices.dll"}};
+                   {u"qorowanPCL6UIenus.dll", u"qorowanPCL6UIResBmp.dll", u"qospool.dll", u"qodevices.dll",
+                    u"qoengine.dll"}};
     for (const DriverSpec* spec : {&pcl, &fax}) Report("driver", spec->name, InstallDriver(*spec, folder));
 
     Report("printer", kPclPrinter, InstallPrinter(kPclPrinter, kPclPrinter, u"USB001"));
