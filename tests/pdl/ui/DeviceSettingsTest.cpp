@@ -89,17 +89,17 @@ private:
 
 class DeviceSettingsTest : public testing::Test {
 protected:
-    // Port USB061 as a USB printer interface served by the simulator.
+    // Port USB108 as a USB printer interface served by the simulator.
     std::unique_ptr<DeviceSim> Start(const std::vector<std::string>& switches = {})
     {
-        auto sim = std::make_unique<DeviceSim>(qotest::LoopbackAddress("127.0.0.61"), switches);
+        auto sim = std::make_unique<DeviceSim>(qotest::LoopbackAddress("127.0.0.108"), switches);
         EXPECT_TRUE(sim->Ready());
         entry_.reset();
-        entry_.reset(new qotest::SimDeviceEntry(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOACL61", 61,
+        entry_.reset(new qotest::SimDeviceEntry(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOACL108", 108,
                                                 qo::Widen(sim->Address()) + u":9101", 500));
         return sim;
     }
-    Printer printer_{u"USB061"};
+    Printer printer_{u"USB108"};
     std::unique_ptr<qotest::SimDeviceEntry> entry_;
 };
 
@@ -195,7 +195,7 @@ TEST_F(DeviceSettingsTest, DevicesThatMisbehaveEndTheExchangeWithinItsDeadline)
 TEST_F(DeviceSettingsTest, PortsThatAreNotUsbGetNoDeviceAccess)
 {
     auto sim = Start();
-    for (const char16_t* port : {u"LPT1:", u"IP_127.0.0.61", u"usb061"}) {
+    for (const char16_t* port : {u"LPT1:", u"IP_127.0.0.108", u"usb108"}) {
         SCOPED_TRACE(qo::Narrow(port));
         Printer other(port);
         int values[5] = {};
@@ -205,7 +205,7 @@ TEST_F(DeviceSettingsTest, PortsThatAreNotUsbGetNoDeviceAccess)
         EXPECT_FALSE(SetDeviceSetting(other.get(), &value, TRUE, ACL_CMD_SET_NAMED, "OID_PLATFORM_QUIET"));
     }
     EXPECT_TRUE(sim->File("usb-out.bin").empty());
-    SetPrinterPort(u"USB061");
+    SetPrinterPort(u"USB108");
 }
 
 TEST(DeviceSettingsLookup, CompositeFilterPassesOverOnlyLaterFunctionsWithAnAmpersandAt21)
@@ -228,14 +228,14 @@ TEST(DeviceSettingsLookup, CompositeFilterPassesOverOnlyLaterFunctionsWithAnAmpe
 
 TEST(DeviceSettingsLookup, SecondClassFindsThePortPassingOverSkippedInterfaces)
 {
-    qotest::SimDeviceEntry skipped(kIppClass, u"USB\\VID_123456789&PID_0001\\QOACL62", 62, u"");
+    qotest::SimDeviceEntry skipped(kIppClass, u"USB\\VID_123456789&PID_0001\\QOACL109", 109, u"");
     WCHAR path[PRINTER_DEVICE_PATH_CHARS];
-    EXPECT_FALSE(GetPrinterDeviceName_IPP(L"USB062", path));
+    EXPECT_FALSE(GetPrinterDeviceName_IPP(L"USB109", path));
     EXPECT_EQ(path[0], 0);
-    qotest::SimDeviceEntry plain(kIppClass, u"USB\\VID_F0C3&PID_CE0F\\QOACL62", 62, u"");
-    ASSERT_TRUE(GetPrinterDeviceName_IPP(L"usb062", path));
+    qotest::SimDeviceEntry plain(kIppClass, u"USB\\VID_F0C3&PID_CE0F\\QOACL109", 109, u"");
+    ASSERT_TRUE(GetPrinterDeviceName_IPP(L"usb109", path));
     std::string found = qo::Narrow(qo::U16(path));
-    EXPECT_NE(found.find("qoacl62"), std::string::npos) << found;
+    EXPECT_NE(found.find("qoacl109"), std::string::npos) << found;
     EXPECT_EQ(found.find("123456789"), std::string::npos) << found;
 }
 
@@ -260,7 +260,7 @@ TEST_F(DeviceSettingsTest, NetworkPortsByTheirMonitor)
         EXPECT_EQ(IsNetworkPort(page.get()), c.network);
     }
     QoDeletePort(L"QoAclPort");
-    SetPrinterPort(u"USB061");
+    SetPrinterPort(u"USB108");
     PageWindow usb(printer_.get());
     EXPECT_FALSE(IsNetworkPort(usb.get()));
 }
@@ -288,14 +288,14 @@ TEST_F(DeviceSettingsTest, ReadinessProbeReadsTheDeviceState)
     SetPrinterPort(u"USB077");  // no device on this port
     PageWindow page(printer_.get());
     EXPECT_EQ(ProbeUsbReady(page.get()), -1);
-    SetPrinterPort(u"USB061");
+    SetPrinterPort(u"USB108");
 }
 
 TEST_F(DeviceSettingsTest, PrinterNamesAndJobs)
 {
     WCHAR port[MAX_PATH], driver[MAX_PATH];
     ASSERT_TRUE(GetPortAndDriverName(printer_.get(), port, driver));
-    EXPECT_EQ(qo::U16(port), u"USB061");
+    EXPECT_EQ(qo::U16(port), u"USB108");
     EXPECT_EQ(qo::U16(driver), u"Quorel CedarFX Series PCL6");
     EXPECT_TRUE(IsPrinterIdle(printer_.get()));
     EXPECT_FALSE(GetPortAndDriverName(nullptr, port, driver));
@@ -304,7 +304,7 @@ TEST_F(DeviceSettingsTest, PrinterNamesAndJobs)
     SetPrinterPort(u"USB" + std::u16string(300, u'1'));
     Printer longName(u"USB" + std::u16string(300, u'1'));
     EXPECT_FALSE(GetPortAndDriverName(longName.get(), port, driver));
-    SetPrinterPort(u"USB061");
+    SetPrinterPort(u"USB108");
 }
 
 TEST(DeviceSettingsChecks, AdministratorOnlyWhenTheMembershipIsEnabled)

@@ -191,6 +191,12 @@ bool PrintPages(const std::u16string& folder, const WatermarkEscapeData* record,
     return true;
 }
 
+void RemoveFolder(const std::u16string& folder)
+{
+    EmptyFolder(folder);
+    RemoveDirectoryW(qo::W(folder));
+}
+
 bool WriteSampleBitmap(const std::u16string& path, int width, int height)
 {
     const DWORD stride = (DWORD(width) * 3 + 3) & ~3u;

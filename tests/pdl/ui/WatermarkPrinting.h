@@ -32,6 +32,9 @@ struct Printed {
 bool PrintPages(const std::u16string& folder, const WatermarkEscapeData* record, const DEVMODEW* devmode, int pages,
                 bool content, Printed* out, std::string* why);
 
+// Deletes the files of a folder made by PrintPages, then the folder.
+void RemoveFolder(const std::u16string& folder);
+
 // A 24-bit BMP file of width x height: a dark frame around a grey field with a dark diagonal band.
 bool WriteSampleBitmap(const std::u16string& path, int width, int height);
 

@@ -79,6 +79,12 @@ protected:
             if (c == u'/') c = u'\\';
         ASSERT_TRUE(wmtest::InstallPrinter(built, &why)) << why;
     }
+    static void TearDownTestSuite()
+    {
+        for (const char* name : {"centre", "tiled", "tiled-900", "tiled-3150", "rectangle", "circle", "edge", "bitmap",
+                                 "bitmap-tiled", "devmode"})
+            wmtest::RemoveFolder(TempFolder(name));  // a 35 MB page image each
+    }
 
     wmtest::Printed Print(const char* name, const WatermarkEscapeData& record, int pages = 1)
     {
