@@ -290,11 +290,18 @@ BOOL IsNetworkPort(HWND hPage)
     auto* ctx = reinterpret_cast<DriverUiContext*>(GetWindowLongPtrW(hPage, DWLP_USER));
     WCHAR port[MAX_PATH], driver[MAX_PATH];
     if (!ctx || !GetPortAndDriverName(ctx->hPrinter, port, driver)) return FALSE;
+    // The list may grow between the size query and the read (another process adding a port): ask again.
     DWORD needed = 0, count = 0;
-    EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
-    if (!needed) return FALSE;
-    std::vector<BYTE> buffer(needed);
-    if (!EnumPortsW(nullptr, 2, buffer.data(), needed, &needed, &count)) return FALSE;
+    std::vector<BYTE> buffer;
+    bool read = false;
+    for (int attempt = 0; attempt < 5 && !read; ++attempt) {
+        EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
+        if (!needed) return FALSE;
+        buffer.assign(needed, 0);
+        read = EnumPortsW(nullptr, 2, buffer.data(), needed, &needed, &count) != FALSE;
+        if (!read && GetLastError() != ERROR_INSUFFICIENT_BUFFER) return FALSE;
+    }
+    if (!read) return FALSE;
     const auto* ports = reinterpret_cast<const PORT_INFO_2W*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) {
         if (!ports[i].pPortName || lstrcmpW(ports[i].pPortName, port) != 0) continue;
