@@ -43,7 +43,8 @@ std::string Bytes(const std::vector<uint8_t>& data) { return std::string(data.be
 
 void SetPrinterPort(const std::u16string& port)
 {
-    ASSERT_TRUE(pcl6test::WritePrinterKey(kPrinter, port, u"Quorel CedarFX Series PCL6"));
+    // Any driver serves; the fax printer's keeps the printer out of the status monitor's list.
+    ASSERT_TRUE(pcl6test::WritePrinterKey(kPrinter, port, u"Quorel CedarFX Fax"));
 }
 
 class Printer {
@@ -89,6 +90,11 @@ private:
 
 class DeviceSettingsTest : public testing::Test {
 protected:
+    static void TearDownTestSuite()
+    {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE,
+                       qo::W(u"System\\CurrentControlSet\\Control\\Print\\Printers\\" + qo::U16(kPrinter)));
+    }
     // Port USB108 as a USB printer interface served by the simulator.
     std::unique_ptr<DeviceSim> Start(const std::vector<std::string>& switches = {})
     {
@@ -296,7 +302,7 @@ TEST_F(DeviceSettingsTest, PrinterNamesAndJobs)
     WCHAR port[MAX_PATH], driver[MAX_PATH];
     ASSERT_TRUE(GetPortAndDriverName(printer_.get(), port, driver));
     EXPECT_EQ(qo::U16(port), u"USB108");
-    EXPECT_EQ(qo::U16(driver), u"Quorel CedarFX Series PCL6");
+    EXPECT_EQ(qo::U16(driver), u"Quorel CedarFX Fax");
     EXPECT_TRUE(IsPrinterIdle(printer_.get()));
     EXPECT_FALSE(GetPortAndDriverName(nullptr, port, driver));
     EXPECT_FALSE(IsPrinterIdle(nullptr));
