@@ -1,6 +1,7 @@
 #include "CoverDefaults.h"
 #include <cstring>
 #include "FaxJobFiles.h"
+#include "PhoneBookFile.h"
 #include "QoWide.h"
 
 CoverSettings g_coverSettings;
@@ -74,17 +75,12 @@ bool SaveCoverDefaults(const std::u16string& folder, const CoverSettings& settin
     CoverDefaultsRecord r;
     memset(&r, 0, sizeof(r));
     if (settings.saveAsDefault) r = CoverRecordOf(settings);
-    char bytes[COVER_DEFAULTS_MAGIC_SIZE + sizeof(r)];
-    memcpy(bytes, COVER_DEFAULTS_MAGIC, COVER_DEFAULTS_MAGIC_SIZE);
-    memcpy(bytes + COVER_DEFAULTS_MAGIC_SIZE, &r, sizeof(r));
-    std::u16string path = folder + COVER_DEFAULTS_FILE;
-    std::u16string temp = path + u".tmp";
-    if (!WriteWholeFile(temp, bytes, sizeof(bytes))) return false;
-    if (!MoveFileExW(qo::W(temp), qo::W(path), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(qo::W(temp));
-        return false;
-    }
-    return true;
+    std::string bytes(COVER_DEFAULTS_MAGIC, COVER_DEFAULTS_MAGIC_SIZE);
+    bytes.append(reinterpret_cast<const char*>(&r), sizeof(r));
+    // Written and flushed under a temporary name that then replaces the file.
+    DWORD error = ReplaceWholeFile(folder + COVER_DEFAULTS_FILE, bytes);
+    if (error != ERROR_SUCCESS) SetLastError(error);
+    return error == ERROR_SUCCESS;
 }
 
 int LanguageNumberFromName(const std::u16string& name)

@@ -6,6 +6,7 @@
 #include "GetPrinterDeviceName.h"
 #include "MsgHead.h"
 #include "QoWide.h"
+#include <cstring>
 
 namespace {
 
@@ -373,16 +374,38 @@ void CDeviceLink::QueueChunk(const BYTE* data, size_t size)
     SetEvent(dataEvent_);
 }
 
+namespace {
+
+// True when the bytes at hand cannot begin a reply: their first bytes (as many as there are, up to four)
+// differ from the magic, or the header is whole and promises more than any reply holds.
+bool CannotBeginReply(const BYTE* at, size_t available)
+{
+    static const BYTE kMagic[4] = {MSGHEAD_MAGIC & 0xFF, (MSGHEAD_MAGIC >> 8) & 0xFF, (MSGHEAD_MAGIC >> 16) & 0xFF,
+                                   MSGHEAD_MAGIC >> 24};
+    if (memcmp(at, kMagic, available < 4 ? available : 4) != 0) return true;
+    return available >= MSGHEAD_SIZE && MsgTotalSize(at) > MSGHEAD_SIZE + DEVICE_REPLY_MAX_PAYLOAD;
+}
+
+}  // namespace
+
 void CDeviceLink::Cut(std::vector<BYTE>& work, unsigned generation)
 {
     size_t pos = 0;
-    while (work.size() - pos >= MSGHEAD_SIZE) {
+    while (pos < work.size()) {
         const BYTE* at = work.data() + pos;
-        if (!IsMsgHeadMagic(at) || MsgTotalSize(at) > MSGHEAD_SIZE + DEVICE_REPLY_MAX_PAYLOAD) {
+        if (CannotBeginReply(at, work.size() - pos)) {
+            // Nothing after a bad header can be framed again: the exchange ends now, not at its time-out.
             Trace(L"Bad message header: %d bytes dropped", static_cast<int>(work.size() - pos));
+            int command = 0;
+            {
+                LockGuard guard(&lock_);
+                if (generation == generation_) command = requestCommand_;
+            }
+            if (command) PostMessageW(notify_, WM_DEVICE_LINKFAILED, command, DEVLINK_BAD_REPLY);
             pos = work.size();
             break;
         }
+        if (work.size() - pos < MSGHEAD_SIZE) break;
         size_t total = static_cast<size_t>(MsgTotalSize(at));
         if (work.size() - pos < total) {
             ArmUsbRead();

@@ -12,9 +12,10 @@
 
 #define WM_DEVICE_REPLY (WM_USER + 201)       // wParam: first byte of one whole message, lParam: payload length
 #define WM_DEVICE_SOCKET (WM_USER + 202)      // Windows Sockets notification of the TCP link
-#define WM_DEVICE_LINKFAILED (WM_USER + 203)  // wParam: the command; lParam: DEVLINK_OPEN_FAILED or _BROKEN
+#define WM_DEVICE_LINKFAILED (WM_USER + 203)  // wParam: the command; lParam: one of DEVLINK_*
 #define DEVLINK_OPEN_FAILED 0
 #define DEVLINK_BROKEN 1
+#define DEVLINK_BAD_REPLY 2  // received bytes that cannot be a reply (bad magic, payload above the cap)
 #define DEVICE_REPLY_MAX_PAYLOAD 0x10000      // the largest phone-book payload is 13,002 bytes
 #define DEVICE_TCP_PORT "9100"
 

@@ -107,6 +107,7 @@
 #define IDS_LANG_PL 190
 #define IDS_LANG_HE 191
 #define IDS_LANG_AR 192
+#define IDS_IMPORT_COUNTS 197  // "%d ... %d ...": records imported, records refused
 
 // Controls of the main dialog (102)
 #define IDC_PB_ADD 1000

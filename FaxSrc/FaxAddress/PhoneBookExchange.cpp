@@ -12,6 +12,21 @@ namespace {
 // "vCard File(*.vcf)|*.vcf|CSV File(*.csv)|*.csv|" as the common dialog wants it.
 const WCHAR kFilter[] = L"vCard File(*.vcf)\0*.vcf\0CSV File(*.csv)\0*.csv\0";
 
+// "Import finished." and, on the next line, the counts: each "%d" of the counts string takes the next number
+// (the text comes from a language library and is never used as a format).
+std::u16string ImportSummary(int added, int refused)
+{
+    std::u16string counts = LoadResString(IDS_IMPORT_COUNTS);
+    int numbers[] = {added, refused};
+    size_t used = 0, at = 0;
+    while (used < 2 && (at = counts.find(u"%d", at)) != std::u16string::npos) {
+        std::u16string n = qo::Format(L"%d", numbers[used++]);
+        counts.replace(at, 2, n);
+        at += n.size();
+    }
+    return LoadResString(IDS_IMPORT_DONE) + u"\n" + counts;
+}
+
 }  // namespace
 
 void ExportPhoneBook(CFaxAddressDlg& dlg)
@@ -103,6 +118,7 @@ void ImportPhoneBookFrom(CFaxAddressDlg& dlg, const std::u16string& file)
         ShowTip(IDS_IMPORT_LIMIT, IDS_IMPORT, FALSE, &dlg);
     dlg.RefreshPhoneBookList();
     dlg.ModelChanged();
-    if (outcome.added > 0)
-        ShowTip(IDS_IMPORT_DONE, IDS_IMPORT, FALSE, &dlg);
+    // Every record the file held is accounted for: taken, or refused (no name or number, or no room).
+    if (outcome.added > 0 || outcome.refused > 0)
+        ShowTipText(ImportSummary(outcome.added, outcome.refused), IDS_IMPORT, FALSE, &dlg);
 }

@@ -38,6 +38,47 @@ std::u16string Between(const std::u16string& card, const std::u16string& tag)
     return card.substr(start, end - start);
 }
 
+// Splits one line (without its CR LF) at its commas. A field that begins with a quote runs to the quote that
+// closes it ("" inside stands for one quote), and text after it up to the next comma is kept as it is.
+std::vector<std::u16string> SplitCsvLine(std::u16string_view line)
+{
+    std::vector<std::u16string> fields;
+    size_t i = 0;
+    for (;;) {
+        std::u16string field;
+        if (i < line.size() && line[i] == u'"') {
+            std::u16string quoted;
+            size_t j = i + 1;
+            bool closed = false;
+            while (j < line.size()) {
+                if (line[j] == u'"') {
+                    if (j + 1 < line.size() && line[j + 1] == u'"') {
+                        quoted += u'"';
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++j;
+                    break;
+                }
+                quoted += line[j++];
+            }
+            // Not closed on this line: the quote is an ordinary character of the field.
+            if (closed) {
+                field = std::move(quoted);
+                i = j;
+            }
+        }
+        size_t comma = line.find(u',', i);
+        size_t end = comma == std::u16string_view::npos ? line.size() : comma;
+        field.append(line.substr(i, end - i));
+        fields.push_back(std::move(field));
+        if (comma == std::u16string_view::npos)
+            return fields;
+        i = comma + 1;
+    }
+}
+
 }  // namespace
 
 PhoneBookFormat FormatFromPath(const std::u16string& path)
@@ -91,8 +132,10 @@ std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text)
         if (b == std::u16string::npos)
             break;
         size_t e = text.find(kEnd, b);
-        if (e == std::u16string::npos)
+        if (e == std::u16string::npos) {
+            records.push_back({});  // a card without its end is not read: counted as refused
             break;
+        }
         std::u16string card = text.substr(b, e - b);
         p = e;
         records.push_back({TrimBlanks(Between(card, u"FN:")), TrimBlanks(Between(card, u"TEL;WORK;FAX:"))});
@@ -103,42 +146,23 @@ std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text)
 std::vector<ImportedRecord> ReadCsvRecords(const std::u16string& text, const std::u16string& headerName)
 {
     std::vector<ImportedRecord> records;
-    std::vector<std::u16string> fields(1);
-    bool quoted = false;     // inside a quoted field
-    bool fieldStart = true;  // nothing of the current field read yet
-    for (size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < text.size() && text[i + 1] == u'"') {
-                    fields.back() += u'"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                fields.back() += c;
-            }
+    std::u16string_view rest(text);
+    while (!rest.empty()) {
+        size_t end = rest.find(u"\r\n");
+        if (end == std::u16string_view::npos) {
+            // A last line without CR LF is not read; it is counted as a record that was refused.
+            records.push_back({});
+            break;
+        }
+        std::u16string_view line = rest.substr(0, end);
+        rest.remove_prefix(end + 2);
+        if (line.empty())
             continue;
-        }
-        if (c == u'"' && fieldStart) {
-            quoted = true;
-            fieldStart = false;
-        } else if (c == u',') {
-            fields.emplace_back();
-            fieldStart = true;
-        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            ++i;
-            if (fields.size() >= 2 && fields[0] != headerName)
-                records.push_back({fields[0], fields[1]});
-            fields.assign(1, std::u16string());
-            fieldStart = true;
-        } else {
-            fields.back() += c;
-            fieldStart = false;
-        }
+        std::vector<std::u16string> fields = SplitCsvLine(line);
+        if (fields[0] == headerName)
+            continue;
+        records.push_back({fields[0], fields.size() > 1 ? fields[1] : std::u16string()});
     }
-    // A last line without CR LF is not a record.
     return records;
 }
 
@@ -146,14 +170,17 @@ ImportOutcome ImportRecords(CPhoneBook& book, const std::vector<ImportedRecord>&
 {
     ImportOutcome outcome;
     const std::u16string noGroup = LoadResString(IDS_NO_GROUP);
-    for (const ImportedRecord& r : records) {
-        std::u16string name = FilterText(FILTER_NAME, r.name);
-        std::u16string fax = FilterText(FILTER_NUMBER, r.fax);
-        if (name.empty() || fax.empty())
+    for (size_t i = 0; i < records.size(); ++i) {
+        std::u16string name = FilterText(FILTER_NAME, records[i].name);
+        std::u16string fax = FilterText(FILTER_NUMBER, records[i].fax);
+        if (name.empty() || fax.empty()) {
+            ++outcome.refused;
             continue;
+        }
         int number = book.FirstFreeSpeedDialNumber();
         if (number < 0) {
             outcome.limitReached = true;
+            outcome.refused += static_cast<int>(records.size() - i);
             break;
         }
         book.AddPhoneEntry(number, name, fax, noGroup);

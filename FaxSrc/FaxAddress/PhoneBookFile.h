@@ -26,13 +26,17 @@ struct ImportedRecord {
 // The file's bytes as text: thread code page, a zero byte ends the text.
 std::u16string DecodeImportBytes(const std::string& bytes);
 // Cards from "BEGIN:VCARD\r\n" to "END:VCARD\r\n"; name from "FN:", number from "TEL;WORK;FAX:", both trimmed.
+// A card without its end gives an empty record (so it is counted as refused).
 std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text);
-// Lines ended by CR LF; fields separated by commas, a field may be quoted ("..." with "" for a quote).
-// Name = field 1, number = field 2; a line whose name is headerName is skipped.
+// Lines ended by CR LF; fields separated by commas, a field may be quoted ("..." with "" for a quote); a quote
+// that is not closed on its line is an ordinary character. Name = field 1, number = field 2 (empty when the
+// line has no comma); blank lines and a line whose name is headerName are skipped. A last line without CR LF
+// gives an empty record (so it is counted as refused).
 std::vector<ImportedRecord> ReadCsvRecords(const std::u16string& text, const std::u16string& headerName);
 
 struct ImportOutcome {
     int added = 0;
+    int refused = 0;            // records not added: no name or number after the filters, or no room left
     bool limitReached = false;  // the phone book filled up before the last record
 };
 // Filters both texts, skips records with an empty one, adds the rest as ungrouped entries with the smallest

@@ -56,6 +56,53 @@ void CreateFolder(std::u16string& path, const char16_t* name)
     }
 }
 
+// True while a process of that id runs.
+bool ProcessRuns(DWORD pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;  // it exists, but is not ours to open
+    bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
+}
+
+// Removes the copies "<file>.<pid>-<n>.tmp" that a writer left behind when its process died in the middle
+// of a write. Called with the file's lock held, so no live writer of this process is inside a write.
+void RemoveDeadWritersCopies(const std::u16string& path)
+{
+    size_t slash = path.find_last_of(u"\\/");
+    std::u16string folder = slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
+    std::u16string prefix = path.substr(folder.size()) + u".";
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(qo::W(path + u".*.tmp"), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::u16string name = qo::U16(found.cFileName);
+        // "<pid>-<n>.tmp" after the prefix, digits only.
+        if (name.size() <= prefix.size() + 4 ||
+            CompareStringOrdinal(qo::W(name), int(prefix.size()), qo::W(prefix), int(prefix.size()), TRUE) != CSTR_EQUAL)
+            continue;
+        std::u16string rest = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        size_t dash = rest.find(u'-');
+        bool wellFormed = dash != 0 && dash != std::u16string::npos && dash <= 10 && dash + 1 < rest.size() &&
+                          rest.find_first_not_of(u"0123456789-") == std::u16string::npos &&
+                          rest.find(u'-', dash + 1) == std::u16string::npos;
+        if (!wellFormed)
+            continue;
+        unsigned long long pid = 0;
+        for (size_t i = 0; i < dash; i++)
+            pid = pid * 10 + (rest[i] - u'0');
+        if (pid > 0xFFFFFFFFull || (pid != GetCurrentProcessId() && ProcessRuns(DWORD(pid))))
+            continue;
+        std::u16string stale = folder + name;
+        SetFileAttributesW(qo::W(stale), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(qo::W(stale));
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+}
+
 }  // namespace
 
 StatusFile::StatusFile() : StatusFile(UserPath(false)) {}
@@ -117,6 +164,7 @@ bool StatusFile::WriteOnce(LPCWSTR printer, LPCWSTR key, LPCWSTR value)
     Lock lock(*this);
     if (!lock.Held())
         return false;
+    RemoveDeadWritersCopies(path_);
     // The value goes into a copy of the file (a new file when there is none yet), which then replaces the
     // file in one step: a failure at any point leaves the file as it was.
     std::u16string temp = path_ + qo::Format(L".%lu-%u.tmp", GetCurrentProcessId(), g_tempCounter.fetch_add(1));

@@ -7,10 +7,10 @@ every fax job stream it receives (and any other print stream) as files, records 
 can be told to misbehave. It stops on SIGTERM or SIGINT.
 
     devicesim.py --address 127.0.0.5 --record DIR [--port 9100] [--usb-port 9101] [--phonebook BOOK.json]
-                 [--encoding cp1252] [--silent] [--delay MS] [--bad-magic] [--close-mid-reply] [--chunk N]
-                 [--status S] [--notify17] [--stall-writes MS] [--ready-file PATH] [--usb-ids VID:PID]
-                 [--status-block HEX] [--status-fail N] [--status-delay MS] [--device-version A.B.C.D]
-                 [--acl-state FILE] [--acl-silent] [--acl-wrong-reply] [--acl-long-reply N]
+                 [--encoding cp1252] [--silent] [--delay MS] [--bad-magic] [--stray-byte] [--huge-length]
+                 [--close-mid-reply] [--chunk N] [--status S] [--notify17] [--stall-writes MS] [--ready-file PATH]
+                 [--usb-ids VID:PID] [--status-block HEX] [--status-fail N] [--status-delay MS]
+                 [--device-version A.B.C.D] [--acl-state FILE] [--acl-silent] [--acl-wrong-reply] [--acl-long-reply N]
 
 Files in DIR (written whole, under a temporary name first):
     tcp-NNN.bin          every byte received on TCP connection NNN (appended while it lasts)
@@ -439,7 +439,11 @@ class Simulator:
         """Applies the misbehaviour switches to the reply bytes; returns (bytes, cut short)."""
         if self.args.bad_magic:
             replies = [b"XXXX" + r[4:] for r in replies]
+        if self.args.huge_length:
+            replies = [r[:20] + struct.pack("<I", 0xFFFFFFF0) + r[24:] for r in replies]
         data = b"".join(replies)
+        if self.args.stray_byte and data:
+            data = b"\0" + data
         if self.args.close_mid_reply and data:
             return data[:max(1, len(data) // 2)], True
         return data, False
@@ -588,6 +592,8 @@ def main():
     p.add_argument("--silent", action="store_true", help="never answer phone-book requests")
     p.add_argument("--delay", type=int, default=0, help="answer phone-book requests after MS milliseconds")
     p.add_argument("--bad-magic", action="store_true", help="send replies with a wrong header magic")
+    p.add_argument("--stray-byte", action="store_true", help="send one zero byte ahead of the replies")
+    p.add_argument("--huge-length", action="store_true", help="send replies whose length field is 0xFFFFFFF0")
     p.add_argument("--close-mid-reply", action="store_true", help="send half a reply, then close")
     p.add_argument("--chunk", type=int, default=0, help="send replies in pieces of N bytes")
     p.add_argument("--status", type=int, default=0, help="status code of every reply")

@@ -354,21 +354,26 @@ TEST(AddressBookWithDevice, ReadSearchSortEditWriteExportImport)
                        "['alice', '0402'], ['Carol', '0215559999'], ['Zed', '0999']]\n");
     DeleteFileW(qo::W(csv));
 
-    // Import through the open dialog: the rows join the book, which is modified again.
+    // Import through the open dialog: the rows join the book, which is modified again. A quote left open on
+    // its line is an ordinary character, so the rows after it still arrive; the row without a number is
+    // refused, and the box says so.
     std::u16string in = TempFile(u"import.csv");
     HANDLE h = CreateFileW(qo::W(in), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    const char rows[] = "Dan,0555\r\n\"Eve, Jr.\",0666\r\n";
+    const char rows[] = "Dan,0555\r\n\"Eve, Jr.\",0666\r\n\"Open quote,0777\r\nFay,0888\r\nNo number\r\n";
     DWORD written = 0;
     WriteFile(h, rows, sizeof(rows) - 1, &written, nullptr);
     CloseHandle(h);
     d.Press(IDC_IMPORT);
     ASSERT_TRUE(d.ChooseFile(in));
-    ASSERT_TRUE(d.AnswerTip(EnglishString(IDS_IMPORT_DONE)));
+    ASSERT_TRUE(d.AnswerTip(EnglishString(IDS_IMPORT_DONE) + u"\nRecords imported: 4; refused: 1."));
     Rows after = d.ListRows();
-    ASSERT_EQ(after.size(), 8u);
+    ASSERT_EQ(after.size(), 10u);
     EXPECT_EQ(after[6][1], u"Dan");
     EXPECT_EQ(after[7][1], u"Eve, Jr.");
     EXPECT_EQ(after[7][2], u"0666");
+    EXPECT_EQ(after[8][1], u"Open quote");
+    EXPECT_EQ(after[8][2], u"0777");
+    EXPECT_EQ(after[9][1], u"Fay");
     EXPECT_TRUE(d.Enabled(IDC_PB_WRITE));
     DeleteFileW(qo::W(in));
 
@@ -376,7 +381,7 @@ TEST(AddressBookWithDevice, ReadSearchSortEditWriteExportImport)
     EXPECT_EQ(d.app.WaitForExit(), 2);
 }
 
-TEST(AddressBookWithDevice, UnreachableOrSilentDeviceGivesItsMessageAndNoHang)
+TEST(AddressBookWithDevice, UnreachableSilentOrGarbledDeviceGivesItsMessageAndNoHang)
 {
     const struct {
         const char* address;
@@ -387,6 +392,8 @@ TEST(AddressBookWithDevice, UnreachableOrSilentDeviceGivesItsMessageAndNoHang)
     } cases[] = {
         {"127.0.0.62", false, {}, IDS_READ_NO_DEVICE, 15000},         // connection refused
         {"127.0.0.63", true, {"--silent"}, IDS_READ_TIMEOUT, 30000},  // the transfer timer
+        // A stray byte before a good reply: the read fails at once instead of waiting out the timer.
+        {"127.0.0.66", true, {"--stray-byte"}, IDS_READ_FAILED, 10000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);

@@ -233,7 +233,10 @@ TEST(DeviceTransfer, DeviceFailuresEndTheTransferWithTheirMessage)
         {"127.0.0.40", {}, MSGCMD_WRITEPHONEBOOK, IDS_WRITE_NO_DEVICE, false},
         {"127.0.0.41", {"--silent"}, MSGCMD_READPHONEBOOK, IDS_READ_TIMEOUT, true},
         {"127.0.0.41", {"--silent"}, MSGCMD_WRITEPHONEBOOK, IDS_WRITE_TIMEOUT, true},
-        {"127.0.0.42", {"--bad-magic"}, MSGCMD_READPHONEBOOK, IDS_READ_TIMEOUT, true},
+        // Bytes that cannot begin a reply end the exchange at once, not at the time-out.
+        {"127.0.0.42", {"--bad-magic"}, MSGCMD_READPHONEBOOK, IDS_READ_FAILED, true},
+        {"127.0.0.42", {"--stray-byte"}, MSGCMD_READPHONEBOOK, IDS_READ_FAILED, true},
+        {"127.0.0.42", {"--huge-length"}, MSGCMD_WRITEPHONEBOOK, IDS_WRITE_FAILED, true},
         {"127.0.0.43", {"--close-mid-reply"}, MSGCMD_READPHONEBOOK, IDS_READ_FAILED, true},
         {"127.0.0.44", {"--status", "1"}, MSGCMD_READPHONEBOOK, IDS_READ_FAILED, true},
         {"127.0.0.44", {"--status", "2"}, MSGCMD_WRITEPHONEBOOK, IDS_WRITE_FAILED, true},

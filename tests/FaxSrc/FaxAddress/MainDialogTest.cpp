@@ -362,13 +362,14 @@ TEST_F(MainDialogTest, ImportStopsAtTheLimitWithBothMessages)
     ASSERT_EQ(ReplaceWholeFile(dir + u"\\five.csv", "a,1\r\nb,2\r\nc,3\r\nd,4\r\ne,5\r\n"), DWORD(ERROR_SUCCESS));
     ImportPhoneBookFrom(dlg, dir + u"\\five.csv");
     EXPECT_EQ(g_phoneBook.entries.size(), 200u);
-    EXPECT_EQ(driver.tips, (std::vector<SeenTip>{Tip(IDS_IMPORT_LIMIT, IDS_IMPORT), Tip(IDS_IMPORT_DONE, IDS_IMPORT)}));
+    EXPECT_EQ(driver.tips, (std::vector<SeenTip>{Tip(IDS_IMPORT_LIMIT, IDS_IMPORT),
+                                                 {LoadResString(IDS_IMPORT), u"导入完毕!\n已导入 1 条记录，拒绝 4 条记录。"}}));
     EXPECT_FALSE(Enabled(IDC_PB_ADD));
     EXPECT_FALSE(Enabled(IDC_IMPORT));
     EXPECT_TRUE(Enabled(IDC_PB_WRITE));
 }
 
-TEST_F(MainDialogTest, ATypicalVCard3CardAddsNothingAndSaysNothing)
+TEST_F(MainDialogTest, ATypicalVCard3CardAddsNothingAndSaysItWasRefused)
 {
     Refresh();
     std::u16string dir = TestTempDir(u"faxaddr-import");
@@ -377,6 +378,11 @@ TEST_F(MainDialogTest, ATypicalVCard3CardAddsNothingAndSaysNothing)
               DWORD(ERROR_SUCCESS));
     ImportPhoneBookFrom(dlg, dir + u"\\v3.vcf");
     EXPECT_TRUE(g_phoneBook.entries.empty());
+    EXPECT_EQ(driver.tips, (std::vector<SeenTip>{{LoadResString(IDS_IMPORT), u"导入完毕!\n已导入 0 条记录，拒绝 1 条记录。"}}));
+    // A file with no record at all still says nothing.
+    driver.tips.clear();
+    ASSERT_EQ(ReplaceWholeFile(dir + u"\\empty.csv", ""), DWORD(ERROR_SUCCESS));
+    ImportPhoneBookFrom(dlg, dir + u"\\empty.csv");
     EXPECT_TRUE(driver.tips.empty());
     EXPECT_TRUE(dlg.PhoneBookModified());
 }

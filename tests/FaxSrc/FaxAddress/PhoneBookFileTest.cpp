@@ -135,6 +135,10 @@ TEST_F(PhoneBookFileTest, CsvImport)
         {"\r\nAlice,1\r\nlast,2", {{u"Alice", u"1"}}},
         {"NoComma\r\n", {}},
         {"Tab\there,1\r\n", {{u"Tabhere", u"1"}}},
+        // A quote that is not closed on its line is an ordinary character: the next lines are records.
+        {"\"Open,1\r\nBob,2\r\n", {{u"Open", u"1"}, {u"Bob", u"2"}}},
+        {"\"a\"\"b,1\r\n\"c\r\nd,2\r\n", {{u"ab", u"1"}, {u"d", u"2"}}},
+        {"x,\"1\r\ny,\"2\"\r\n", {{u"x", u"1"}, {u"y", u"2"}}},
     };
     for (const auto& c : cases) {
         auto records = ReadCsvRecords(DecodeImportBytes(c.text), u"姓名");
@@ -160,12 +164,39 @@ TEST_F(PhoneBookFileTest, CsvImport)
     });
 }
 
+TEST_F(PhoneBookFileTest, ImportCountsWhatItRefuses)
+{
+    const struct {
+        const char* text;
+        bool csv;
+        int added, refused;
+    } cases[] = {
+        // Another language's header, a line without a comma, a blank line (not a record), a last line
+        // without CR LF.
+        {"Name,Fax\r\nA,1\r\nNoComma\r\n\r\nB,2\r\nlast,3", true, 2, 3},
+        {"\"never closed,1\r\nC,3\r\n", true, 2, 0},
+        {"", true, 0, 0},
+        // A card without a fax line, a card without its end.
+        {"BEGIN:VCARD\r\nFN:A\r\nTEL;WORK;FAX:1\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nFN:C\r\nTEL;WORK;FAX:3\r\n",
+         false, 1, 2},
+    };
+    for (const auto& c : cases) {
+        CPhoneBook scratch;
+        std::u16string text = DecodeImportBytes(c.text);
+        ImportOutcome r = ImportRecords(scratch, c.csv ? ReadCsvRecords(text, u"姓名") : ReadVCardRecords(text));
+        EXPECT_EQ(r.added, c.added) << c.text;
+        EXPECT_EQ(r.refused, c.refused) << c.text;
+    }
+}
+
 TEST_F(PhoneBookFileTest, ImportStopsAt200Entries)
 {
     for (int n = 1; n <= 199; ++n)
         book.AddPhoneEntry(n, u"x", u"1", u"未分组");
     ImportOutcome r = ImportRecords(book, ReadCsvRecords(DecodeImportBytes("a,1\r\nb,2\r\nc,3\r\nd,4\r\ne,5\r\n"), u"姓名"));
     EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.refused, 4);
     EXPECT_TRUE(r.limitReached);
     EXPECT_EQ(book.entries.size(), 200u);
     EXPECT_EQ(book.entries.back().nSpeedDial, 200);

@@ -207,6 +207,49 @@ TEST(StatusFile, WritersInTwoProcessesAndTwoThreadsLoseNoKey)
     EXPECT_EQ(file.ReadInt(L"Shared", L"B"), kKeys - 1);
 }
 
+TEST(StatusFile, TheNextWriterRemovesCopiesLeftByDeadWriters)
+{
+    TempDir dir(u"statusfile");
+    StatusFile file(dir.File(u"qocedarsm.dat"));
+    std::u16string writer = statustest::BuiltProgram("qostatuswriter.exe");
+    // A writer that has ended, and one that is still running (held at the lock of another file).
+    HANDLE ended = statustest::StartProcess(writer, u"\"" + dir.File(u"ended.dat") + u"\" S E 1");
+    ASSERT_TRUE(ended) << "cannot start " << qo::Narrow(writer);
+    ASSERT_EQ(WaitForSingleObject(ended, 30000), WAIT_OBJECT_0);
+    StatusFile blocked(dir.File(u"blocked.dat"));
+    StatusFile::Lock hold(blocked);
+    ASSERT_TRUE(hold.Held());
+    HANDLE running = statustest::StartProcess(writer, u"\"" + blocked.Path() + u"\" S R 1");
+    ASSERT_TRUE(running);
+    ASSERT_EQ(WaitForSingleObject(running, 300), DWORD(WAIT_TIMEOUT));
+    auto copyOf = [&](DWORD pid, const char16_t* rest) {
+        return dir.Path() + u"\\qocedarsm.dat." + qo::Format(L"%lu", pid) + rest;
+    };
+    const struct {
+        std::u16string path;
+        bool kept;
+    } copies[] = {
+        {copyOf(GetProcessId(ended), u"-0.tmp"), false},
+        {copyOf(GetProcessId(ended), u"-17.tmp"), false},
+        {copyOf(GetProcessId(running), u"-0.tmp"), true},
+        {copyOf(GetProcessId(ended), u"-x.tmp"), true},  // not a name this file's writers give
+        {dir.File(u"other.dat.1-0.tmp"), true},
+    };
+    for (const auto& c : copies) {
+        HANDLE h = CreateFileW(qo::W(c.path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << qo::Narrow(c.path);
+        CloseHandle(h);
+    }
+    ASSERT_TRUE(file.WriteInt(L"A", SF_STATUS, 4));
+    for (const auto& c : copies)
+        EXPECT_EQ(GetFileAttributesW(qo::W(c.path)) != INVALID_FILE_ATTRIBUTES, c.kept) << qo::Narrow(c.path);
+    EXPECT_EQ(file.ReadInt(L"A", SF_STATUS), 4);
+    TerminateProcess(running, 0);
+    WaitForSingleObject(running, 10000);
+    CloseHandle(running);
+    CloseHandle(ended);
+}
+
 TEST(StatusFile, UserPathIsInTheApplicationDataFolder)
 {
     std::u16string path = StatusFile::UserPath(true);
