@@ -1,0 +1,88 @@
+// DEVMODE records that applications hand to the two drivers: converted and merged into the drivers' own
+// records. The input is shaped as a caller shapes a DEVMODE: its dmSize and dmDriverExtra say how long it
+// is (at least the fields up to dmDriverExtra), and it ends at a guard page.
+#include "FuzzEngine.h"
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+#ifdef QOFUZZ_FAXDEVMODE
+#include "Devmode.h"
+#else
+#include "Pcl6Devmode.h"
+#endif
+
+namespace {
+
+constexpr size_t kHeaderFields = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+
+const DEVMODEW* ShapeDevmode(const BYTE* data, size_t size)
+{
+    static qofuzz::GuardedBuffer buffer(1 << 17);
+    BYTE head[kHeaderFields] = {};
+    memcpy(head, data, size < kHeaderFields ? size : kHeaderFields);
+    const DEVMODEW* h = reinterpret_cast<const DEVMODEW*>(head);
+    size_t total = static_cast<size_t>(h->dmSize) + h->dmDriverExtra;
+    if (total < kHeaderFields) total = kHeaderFields;
+    BYTE* at = buffer.Place(total);
+    memset(at, 0, total);
+    memcpy(at, data, size < total ? size : total);
+    return reinterpret_cast<const DEVMODEW*>(at);
+}
+
+#ifdef QOFUZZ_FAXDEVMODE
+void Run(const BYTE* data, size_t size)
+{
+    static CDevmode devmode(u"Quorel CedarFX Fax");
+    static FaxDevmode defaults;
+    static bool ready = devmode.GetDefDevmode(&defaults);
+    FUZZ_CHECK(ready);
+    const DEVMODEW* in = ShapeDevmode(data, size);
+    static qofuzz::GuardedBuffer out(sizeof(FaxDevmode));
+    FaxDevmode* merged = reinterpret_cast<FaxDevmode*>(out.Copy(&defaults, sizeof(defaults)));
+    if (devmode.MergeDevmode(in, merged)) FUZZ_CHECK(devmode.ValidDevmode(merged));
+    devmode.Current() = defaults;
+    devmode.ModifyDevmode(in);
+    BYTE* whole = out.Place(sizeof(FaxDevmode));
+    devmode.ConvertDevmodeOut(reinterpret_cast<DEVMODEW*>(whole), sizeof(FaxDevmode));
+}
+#else
+void Run(const BYTE* data, size_t size)
+{
+    const DEVMODEW* in = ShapeDevmode(data, size);
+    static qofuzz::GuardedBuffer out(kPcl6DevmodeSize);
+    // To the library's own form, to the older form without private part, and to the 3.51 form: each output
+    // exactly as large as the caller says.
+    const struct {
+        WORD size, extra;
+        DWORD mode;
+    } targets[] = {{kPublicDevmodeSize, kPrivateDevmodeSize, kCdmConvert}, {156, 0, kCdmConvert},
+                   {kPublicDevmodeSize, 0, kCdmConvert}, {192, 112, kCdmConvert351}};
+    for (const auto& t : targets) {
+        LONG cb = t.size + t.extra;
+        DEVMODEW* target = reinterpret_cast<DEVMODEW*>(out.Place(cb));
+        memset(target, 0, cb);
+        target->dmSize = t.size;
+        target->dmDriverExtra = t.extra;
+        target->dmSpecVersion = 0x401;
+        if (Pcl6ConvertDevMode(L"Quorel CedarFX Series PCL6", in, target, &cb, t.mode))
+            FUZZ_CHECK(cb == t.size + t.extra);
+    }
+    static Pcl6Devmode base;
+    static bool ready = SUCCEEDED(InitPublicDevmode(&base.pub, L"Quorel CedarFX Series PCL6")) &&
+                        SUCCEEDED(InitPrivateDevmode(&base.priv, L"Quorel CedarFX Series PCL6"));
+    FUZZ_CHECK(ready);
+    Pcl6Devmode* merged = reinterpret_cast<Pcl6Devmode*>(out.Copy(&base, sizeof(base)));
+    MergeDevmode(merged, in);
+}
+#endif
+
+}  // namespace
+
+#ifdef QOFUZZ_FAXDEVMODE
+QOFUZZ_MAIN("faxdevmode", Run, {"\x01\x04", "\xdc\x00", "\xec\x12", "\x00\x05"}, 8192)
+#else
+QOFUZZ_MAIN("pcl6devmode", Run, {"PRIV", "\x01\x04", "\xdc\x00", "\xbc\x13"}, 16384)
+#endif
