@@ -1,14 +1,21 @@
 // The fax TIFF writer on libtiff. The file goes through Win32 file handles (the path is a Windows path),
-// and libtiff's own messages are switched off: every failure comes back as a result.
+// and libtiff's own messages are switched off: every failure comes back as a result. The frames are coded
+// here (G4Encoder, the same bytes as libtiff's coder, several times faster) and written as raw strips.
 #include "RasterPack.h"
 
+#include "G4Encoder.h"
+
 #include <tiffio.h>
+
+#include <vector>
 
 namespace {
 
 struct TiffFile {
     HANDLE file;
     TIFF* tiff;
+    rasterpack::G4Encoder encoder;
+    std::vector<uint8_t> strip;  // the coded frame, kept for the next one
 };
 
 tsize_t ReadProc(thandle_t h, tdata_t buf, tsize_t size)
@@ -56,7 +63,7 @@ extern "C" void* __cdecl OpenTiff(const char* path)
     HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
-    auto* t = new TiffFile{file, nullptr};
+    auto* t = new TiffFile{file, nullptr, {}, {}};
     t->tiff = TIFFClientOpen(path, "w", static_cast<thandle_t>(t), ReadProc, WriteProc, SeekProc, CloseProc,
                              SizeProc, MapProc, UnmapProc);
     if (!t->tiff) {
@@ -89,8 +96,9 @@ extern "C" int __cdecl AddFrame(void* handle, const TiffFrame* f)
               TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(f->yDpi)) &&
               TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(f->index), static_cast<uint16_t>(0));
     if (!ok) return RASTERPACK_WRITE_FAILED;
-    const tmsize_t size = static_cast<tmsize_t>(width / 8) * height;
-    if (TIFFWriteEncodedStrip(tif, 0, const_cast<BYTE*>(f->bits), size) != size) return RASTERPACK_WRITE_FAILED;
+    t->encoder.Encode(f->bits, f->width, f->height, width / 8, &t->strip);
+    const tmsize_t size = static_cast<tmsize_t>(t->strip.size());
+    if (TIFFWriteRawStrip(tif, 0, t->strip.data(), size) != size) return RASTERPACK_WRITE_FAILED;
     if (!TIFFWriteDirectory(tif)) return RASTERPACK_WRITE_FAILED;
     return RASTERPACK_OK;
 }
