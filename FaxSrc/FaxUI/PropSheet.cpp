@@ -279,6 +279,10 @@ INT_PTR CALLBACK DocPageDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM l
             QO_TRACE_ERROR(L"CreateDocMFC failed!");
         return 0;
     }
+    if (message == WM_SIZE) {  // the sheet fits the page to its tab's area
+        CUIDialog::FitToPageOf(page);
+        return 0;
+    }
     if (message != WM_NOTIFY)
         return 0;
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
@@ -303,6 +307,10 @@ INT_PTR CALLBACK AboutPageDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM
     if (message == WM_INITDIALOG) {
         if (!CreatePage(page, lParam))
             QO_TRACE_ERROR(L"CreateDevMFC failed!");
+        return 0;
+    }
+    if (message == WM_SIZE) {  // the sheet fits the page to its tab's area
+        CUIDialog::FitToPageOf(page);
         return 0;
     }
     if (message != WM_NOTIFY)

@@ -41,18 +41,32 @@ void CUIDialog::FitToPage(HWND page) {
     RECT pageRect, dialogRect;
     ::GetClientRect(page, &pageRect);
     ::GetWindowRect(m_hWnd, &dialogRect);
-    int shift = ((pageRect.right - pageRect.left) - (dialogRect.right - dialogRect.left)) / 2;
-    if (shift > 0) {
+    if (m_templateWidth < 0) {
+        m_templateWidth = dialogRect.right - dialogRect.left;
+        m_templateHeight = dialogRect.bottom - dialogRect.top;
+    }
+    // The page may still change size after the dialog is made (the sheet fits it to the tab's area): the
+    // controls move by the change of the centring shift, so that fitting again is harmless.
+    int shift = (std::max)(0, (int)((pageRect.right - pageRect.left) - m_templateWidth) / 2);
+    if (shift != m_shift) {
         for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
             RECT r;
             ::GetWindowRect(child, &r);
             ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-            ::SetWindowPos(child, nullptr, r.left + shift, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            ::SetWindowPos(child, nullptr, r.left + shift - m_shift, r.top, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
+        m_shift = shift;
     }
-    int height = (std::max)(pageRect.bottom - pageRect.top, (int)(dialogRect.bottom - dialogRect.top));
-    int width = (std::max)(pageRect.right - pageRect.left, (int)(dialogRect.right - dialogRect.left));
+    int height = (std::max)((int)(pageRect.bottom - pageRect.top), m_templateHeight);
+    int width = (std::max)((int)(pageRect.right - pageRect.left), m_templateWidth);
     SetWindowPos(nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CUIDialog::FitToPageOf(HWND page) {
+    CWnd* wnd = CWnd::FromHandlePermanent(::GetWindow(page, GW_CHILD));
+    if (auto* dialog = dynamic_cast<CUIDialog*>(wnd))
+        dialog->FitToPage(page);
 }
 
 HMODULE CUIDialog::ResourceModule() {

@@ -13,6 +13,8 @@ public:
     BOOL Create(UINT templateId, CWnd* parent, HMODULE module);
     // Covers the whole page that holds the dialog, its controls kept centred across the page's width.
     void FitToPage(HWND page);
+    // The same for the dialog inside page, once the page has its final size.
+    static void FitToPageOf(HWND page);
 
 protected:
     // Sets control texts from the resource module's strings (else this library's).
@@ -21,6 +23,10 @@ protected:
     LRESULT OnHelpInfo(WPARAM wParam, LPARAM lParam);
     CUIApp* m_owner;
     DECLARE_MESSAGE_MAP()
+
+private:
+    int m_templateWidth = -1, m_templateHeight = -1;  // the dialog's own size, before fitting
+    int m_shift = 0;                                  // how far its controls were moved right
 };
 
 class CPropDlg : public CUIDialog {

@@ -16,6 +16,9 @@ if [ -f "$sm_dir/qocedarsm.exe" ] && [ -f "$sm_post" ]; then
     sm_pid=$!
     sleep 5
     wine "$sm_post" show >/dev/null 2>&1 </dev/null || true
+    # The list fills once the monitor's first pass has asked the device (some seconds after its start).
+    sm_i=0
+    while [ ! -s "$sm_rec/usb-ioctl.log" ] && [ $sm_i -lt 300 ]; do sleep 0.1; sm_i=$((sm_i + 1)); done
     sleep 2
     # The monitor's window alone: the tray lies in the other corner of the screen.
     sm_win=""

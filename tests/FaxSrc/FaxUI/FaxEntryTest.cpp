@@ -4,6 +4,7 @@
 #include "QoPrinterUi.h"
 #include "QoWide.h"
 #include <commctrl.h>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +34,28 @@ struct FaxUi {
         printerEvent = reinterpret_cast<decltype(printerEvent)>(GetProcAddress(module, MAKEINTRESOURCEA(6)));
     }
 };
+
+// Every control of the page's dialog lies inside the page as the sheet shows it, and the controls are centred
+// across it: the margins left and right of them differ by no more than the template's own (7 and 15 units).
+void ExpectControlsCentredInPage(HWND dialog) {
+    HWND page = GetParent(dialog);
+    RECT pageRect;
+    GetClientRect(page, &pageRect);
+    RECT controls = {};
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r;
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_GE(r.left, 0) << "control " << GetDlgCtrlID(child);
+        EXPECT_LE(r.right, pageRect.right) << "control " << GetDlgCtrlID(child);
+        EXPECT_LE(r.bottom, pageRect.bottom) << "control " << GetDlgCtrlID(child);
+        UnionRect(&controls, &controls, &r);  // an empty rectangle takes no part
+    }
+    RECT units = {0, 0, 16, 1};
+    MapDialogRect(dialog, &units);
+    EXPECT_LE(std::abs((pageRect.right - controls.right) - controls.left), units.right)
+        << controls.left << " left, " << pageRect.right - controls.right << " right of " << pageRect.right;
+}
 
 class FaxEntryPoints : public ::testing::Test {
 protected:
@@ -157,6 +180,7 @@ TEST_F(FaxEntryPoints, SettingsPageAppliesPaperResolutionAndOrientation) {
     ASSERT_NE(sheet, nullptr);
     HWND dialog = faxtest::PageDialog(sheet);
     ASSERT_NE(dialog, nullptr);
+    ExpectControlsCentredInPage(dialog);
 
     // The English resource library's texts and the configured lists.
     EXPECT_EQ(faxtest::ItemText(dialog, 5702), u"Landscape");
@@ -241,6 +265,7 @@ TEST_F(FaxEntryPoints, AboutPageShowsDriverAndVersion) {
     HWND sheet = host.Show();
     HWND dialog = faxtest::PageDialog(sheet);
     ASSERT_NE(dialog, nullptr);
+    ExpectControlsCentredInPage(dialog);
     EXPECT_EQ(faxtest::ItemText(dialog, 5908), u"Quorel CedarFX Fax");
     EXPECT_EQ(faxtest::ItemText(dialog, 5909), u"2.4.1.5");
     EXPECT_EQ(faxtest::ItemText(dialog, 5101), u"Quorel support on the web");
