@@ -18,6 +18,12 @@ SUBSTITUTES = {
     # Uniscribe's fallback face for Arabic and Hebrew.
     "Microsoft Sans Serif": "DejaVu Sans",
 }
+# Faces of the built-in watermarks, replaced inside Wine's font list (HKCU Software\Wine\Fonts\Replacements):
+# a replaced face is listed as a TrueType family of its own name, which a substitute is not.
+REPLACEMENTS = {
+    "Arial": "DejaVu Sans",
+    "\u5fae\u8f6f\u96c5\u9ed1": "WenQuanYi Zen Hei",  # the Chinese default face of a new text watermark
+}
 
 
 def multi_sz(text):
@@ -41,6 +47,9 @@ for face in LINKED_FACES:
     lines.append('"%s"=%s' % (face, multi_sz(FONT_LINKS)))
 lines += ["", r"[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]"]
 for face, real in SUBSTITUTES.items():
+    lines.append('"%s"="%s"' % (face, real))
+lines += ["", r"[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]"]
+for face, real in REPLACEMENTS.items():
     lines.append('"%s"="%s"' % (face, real))
 lines.append("")
 with open(sys.argv[1], "w", encoding="utf-16") as f:

@@ -11,7 +11,7 @@
 namespace {
 
 WatermarkRecord MakeBuiltin(int16_t id, int16_t type, const WCHAR* name, const WCHAR* text, int16_t size,
-                            int16_t check1209, int16_t angle, int16_t value, int16_t faceChosen)
+                            int16_t lighten, int16_t angle, int16_t imageScale, int16_t faceChosen)
 {
     WatermarkRecord record = {};
     record.id = id;
@@ -20,23 +20,34 @@ WatermarkRecord MakeBuiltin(int16_t id, int16_t type, const WCHAR* name, const W
     lstrcpynW(record.text, text, 65);
     lstrcpynW(record.faceName, L"Arial", 32);
     record.fontSize = size;
-    record.check1209 = check1209;
+    record.lighten = lighten;
     record.angle = angle;
-    record.value = value;
+    record.imageScale = imageScale;
     record.position = 5;
     record.faceChosen = faceChosen;
-    record.xPercent = 50;
-    record.yPercent = 50;
-    record.comboItem1393 = 1;
+    record.posX = 50;
+    record.posY = 50;
+    record.density = 1;
     return record;
 }
 
-WatermarkRecord g_builtins[3] = {
+WatermarkRecord MakeNewBitmapTemplate()
+{
+    WatermarkRecord record = MakeBuiltin(3, 2, L"<New>", L"", 72, 1, 0, 100, 1);
+    record.faceName[0] = 0;
+    record.posX = record.posY = 0;
+    return record;
+}
+
+WatermarkRecord g_builtins[kBuiltinWatermarkRows] = {
     MakeBuiltin(0, 0, L"[No Watermark]", L"", 54, 0, 0, 100, 0),
     MakeBuiltin(1, 1, L"Confidential", L"Confidential", 114, 1, 45, 0, 1),
     MakeBuiltin(2, 1, L"Watermark", L"Watermark", 114, 1, 45, 0, 1),
+    MakeBuiltin(3, 1, L"<New>", L"<New>", 72, 1, 0, 0, 1),
+    MakeNewBitmapTemplate(),
 };
 volatile LONG g_builtinNamed;
+SRWLOCK g_builtinLock = SRWLOCK_INIT;
 
 template <size_t N>
 void Terminate(WCHAR (&text)[N], size_t at = N - 1)
@@ -72,17 +83,17 @@ void ValidateWatermark(WatermarkRecord& w)
     Clamp(w.type, 0, 2, 0);
     TerminateWatermarkStrings(&w);
     Clamp(w.fontSize, 6, 600, 72);
-    Clamp(w.check1243, 0, 1, 0);
-    Clamp(w.check1244, 0, 1, 0);
-    Clamp(w.check1209, 0, 1, 0);
-    Clamp(w.option, 0, 2, 0);
+    Clamp(w.bold, 0, 1, 0);
+    Clamp(w.italic, 0, 1, 0);
+    Clamp(w.lighten, 0, 1, 0);
+    Clamp(w.frameStyle, 0, 2, 0);
     Clamp(w.angle, -90, 90, 0);
-    Clamp(w.value, 0, 1000, 0);
+    Clamp(w.imageScale, 0, 1000, 0);
     Clamp(w.position, 0, 10, 0);
-    Clamp(w.flag, 0, 1, 0);
+    Clamp(w.tile, 0, 1, 0);
     Clamp(w.faceChosen, 0, 1, 0);
-    if (w.color > 0xFFFFFF)
-        w.color = 0x33FF;
+    if (w.colour > 0xFFFFFF)
+        w.colour = 0x33FF;
     Clamp(w.value07, 0, 7, 0);
 }
 
@@ -158,6 +169,28 @@ void MergePublicFields(Pcl6Devmode* target, const DEVMODEW* in)
 
 const WatermarkRecord* BuiltinWatermarks() { return g_builtins; }
 
+WatermarkRecord BuiltinWatermark(int row)
+{
+    AcquireSRWLockShared(&g_builtinLock);
+    WatermarkRecord record = g_builtins[row];
+    ReleaseSRWLockShared(&g_builtinLock);
+    return record;
+}
+
+void LocalizeBuiltinWatermarks(const WCHAR* noWatermark, const WCHAR* newLabel)
+{
+    AcquireSRWLockExclusive(&g_builtinLock);
+    for (WatermarkRecord& record : g_builtins) {
+        if (noWatermark && noWatermark[0] && !lstrcmpW(record.name, L"[No Watermark]"))
+            lstrcpynW(record.name, noWatermark, 32);
+        if (newLabel && newLabel[0] && !lstrcmpW(record.name, L"<New>"))
+            lstrcpynW(record.name, newLabel, 32);
+        if (newLabel && newLabel[0] && !lstrcmpW(record.text, L"<New>"))
+            lstrcpynW(record.text, newLabel, 32);
+    }
+    ReleaseSRWLockExclusive(&g_builtinLock);
+}
+
 HRESULT InitPublicDevmode(DEVMODEW* dm, const WCHAR* name)
 {
     if (!dm)
@@ -230,9 +263,9 @@ HRESULT InitPrivateDevmode(PrivateDevmode* p, const WCHAR* driverName)
     if (InterlockedCompareExchange(&g_builtinNamed, 1, 0) == 0) {
         WCHAR name[32];
         if (LoadResString(resources, 146, name, 32) > 0)
-            lstrcpynW(g_builtins[0].name, name, 32);
+            LocalizeBuiltinWatermarks(name, nullptr);
     }
-    p->WatermarkData = g_builtins[0];
+    p->WatermarkData = BuiltinWatermark(0);
     if (resources)
         FreeLibrary(resources);
     return S_OK;

@@ -28,20 +28,20 @@ struct WatermarkRecord {
     WCHAR faceName[32];
     WCHAR bitmapPath[260];
     int16_t fontSize;        // points
-    int16_t check1243;       // check boxes of the text watermark dialog
-    int16_t check1244;
-    int16_t check1209;       // check box of the image watermark dialog
-    int16_t option;          // 0..2
+    int16_t bold;            // 0 or 1
+    int16_t italic;
+    int16_t lighten;         // bitmap: lightened and transparent; text: drawn in grey
+    int16_t frameStyle;      // 0 none, 1 circle, 2 rectangle around the text
     int16_t angle;           // degrees, -90..90
-    int16_t value;           // 0..1000
+    int16_t imageScale;      // bitmap size in percent of its size at 96 dpi, 0..1000
     int16_t position;        // 1..9 grid position, 10 free position
-    int16_t flag;
+    int16_t tile;            // nonzero repeats the mark over the page
     int16_t faceChosen;      // 1 once the user picked a face
-    uint32_t color;          // RGB
+    uint32_t colour;         // RGB
     int16_t value07;         // 0..7
-    int16_t xPercent;        // free position, 50 = centre
-    int16_t yPercent;
-    int16_t comboItem1393;
+    int16_t posX;            // free position (10) in percent, 50 = centre
+    int16_t posY;
+    int16_t density;         // 0..3 grey levels, 4 black
 };
 
 struct PrivateDevmode {
@@ -60,7 +60,7 @@ struct PrivateDevmode {
     int16_t PageOrder;
     int16_t PageBorder;
     int16_t MixedOrient;
-    int16_t reserved292;
+    int16_t WatermarkBlocked;   // nonzero: the document's watermark may not be changed (a merged DEVMODE's)
     int16_t PosterPrint;
     int16_t PosterType;
     int16_t CropMarks;
@@ -129,7 +129,10 @@ struct PrivateDevmode {
     CustomPaperRecord CustomPaperSize[20];
     int32_t UseSoftFont;
     int32_t SoftFontBMP;
-    BYTE reserved4860[8];
+    uint8_t ExtraChoiceIndex;   // display-only values a merged DEVMODE may carry
+    BYTE reserved4861;
+    int16_t ExtraPercentTenths;
+    BYTE reserved4864[4];
     int32_t SecurePrintOn;
     WCHAR SecurePrintPassword[5];
     WCHAR SecureUserName[33];
@@ -160,20 +163,21 @@ static_assert(offsetof(CustomPaperRecord, lengthDots) == 68);
 static_assert(sizeof(WatermarkRecord) == 816);
 static_assert(offsetof(WatermarkRecord, name) == 4 && offsetof(WatermarkRecord, text) == 70);
 static_assert(offsetof(WatermarkRecord, faceName) == 200 && offsetof(WatermarkRecord, bitmapPath) == 264);
-static_assert(offsetof(WatermarkRecord, fontSize) == 784 && offsetof(WatermarkRecord, check1243) == 786);
-static_assert(offsetof(WatermarkRecord, check1244) == 788 && offsetof(WatermarkRecord, check1209) == 790);
-static_assert(offsetof(WatermarkRecord, option) == 792 && offsetof(WatermarkRecord, angle) == 794);
-static_assert(offsetof(WatermarkRecord, value) == 796 && offsetof(WatermarkRecord, position) == 798);
-static_assert(offsetof(WatermarkRecord, flag) == 800 && offsetof(WatermarkRecord, faceChosen) == 802);
-static_assert(offsetof(WatermarkRecord, color) == 804 && offsetof(WatermarkRecord, value07) == 808);
-static_assert(offsetof(WatermarkRecord, xPercent) == 810 && offsetof(WatermarkRecord, yPercent) == 812);
-static_assert(offsetof(WatermarkRecord, comboItem1393) == 814);
+static_assert(offsetof(WatermarkRecord, fontSize) == 784 && offsetof(WatermarkRecord, bold) == 786);
+static_assert(offsetof(WatermarkRecord, italic) == 788 && offsetof(WatermarkRecord, lighten) == 790);
+static_assert(offsetof(WatermarkRecord, frameStyle) == 792 && offsetof(WatermarkRecord, angle) == 794);
+static_assert(offsetof(WatermarkRecord, imageScale) == 796 && offsetof(WatermarkRecord, position) == 798);
+static_assert(offsetof(WatermarkRecord, tile) == 800 && offsetof(WatermarkRecord, faceChosen) == 802);
+static_assert(offsetof(WatermarkRecord, colour) == 804 && offsetof(WatermarkRecord, value07) == 808);
+static_assert(offsetof(WatermarkRecord, posX) == 810 && offsetof(WatermarkRecord, posY) == 812);
+static_assert(offsetof(WatermarkRecord, density) == 814);
 
 #define QO_PRIV_AT(field, offset) static_assert(offsetof(PrivateDevmode, field) == offset, #field)
 QO_PRIV_AT(ColorMode, 4);          QO_PRIV_AT(Duplex, 6);             QO_PRIV_AT(DuplexIndex, 8);
 QO_PRIV_AT(Opposite, 10);          QO_PRIV_AT(QualityCheck, 268);     QO_PRIV_AT(OutputSize, 272);       QO_PRIV_AT(ScaleFlag, 276);
 QO_PRIV_AT(ScaleRadio, 280);       QO_PRIV_AT(MultipleUp, 284);       QO_PRIV_AT(PageOrder, 286);
-QO_PRIV_AT(PageBorder, 288);       QO_PRIV_AT(MixedOrient, 290);      QO_PRIV_AT(PosterPrint, 294);
+QO_PRIV_AT(PageBorder, 288);       QO_PRIV_AT(MixedOrient, 290);      QO_PRIV_AT(WatermarkBlocked, 292);
+QO_PRIV_AT(PosterPrint, 294);
 QO_PRIV_AT(PosterType, 296);       QO_PRIV_AT(CropMarks, 298);        QO_PRIV_AT(SourceTray, 300);
 QO_PRIV_AT(Rotate, 302);           QO_PRIV_AT(FeedOrient, 304);       QO_PRIV_AT(ManualDuplex, 306);
 QO_PRIV_AT(Mismatch, 308);         QO_PRIV_AT(BookletPrint, 310);     QO_PRIV_AT(BookletBinding, 312);
@@ -195,7 +199,8 @@ QO_PRIV_AT(WatermarkData, 1968);   QO_PRIV_AT(reserved2784, 2784);    QO_PRIV_AT
 QO_PRIV_AT(OverlayFileName, 2790); QO_PRIV_AT(HeaderFontName, 3310);  QO_PRIV_AT(HeaderFontSize, 3374);
 QO_PRIV_AT(HeaderBold, 3376);      QO_PRIV_AT(HeaderItalic, 3378);    QO_PRIV_AT(HeaderColor, 3380);
 QO_PRIV_AT(HeaderColorIndex, 3384); QO_PRIV_AT(PrintItems, 3386);     QO_PRIV_AT(CustomPaperSize, 3412);
-QO_PRIV_AT(UseSoftFont, 4852);     QO_PRIV_AT(SoftFontBMP, 4856);     QO_PRIV_AT(SecurePrintOn, 4868);
+QO_PRIV_AT(UseSoftFont, 4852);     QO_PRIV_AT(SoftFontBMP, 4856);     QO_PRIV_AT(ExtraChoiceIndex, 4860);
+QO_PRIV_AT(ExtraPercentTenths, 4862); QO_PRIV_AT(SecurePrintOn, 4868);
 QO_PRIV_AT(SecurePrintPassword, 4872); QO_PRIV_AT(SecureUserName, 4882); QO_PRIV_AT(SecureJobName, 4948);
 QO_PRIV_AT(SecureJobInfoOn, 5048);
 #undef QO_PRIV_AT
@@ -235,6 +240,14 @@ BOOL Pcl6ConvertDevMode(const WCHAR* printerName, const DEVMODEW* pdmIn, DEVMODE
 // 600-dpi dots to tenths of a millimetre, rounded.
 inline int DotsToTenthMm(int dots) { return static_cast<int>(dots * 254.0 / 600.0 + 0.5); }
 
-// The built-in watermark records {no watermark, "Confidential", "Watermark"}. Record 0's name is replaced
-// by resource string 146 the first time a private part is defaulted in the process.
+// The built-in watermark records: rows 0-2 {no watermark, "Confidential", "Watermark"}, which seed an empty
+// store, then the templates of a new text (3) and a new bitmap watermark (4). Row 0's name is replaced by
+// resource string 146 the first time a private part is defaulted in the process; the pages localise the
+// "<New>" labels.
+constexpr int kBuiltinWatermarkRows = 5;
 const WatermarkRecord* BuiltinWatermarks();
+// A copy of one row, taken under the lock that LocalizeBuiltinWatermarks writes under.
+WatermarkRecord BuiltinWatermark(int row);
+// Replaces the name "[No Watermark]" by noWatermark and the name and text "<New>" by newLabel in every row
+// (each cut to 31 characters); a null or empty label leaves its rows alone.
+void LocalizeBuiltinWatermarks(const WCHAR* noWatermark, const WCHAR* newLabel);

@@ -168,18 +168,18 @@ void FillWatermark(const Pdev& pdev, BYTE* out)
     memcpy(out + 124, r.text, sizeof(r.text) - sizeof(WCHAR));
     if (bitmap) memcpy(out + 524, r.bitmapPath, sizeof(r.bitmapPath) - sizeof(WCHAR));
     else memcpy(out + 524, r.faceName, sizeof(r.faceName) - sizeof(WCHAR));
-    put32(1048, r.color);
-    put16(1122, bitmap ? r.value : r.fontSize);
+    put32(1048, r.colour);
+    put16(1122, bitmap ? r.imageScale : r.fontSize);
     put16(1132, r.position);
     put16(1134, r.angle);
     out[1136] = bitmap ? 1 : 0;
-    out[1140] = r.check1244 ? 1 : 0;
-    out[1141] = r.check1243 ? 1 : 0;
-    out[1142] = bitmap && r.check1209 ? 1 : 0;
-    out[1143] = BYTE(r.option);
-    put32(1144, r.flag ? 1 : 0);
-    put32(1148, uint32_t(int32_t(r.xPercent)));
-    put32(1152, uint32_t(int32_t(r.yPercent)));
+    out[1140] = r.italic ? 1 : 0;
+    out[1141] = r.bold ? 1 : 0;
+    out[1142] = bitmap && r.lighten ? 1 : 0;
+    out[1143] = BYTE(r.frameStyle);
+    put32(1144, r.tile ? 1 : 0);
+    put32(1148, uint32_t(int32_t(r.posX)));
+    put32(1152, uint32_t(int32_t(r.posY)));
 }
 
 // The bits of the page DC's bitmap (the host's page), or null.

@@ -222,7 +222,7 @@ void StoreKnownRecords()
     ASSERT_EQ(CustomPaperStore().Save(L"Photo", &paper, sizeof paper), 1);
     WatermarkRecord mark = Watermark(5, L"Secret", L"Top <endobj>\n secret>");
     mark.angle = -45;
-    mark.color = 0xFF;
+    mark.colour = 0xFF;
     ASSERT_EQ(AddWatermark(mark), 1);
 }
 
@@ -252,7 +252,7 @@ TEST_F(SettingsFile, PythonReadsWhatTheStoresWriteAndTheStoresReadWhatPythonWrit
     std::vector<WatermarkRecord> marks = LoadAllWatermarks();
     ASSERT_EQ(marks.size(), 3u);
     EXPECT_EQ(qo::U16(marks[1].text), u"from <endobj>\n python >");
-    EXPECT_EQ(marks[1].color, 0xFF00u);
+    EXPECT_EQ(marks[1].colour, 0xFF00u);
     EXPECT_EQ(qo::U16(marks[2].name), std::u16string(32, u'W'));
     EXPECT_EQ(qo::U16(marks[2].text), std::u16string(64, u'T'));
     // And the file the code writes after that still reads in Python.

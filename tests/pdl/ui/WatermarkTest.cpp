@@ -303,7 +303,7 @@ TEST_F(WatermarkPrintTest, JobDevmodeWatermarkOnTheFirstPageOnly)
     lstrcpynW(w.faceName, L"Arial", 32);
     w.fontSize = 54;
     w.position = 5;
-    w.color = 0x575757;
+    w.colour = 0x575757;
     dm.priv.FirstPageOnly = 1;
     wmtest::Printed printed;
     std::string why;
