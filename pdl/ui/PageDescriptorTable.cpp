@@ -2,6 +2,7 @@
 
 #include "DriverUiContext.h"
 #include "PropertySheets.h"
+#include "WatermarkPage.h"
 
 #include <commctrl.h>
 #include <prsht.h>
@@ -26,7 +27,7 @@ const PageDescriptor PageDescriptorTable[kDocumentPageCount] = {
     {111, 106, Placeholder<1>},    // Basic
     {693, 216, Placeholder<2>},    // Paper
     {626, 126, Placeholder<3>},    // Layout
-    {645, 142, Placeholder<4>},    // Watermark
+    {645, 142, WatermarkPageProc}, // Watermark
     {1069, 178, Placeholder<5>},   // Secure print
 };
 

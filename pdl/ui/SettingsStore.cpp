@@ -3,6 +3,8 @@
 #include "CfgFile.h"
 #include "UserSettingsFile.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -259,8 +261,10 @@ std::vector<WatermarkRecord> LoadAllWatermarks()
     WatermarkStore store;
     store.Init();
     if (store.Count() == 0)
-        for (int i = 0; i < 3; ++i)
-            store.Save(BuiltinWatermarks()[i].name, &BuiltinWatermarks()[i], sizeof(WatermarkRecord));
+        for (int i = 0; i < 3; ++i) {
+            const WatermarkRecord seed = BuiltinWatermark(i);
+            store.Save(seed.name, &seed, sizeof seed);
+        }
     return LoadAllRecords<WatermarkRecord>(store);
 }
 
@@ -284,17 +288,60 @@ int AddWatermark(const WatermarkRecord& record)
 
 int UpdateWatermark(const WatermarkRecord& record)
 {
+    return WatermarkStore().Replace(record);
+}
+
+namespace {
+
+// The id of a stored watermark record; records of another size sort after every watermark.
+int StoredWatermarkId(const CfgObject& child)
+{
+    if (child.dataLength != static_cast<int32_t>(sizeof(WatermarkRecord)) ||
+        child.data.size() < sizeof(WatermarkRecord))
+        return 0x10000;
+    int16_t id;
+    memcpy(&id, child.data.data() + offsetof(WatermarkRecord, id), sizeof id);
+    return id;
+}
+
+}  // namespace
+
+int WatermarkStore::SortById()
+{
     auto lock = LockSettingsFile();
-    WatermarkStore store;
-    NameList names;
-    int count = store.List(&names, NameList::kSlots);
-    int result = 0;
-    for (int i = 0; i < count; ++i) {
-        WatermarkRecord stored;
-        if (store.Load(names.names[i], &stored, sizeof stored) && stored.id == record.id) {
-            store.Remove(names.names[i]);
-            result = AddWatermark(record);
-        }
-    }
-    return result;
+    StoreCall call(container_);
+    CfgObject* container = call.Container();
+    if (!container)
+        return 0;
+    auto& children = container->children;
+    auto byId = [](const std::unique_ptr<CfgObject>& a, const std::unique_ptr<CfgObject>& b) {
+        return StoredWatermarkId(*a) < StoredWatermarkId(*b);
+    };
+    if (std::is_sorted(children.begin(), children.end(), byId))
+        return 1;
+    std::stable_sort(children.begin(), children.end(), byId);
+    return call.Save() ? 1 : 0;
+}
+
+int WatermarkStore::Replace(const WatermarkRecord& record)
+{
+    WCHAR stored[kMaxNameChars];
+    if (!StoredName(record.name, stored))
+        return 0;
+    auto lock = LockSettingsFile();
+    StoreCall call(container_);
+    CfgObject* container = call.Container();
+    if (!container)
+        return 0;
+    auto& children = container->children;
+    const auto old = std::find_if(children.begin(), children.end(),
+                                  [&](const std::unique_ptr<CfgObject>& child) { return StoredWatermarkId(*child) == record.id; });
+    if (old == children.end())
+        return 0;
+    children.erase(old);
+    // A record of the new name (another id) gives way, as a save under that name always did.
+    CfgRemoveChild(container, stored);
+    if (!CfgAddChild(container, stored, "binary", &record, sizeof record))
+        return 0;
+    return call.Save() ? 1 : 0;
 }

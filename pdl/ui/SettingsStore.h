@@ -67,6 +67,12 @@ protected:
 class WatermarkStore : public SettingsStore {
 public:
     WatermarkStore() : SettingsStore("watermarksetting") {}
+    // Puts the records in ascending id order (equal ids keep their order) with one save of the file; 1 when
+    // they are in order afterwards. On failure the file stays as it was.
+    int SortById();
+    // Replaces the record of record.id by record (under its own name) with one save; 0, and the file as it
+    // was, when no record has that id or the save fails.
+    int Replace(const WatermarkRecord& record);
 
 protected:
     void Loaded(void* out, const std::vector<BYTE>& record, int size) override;

@@ -186,6 +186,61 @@ def info_icon(size):
     return c
 
 
+def watermark_page(kind):
+    """A page with a watermark across it: kind "text" (slanted letters) or "bitmap" (a small picture)."""
+    c = Canvas(36, 36)
+    page(c, 7, 2, 29, 34, "", lines=True)
+    if kind == "text":
+        for i, y in enumerate(range(25, 9, -4)):
+            c.line(11 + 4 * i, y, 14 + 4 * i, y - 3, BLUE, 2)
+    else:
+        c.rect(11, 11, 25, 25, PALE)
+        c.frame(11, 11, 25, 25, BLUE)
+        for i in range(6):  # a hill
+            c.rect(13 + i, 22 - i, 23 - i, 23 - i + 1, BLUE)
+        c.disc(21, 14, 1, BLUE)
+    return c
+
+
+def letter_picture():
+    """The letter of the text's style (text watermark dialog)."""
+    c = Canvas(24, 22)
+    c.text(4, 4, "A", INK, 2)
+    c.rect(16, 16, 22, 18, BLUE)
+    return c
+
+
+def angle_picture():
+    c = Canvas(36, 30)
+    c.rect(4, 25, 32, 26, INK)
+    c.line(4, 25, 26, 5, BLUE, 2)
+    for i in range(6):  # the arc of the angle
+        c.put(15 + i // 2, 24 - i, INK)
+    return c
+
+
+def position_picture():
+    """The nine places of a mark on a page."""
+    c = Canvas(36, 36)
+    page(c, 8, 2, 28, 34, "", framed=True, lines=False)
+    for row in range(3):
+        for col in range(3):
+            x, y = 11 + 6 * col, 6 + 10 * row
+            c.rect(x, y, x + 3, y + 3, BLUE if (row, col) == (1, 1) else LINE)
+    return c
+
+
+def bitmap_file_picture(lightened):
+    c = Canvas(36, 36)
+    c.rect(6, 4, 30, 32, WHITE)
+    c.frame(6, 4, 30, 32, INK)
+    ink = (170, 190, 225) if lightened else BLUE
+    for i in range(8):
+        c.rect(9 + i, 26 - i, 27 - i, 27 - i, ink)
+    c.disc(23, 11, 2, ink)
+    return c
+
+
 def pictures():
     found = {}
     for block, table in enumerate(LAYOUTS):
@@ -205,6 +260,13 @@ def pictures():
     found[5008] = collate_picture(True, True)
     found[5021] = collate_picture(False, True)
     found[901] = feed_picture(False)
+    found[4031] = watermark_page("text")
+    found[4032] = watermark_page("bitmap")
+    found[4052] = letter_picture()
+    found[4053] = angle_picture()
+    found[4054] = position_picture()
+    found[4055] = bitmap_file_picture(False)
+    found[4056] = bitmap_file_picture(True)
     found[119] = paper_picture(0)
     found[120] = paper_picture(1)
     return found

@@ -185,6 +185,90 @@ void FillJob2(const SpoolJob& job, DWORD position, JOB_INFO_2W* out, InfoPacker&
     if (out) *out = info;
 }
 
+// Wine keeps no printer connections: a local printer counts as the connection to its print server when
+// HKCU "Printers\Connections" has the key ",,<server>,<printer>" (the form a Windows client keeps).
+bool ConnectionServer(const std::u16string& printer, std::u16string* server)
+{
+    HKEY connections;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Printers\\Connections", 0, KEY_READ, &connections) != ERROR_SUCCESS)
+        return false;
+    bool found = false;
+    WCHAR key[520];
+    for (DWORD i = 0;; ++i) {
+        DWORD chars = 520;
+        if (RegEnumKeyExW(connections, i, key, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        std::u16string text = qo::U16(key);
+        if (text.size() < 3 || text.compare(0, 2, u",,") != 0) continue;
+        const size_t comma = text.find(u',', 2);
+        if (comma == std::u16string::npos || comma == 2) continue;
+        if (!lstrcmpiW(qo::W(text.substr(comma + 1)), qo::W(printer))) {
+            *server = text.substr(2, comma - 2);
+            found = true;
+            break;
+        }
+    }
+    RegCloseKey(connections);
+    return found;
+}
+
+// Copies Wine's answer (block, size own) into the caller's buffer with the connection's names: pointers into
+// the block move with it, the new strings follow it.
+BOOL AnswerAsConnection(DWORD level, const std::vector<BYTE>& block, DWORD own, const std::u16string& server,
+                        LPBYTE buffer, DWORD size, LPDWORD needed)
+{
+    const std::u16string serverName = u"\\\\" + server;
+    std::u16string printerName;
+    {
+        const WCHAR* name = level == 1 ? reinterpret_cast<const PRINTER_INFO_1W*>(block.data())->pName
+                                       : reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->pPrinterName;
+        printerName = serverName + u"\\" + qo::U16(name);
+    }
+    const DWORD start = (own + 1) & ~1u;
+    const DWORD total = start + DWORD((serverName.size() + 1 + printerName.size() + 1) * sizeof(WCHAR));
+    *needed = total;
+    if (!buffer || size < total) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    memcpy(buffer, block.data(), own);
+    const BYTE* low = block.data();
+    const BYTE* high = block.data() + own;
+    auto relocate = [&](LPWSTR* field) {
+        const BYTE* at = reinterpret_cast<const BYTE*>(*field);
+        if (at >= low && at < high) *field = reinterpret_cast<LPWSTR>(buffer + (at - low));
+    };
+    auto* strings = reinterpret_cast<WCHAR*>(buffer + start);
+    memcpy(strings, serverName.c_str(), (serverName.size() + 1) * sizeof(WCHAR));
+    WCHAR* fullName = strings + serverName.size() + 1;
+    memcpy(fullName, printerName.c_str(), (printerName.size() + 1) * sizeof(WCHAR));
+    if (level == 1) {
+        auto* info = reinterpret_cast<PRINTER_INFO_1W*>(buffer);
+        relocate(&info->pDescription);
+        relocate(&info->pComment);
+        info->pName = fullName;
+        return TRUE;
+    }
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer);
+    const std::u16string local = qo::U16(reinterpret_cast<const PRINTER_INFO_2W*>(low)->pPrinterName);
+    for (LPWSTR* field : {&info->pShareName, &info->pPortName, &info->pDriverName, &info->pComment,
+                          &info->pLocation, &info->pSepFile, &info->pPrintProcessor, &info->pDatatype,
+                          &info->pParameters})
+        relocate(field);
+    if (info->pDevMode) {
+        const BYTE* at = reinterpret_cast<const BYTE*>(info->pDevMode);
+        if (at >= low && at < high) info->pDevMode = reinterpret_cast<DEVMODEW*>(buffer + (at - low));
+    }
+    if (info->pSecurityDescriptor) {
+        const BYTE* at = reinterpret_cast<const BYTE*>(info->pSecurityDescriptor);
+        if (at >= low && at < high) info->pSecurityDescriptor = buffer + (at - low);
+    }
+    info->pServerName = strings;
+    info->pPrinterName = fullName;
+    info->Attributes = (info->Attributes & ~PRINTER_ATTRIBUTE_LOCAL) | PRINTER_ATTRIBUTE_NETWORK;
+    info->cJobs = (DWORD)JobsOf(local).size();
+    return TRUE;
+}
+
 }  // namespace
 
 namespace qo::spool {
@@ -445,9 +529,23 @@ BOOL WINAPI QoEnumJobsW(HANDLE printer, DWORD firstJob, DWORD noJobs, DWORD leve
     return TRUE;
 }
 
-// PRINTER_INFO_2's job count: the jobs of the printer in every process of the prefix.
+// PRINTER_INFO_2's job count: the jobs of the printer in every process of the prefix. A printer that is a
+// connection to a print server (ConnectionServer) answers at levels 1 and 2 as it would on a client: its name
+// is \\server\printer and level 2 names the server.
 BOOL WINAPI QoGetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed)
 {
+    if ((level == 1 || level == 2) && needed) {
+        DWORD own = 0;
+        GetPrinterW(printer, level, nullptr, 0, &own);
+        std::vector<BYTE> block(own ? own : 1);
+        if (own && GetPrinterW(printer, level, block.data(), own, &own)) {
+            const WCHAR* name = level == 1 ? reinterpret_cast<PRINTER_INFO_1W*>(block.data())->pName
+                                           : reinterpret_cast<PRINTER_INFO_2W*>(block.data())->pPrinterName;
+            std::u16string server;
+            if (name && ConnectionServer(qo::U16(name), &server))
+                return AnswerAsConnection(level, block, own, server, buffer, size, needed);
+        }
+    }
     if (!GetPrinterW(printer, level, buffer, size, needed)) return FALSE;
     if (level == 2 && buffer) {
         auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer);

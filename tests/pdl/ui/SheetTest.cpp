@@ -478,7 +478,8 @@ TEST_F(SheetHostProcess, ReadOnlySheetDisablesThePages)
         HANDLE process = Start(std::u16string(readOnly ? u"--read-only " : u"") + Quoted(kSeriesPrinter));
         std::vector<HWND> sheets = Sheets(Caption(kSeriesPrinter), 1);
         ASSERT_EQ(sheets.size(), 1u);
-        for (int index : {0, 3}) {
+        // Pages that still run the placeholder procedure (the Watermark page disables its own controls).
+        for (int index : {0, 4}) {
             SendMessageW(sheets[0], PSM_SETCURSEL, index, 0);
             HWND page = reinterpret_cast<HWND>(SendMessageW(sheets[0], PSM_GETCURRENTPAGEHWND, 0, 0));
             EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, 1000)) != 0, !readOnly) << "page " << index;

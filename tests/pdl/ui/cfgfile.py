@@ -9,6 +9,8 @@ objects, then "<endobj>" and LF. Names are UTF-8.
                                  gives the file's bytes back
   cfgfile.py add-records FILE    adds records of its own (replacing the file through a temporary file)
   cfgfile.py check-profiles FILE COUNT   checks that FILE parses and holds profiles P00..P(COUNT-1)
+  cfgfile.py check-watermarks FILE ID|NAME[|TEXT] ...   checks that the watermark records are exactly these,
+                                 in this order (an 816-byte record each, named as its record says)
 """
 import os
 import re
@@ -185,6 +187,22 @@ def check_profiles(path, count):
         assert "P%02d" % i in names, names
 
 
+def check_watermarks(path, expected):
+    root = parse(open(path, "rb").read())
+    marks = containers(root).child("watermarksetting").children
+    found = []
+    for mark in marks:
+        assert mark.type == "binary" and len(mark.data) == 816, (mark.name, mark.type, len(mark.data))
+        assert wide(mark.data, 4, 33) == mark.name, (mark.name, wide(mark.data, 4, 33))
+        found.append((struct.unpack_from("<h", mark.data, 0)[0], mark.name, wide(mark.data, 70, 65)))
+    for item, (mark_id, name, text) in zip(expected, found):
+        parts = item.split("|", 2)
+        assert (int(parts[0]), parts[1]) == (mark_id, name), (expected, found)
+        if len(parts) == 3:
+            assert parts[2] == text, (parts[2], text)
+    assert len(expected) == len(found), (expected, found)
+
+
 def main():
     command, path = sys.argv[1], sys.argv[2]
     if command == "check-stores":
@@ -193,6 +211,8 @@ def main():
         add_records(path)
     elif command == "check-profiles":
         check_profiles(path, int(sys.argv[3]))
+    elif command == "check-watermarks":
+        check_watermarks(path, sys.argv[3:])
     else:
         raise SystemExit("unknown command " + command)
     print("cfgfile.py %s: ok" % command)

@@ -5,6 +5,7 @@
   devmode.py hostile FILE                         writes a default-shaped record with every repaired field
                                                   out of its range (and unterminated strings)
   devmode.py repaired FILE                        checks the record the driver repaired from that
+  devmode.py watermark FILE ID TYPE NAME TEXT FACE   checks the current watermark (WatermarkData) of a record
 """
 import struct
 import sys
@@ -181,6 +182,14 @@ def check_repaired(path):
         check(wide(d, base + 4, 26) == "y" * 24, "custom paper %d name cut to 24" % n)
 
 
+def check_watermark(path, mark_id, mark_type, name, text, face):
+    d = open(path, "rb").read()
+    check(len(d) == 5272 and d[P:P + 4] == b"PRIV", "a PCL6 DEVMODE")
+    w = P + WM
+    found = (get(d, w, "h"), get(d, w + 2, "h"), wide(d, w + 4, 33), wide(d, w + 70, 65), wide(d, w + 200, 32))
+    check(found == (int(mark_id), int(mark_type), name, text, face), "WatermarkData is %r" % (found,))
+
+
 def main():
     command = sys.argv[1]
     if command == "defaults":
@@ -189,6 +198,8 @@ def main():
         hostile(sys.argv[2])
     elif command == "repaired":
         check_repaired(sys.argv[2])
+    elif command == "watermark":
+        check_watermark(*sys.argv[2:8])
     else:
         raise SystemExit("unknown command " + command)
     print("devmode.py %s: ok" % command)

@@ -1,0 +1,613 @@
+#include "TextWatermarkDialog.h"
+
+#include "FontFamilyCache.h"
+#include "PageHelpers.h"
+#include "Pcl6Support.h"
+#include "QoWide.h"
+#include "SettingsStore.h"
+#include "WatermarkPage.h"
+#include "WatermarkPreview.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+
+namespace {
+
+enum : int {
+    kName = 1173,
+    kText = 1218,
+    kFace = 1009,
+    kSize = 1010,
+    kDensity = 1393,
+    kBold = 1243,
+    kItalic = 1244,
+    kColour = 1176,
+    kCentre = 1240,
+    kCustom = 1125,
+    kPosX = 1237,
+    kPosXSpin = 1238,
+    kPosY = 1239,
+    kPosYSpin = 1245,
+    kAngle = 1228,
+    kAngleSpin = 1229,
+    kHelp = 1112,
+};
+
+const CaptionRow kCaptions[] = {
+    {1153, 1153}, {1166, 1154}, {1220, 1156}, {1221, 1157}, {1219, 1226}, {1230, 1168}, {1214, 1229},
+    {IDOK, 175},  {IDCANCEL, 176}, {1112, 1041}, {1430, 4047}, {1431, 4048}, {1432, 4049}, {1240, 4050},
+    {1433, 4049}, {1125, 4051}, {1451, 409},
+};
+const struct {
+    UINT stringId;   // 0: the text "12"
+    int points;
+} kSizes[] = {{0, 12}, {243, 24}, {244, 36}, {245, 44}, {246, 54}, {247, 72},
+              {248, 88}, {249, 114}, {250, 140}, {251, 200}, {252, 288}};
+const HelpTopic kEditHelp[] = {
+    {1173, 5001}, {1218, 5002}, {1228, 5003}, {1240, 5004}, {1125, 5004}, {1237, 5004}, {1239, 5004},
+    {1010, 5005}, {1243, 5005}, {1244, 5005}, {1009, 5005}, {1393, 5005},
+};
+const HelpTopic kNewHelp[] = {
+    {1173, 1190}, {1218, 1191}, {1228, 1192}, {1240, 1193}, {1125, 1193}, {1237, 1193}, {1239, 1193},
+    {1010, 1194}, {1243, 1194}, {1244, 1194}, {1009, 1194}, {1393, 1194},
+};
+
+
+
+// A whole number as typed: an optional "-" and digits.
+bool ParseWhole(const WCHAR* text, int* value)
+{
+    const WCHAR* p = text;
+    bool negative = false;
+    if (*p == L'-') {
+        negative = true;
+        ++p;
+    }
+    if (!*p)
+        return false;
+    long result = 0;
+    for (; *p; ++p) {
+        if (*p < L'0' || *p > L'9')
+            return false;
+        result = std::min(result * 10 + (*p - L'0'), 100000L);
+    }
+    *value = static_cast<int>(negative ? -result : result);
+    return true;
+}
+
+int Clamp(int value, int low, int high) { return std::max(low, std::min(high, value)); }
+
+void SetInt(HWND dialog, int id, int value)
+{
+    WCHAR text[16];
+    wsprintfW(text, L"%d", value);
+    SetDlgItemTextW(dialog, id, text);
+}
+
+HFONT CaptionFont(HWND control, bool italic)
+{
+    HDC dc = GetDC(control);
+    const int height = -(12 * GetDeviceCaps(dc, LOGPIXELSY) / 88);
+    ReleaseDC(control, dc);
+    return CreateFontW(height, 0, 0, 0, FW_BOLD, italic, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_ROMAN, L"MS Shell Dlg");
+}
+
+void InitDialog(TextWatermarkDialog* self, HWND dialog, DriverUiContext* ctx, bool edit)
+{
+    WCHAR text[260];
+    LoadPageString(ctx, edit ? 227 : 225, text, 260);
+    SetWindowTextW(dialog, text);
+    SetControlCaptions(dialog, ctx, kCaptions, sizeof kCaptions / sizeof kCaptions[0]);
+    self->record = edit ? CurrentWatermark(ctx) : BuiltinWatermark(3);
+    self->Bind(dialog, ctx, !edit);
+
+    self->previewId = ShowWatermarkPreviewControl(dialog, ctx);
+
+    SendDlgItemMessageW(dialog, kName, EM_LIMITTEXT, 34, 0);
+    SetDlgItemTextW(dialog, kName, self->record.name);
+    lstrcpynW(self->lastName, self->record.name, 100);
+    SendDlgItemMessageW(dialog, kText, EM_LIMITTEXT, 28, 0);
+    SetDlgItemTextW(dialog, kText, self->record.text);
+    FillFaceCombo(dialog, self->record.faceName, !edit);
+
+    SendDlgItemMessageW(dialog, kAngle, EM_LIMITTEXT, 3, 0);
+    SetInt(dialog, kAngle, self->record.angle);
+    SendDlgItemMessageW(dialog, kAngleSpin, UDM_SETRANGE32, WPARAM(-90), 90);
+    SendDlgItemMessageW(dialog, kAngleSpin, UDM_SETPOS32, 0, self->record.angle);
+
+    const bool isCustom = self->record.position != 5;
+    CheckDlgButton(dialog, kCustom, isCustom ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, kCentre, isCustom ? BST_UNCHECKED : BST_CHECKED);
+    for (int id : {kPosX, kPosY, kPosXSpin, kPosYSpin})
+        EnableWindow(GetDlgItem(dialog, id), isCustom);
+    CheckDlgButton(dialog, kBold, self->record.bold ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, kItalic, self->record.italic ? BST_CHECKED : BST_UNCHECKED);
+
+    self->boldFont = CaptionFont(GetDlgItem(dialog, kBold), false);
+    self->italicFont = CaptionFont(GetDlgItem(dialog, kItalic), true);
+    SendDlgItemMessageW(dialog, kBold, WM_SETFONT, reinterpret_cast<WPARAM>(self->boldFont), FALSE);
+    SendDlgItemMessageW(dialog, kItalic, WM_SETFONT, reinterpret_cast<WPARAM>(self->italicFont), FALSE);
+
+    HWND textEdit = GetDlgItem(dialog, kText);
+    SetFocus(textEdit);
+    SendMessageW(textEdit, EM_SETSEL, 0, -1);
+}
+
+void ChooseColour(TextWatermarkDialog* self)
+{
+    static COLORREF custom[16];   // only seeded and read inside this call
+    for (COLORREF& colour : custom)
+        colour = 0xFFFFFF;
+    custom[0] = self->record.colour;
+    CHOOSECOLORW choice = {};
+    choice.lStructSize = sizeof choice;
+    choice.hwndOwner = self->dialog;
+    choice.rgbResult = self->record.colour;
+    choice.lpCustColors = custom;
+    choice.Flags = CC_RGBINIT | CC_FULLOPEN;
+    if (ChooseColorW(&choice)) {
+        self->record.colour = choice.rgbResult;
+        self->Redraw();
+    }
+}
+
+bool Command(TextWatermarkDialog* self, int id, int code, INT_PTR* endWith)
+{
+    HWND dialog = self->dialog;
+    WatermarkRecord& r = self->record;
+    switch (id) {
+    case kText:
+        if (code == EN_CHANGE)
+            self->OnTextChanged();
+        else if (code == EN_KILLFOCUS)
+            self->CommitText();
+        return true;
+    case kName:
+        if (code == EN_CHANGE) {
+            WCHAR name[260];
+            GetDlgItemTextW(dialog, kName, name, 260);
+            char oem[260];
+            if (WideToOem(oem, sizeof oem, name) - 1 > 64)
+                SetDlgItemTextW(dialog, kName, self->lastName);
+            else
+                lstrcpynW(self->lastName, name, 100);
+        } else if (code == EN_KILLFOCUS) {
+            self->CommitName();
+        }
+        return true;
+    case kFace:
+        if (code == CBN_SELCHANGE) {
+            WCHAR face[260] = {};
+            GetComboSelectedText(GetDlgItem(dialog, kFace), face, 260);
+            lstrcpynW(r.faceName, face, 32);
+            r.faceChosen = 1;
+            self->Redraw();
+        }
+        return true;
+    case kSize:
+    case kDensity:
+        if (code == CBN_SELCHANGE) {
+            const LRESULT row = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
+            if (row >= 0) {
+                const auto data = static_cast<int16_t>(SendDlgItemMessageW(dialog, id, CB_GETITEMDATA, row, 0));
+                (id == kSize ? r.fontSize : r.density) = data;
+                self->Redraw();
+            }
+        }
+        return true;
+    case kBold:
+    case kItalic:
+        if (code == BN_CLICKED) {
+            (id == kBold ? r.bold : r.italic) = IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
+            self->Redraw();
+        }
+        return true;
+    case kColour:
+        if (code == BN_CLICKED)
+            ChooseColour(self);
+        return true;
+    case kCentre:
+    case kCustom:
+        if (code == BN_CLICKED)
+            self->SelectPosition(id);
+        return true;
+    case kPosX:
+    case kPosY:
+        if (code == EN_CHANGE)
+            (id == kPosX ? self->posX : self->posY).CheckTyping();
+        else if (code == EN_KILLFOCUS)
+            id == kPosX ? self->CommitPosX() : self->CommitPosY();
+        return true;
+    case kAngle:
+        if (code == EN_CHANGE)
+            self->CheckAngleTyping();
+        else if (code == EN_KILLFOCUS)
+            self->CommitAngle();
+        return true;
+    case kHelp:
+        if (code == BN_CLICKED)
+            ShowPageHelp(dialog, self->isNew ? 4300 : 4100, self->ctx->driverName);
+        return true;
+    case IDOK:
+        if (code == BN_CLICKED) {
+            self->CommitText();
+            INT_PTR result = IDOK;
+            if (self->Save(&result))
+                *endWith = result;
+        }
+        return true;
+    case IDCANCEL:
+        if (code == BN_CLICKED)
+            *endWith = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void StripUnstorableName(WCHAR* name)
+{
+    WCHAR* out = name;
+    for (const WCHAR* in = name; *in; ++in)
+        if (*in != L'>')
+            *out++ = *in;
+    *out = 0;
+    static const WCHAR kTypeTag[] = L",type";
+    for (int i = 0; name[i];) {
+        int matched = 0;
+        while (kTypeTag[matched] && name[i + matched] == kTypeTag[matched])
+            ++matched;
+        if (kTypeTag[matched]) {
+            ++i;
+            continue;
+        }
+        memmove(name + i, name + i + matched, (lstrlenW(name + i + matched) + 1) * sizeof(WCHAR));
+        i = 0;   // what closes up around the cut may spell the tag again
+    }
+}
+
+void MakeUniqueWatermarkName(const std::vector<WatermarkRecord>& stored, const WatermarkRecord& work, bool isNew,
+                             const WCHAR* text, WCHAR (&name)[32])
+{
+    WCHAR base[65];
+    lstrcpynW(base, text, 65);
+    StripUnstorableName(base);
+    lstrcpynW(name, base, 32);
+    auto isEdited = [&](const WatermarkRecord& r) { return !isNew && r.id == work.id; };
+    if (!isNew) {
+        for (const WatermarkRecord& r : stored)
+            if (isEdited(r) && lstrcmpW(r.text, text) == 0) {
+                lstrcpynW(name, r.name, 32);
+                return;
+            }
+    }
+    auto usedByOther = [&](const WCHAR* candidate) {
+        return std::any_of(stored.begin(), stored.end(),
+                           [&](const WatermarkRecord& r) { return !isEdited(r) && lstrcmpW(r.name, candidate) == 0; });
+    };
+    if (!usedByOther(name))
+        return;
+    for (int k = 1; k <= 31; ++k) {
+        WCHAR candidate[100];
+        qo::FormatW(candidate, 100, L"%s~%d", base, k);
+        candidate[31] = 0;
+        if (!usedByOther(candidate)) {
+            lstrcpynW(name, candidate, 32);
+            return;
+        }
+    }
+}
+
+void TextWatermarkDialog::Bind(HWND dialogWindow, DriverUiContext* context, bool create)
+{
+    dialog = dialogWindow;
+    ctx = context;
+    posX.Bind(dialog, kPosX);
+    posX.SetLimits(-0.001f, 100.001f, 0, 3);
+    posY.Bind(dialog, kPosY);
+    posY.SetLimits(-0.001f, 100.001f, 0, 3);
+    angle.Bind(dialog, kAngle);
+    angle.SetLimits(-90.0001f, 90.0001f, 0, 3);
+    angle.negativeAllowed = true;
+    posXSpin.Bind(dialog, kPosXSpin);
+    posXSpin.Attach(&posX);
+    posYSpin.Bind(dialog, kPosYSpin);
+    posYSpin.Attach(&posY);
+    angleSpin.Attach(&angle);
+    name.Bind(dialog, kName);
+    name.maxLength = 64;
+    text.Bind(dialog, kText);
+    text.maxLength = 60;
+    sizeList.Bind(dialog, kSize);
+    densityList.Bind(dialog, kDensity);
+    centre.Bind(dialog, kCentre);
+    custom.Bind(dialog, kCustom);
+    custom.dependents = {&posX, &posY, &posXSpin, &posYSpin};
+    positionGroup.Bind(dialog, kCentre);
+    positionGroup.members.clear();
+    positionGroup.Add(&custom);
+    positionGroup.Add(&centre);
+    isNew = create;
+    if (create)
+        record.id = static_cast<int16_t>(NextWatermarkId());
+
+    SendMessageW(sizeList.window, CB_RESETCONTENT, 0, 0);
+    for (const auto& size : kSizes) {
+        WCHAR label[64] = L"12";
+        if (size.stringId)
+            LoadPageString(ctx, size.stringId, label, 64);
+        const LRESULT row = SendMessageW(sizeList.window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label));
+        if (row >= 0)
+            SendMessageW(sizeList.window, CB_SETITEMDATA, row, size.points);
+    }
+    SendMessageW(densityList.window, CB_RESETCONTENT, 0, 0);
+    for (int level = 0; level < 5; ++level) {
+        WCHAR label[64];
+        LoadPageString(ctx, 413 + level, label, 64);
+        const LRESULT row = SendMessageW(densityList.window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label));
+        if (row >= 0)
+            SendMessageW(densityList.window, CB_SETITEMDATA, row, level);
+    }
+    name.Enable(FALSE);
+    ShowRecord();
+}
+
+void TextWatermarkDialog::ShowRecord()
+{
+    positionGroup.SelectById(record.position == 5 ? kCentre : kCustom);
+    custom.SetChecked(record.position != 5);
+    for (DlgControl* dependent : custom.dependents)
+        dependent->Enable(record.position != 5);
+    SendMessageW(sizeList.window, CB_SETCURSEL, WPARAM(FindComboItemByData(sizeList.window, record.fontSize)), 0);
+    SendMessageW(densityList.window, CB_SETCURSEL, WPARAM(FindComboItemByData(densityList.window, record.density)), 0);
+    posX.SetValue(record.posX);
+    posY.SetValue(record.posY);
+}
+
+void TextWatermarkDialog::Redraw() const
+{
+    if (HWND preview = GetDlgItem(dialog, previewId))
+        InvalidateRect(preview, nullptr, TRUE);
+}
+
+void TextWatermarkDialog::OnTextChanged()
+{
+    WCHAR typed[kControlTextChars];
+    text.GetText(typed);
+    EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+    lstrcpynW(record.text, typed, 65);
+    WCHAR unique[32];
+    MakeUniqueWatermarkName(LoadAllWatermarks(), record, isNew, typed, unique);
+    lstrcpynW(record.name, unique, 33);
+    SetDlgItemTextW(dialog, kName, unique);
+    Redraw();
+}
+
+void TextWatermarkDialog::CommitText()
+{
+    if (GetFocus() == GetDlgItem(dialog, IDCANCEL))
+        return;
+    WCHAR typed[kControlTextChars];
+    if (!text.GetText(typed)) {
+        const WatermarkRecord blank = BuiltinWatermark(3);
+        lstrcpynW(record.text, blank.text, 65);
+        SetDlgItemTextW(dialog, kText, blank.text);
+        return;
+    }
+    if (text.Validate() == 1) {
+        lstrcpynW(record.text, typed, 65);
+        Redraw();
+    }
+}
+
+void TextWatermarkDialog::CommitName()
+{
+    WCHAR typed[kControlTextChars];
+    if (name.Validate() == 1) {
+        name.GetText(typed);
+        lstrcpynW(record.name, typed, 32);
+    }
+}
+
+namespace {
+
+void CommitPosition(TextWatermarkDialog* self, IntegerEdit& edit, int16_t& field)
+{
+    int value = 0;
+    if (edit.GetValue(&value) != 1)
+        value = 0;
+    value = Clamp(value, 0, 100);
+    edit.SetValue(value);
+    if (value != field) {
+        field = static_cast<int16_t>(value);
+        self->Redraw();
+    }
+}
+
+}  // namespace
+
+void TextWatermarkDialog::CommitPosX() { CommitPosition(this, posX, record.posX); }
+
+void TextWatermarkDialog::CommitPosY() { CommitPosition(this, posY, record.posY); }
+
+void TextWatermarkDialog::CheckAngleTyping()
+{
+    WCHAR typed[16] = {};
+    GetDlgItemTextW(dialog, kAngle, typed, 16);
+    if (!typed[0])
+        return;
+    int value = 0;
+    if (!ParseWhole(typed, &value) || value == 0) {
+        value = 0;
+        if (!lstrcmpW(typed, L"--") || !lstrcmpW(typed, L"---"))
+            SetDlgItemTextW(dialog, kAngle, L"-");
+        else if (lstrcmpW(typed, L"0") && lstrcmpW(typed, L"-"))
+            SetDlgItemTextW(dialog, kAngle, L"");
+    }
+    record.angle = static_cast<int16_t>(Clamp(value, -90, 90));
+    Redraw();
+}
+
+void TextWatermarkDialog::CommitAngle()
+{
+    WCHAR typed[16] = {};
+    GetDlgItemTextW(dialog, kAngle, typed, 16);
+    int value = -90;
+    if (typed[0] && !ParseWhole(typed, &value))
+        value = 0;
+    record.angle = static_cast<int16_t>(Clamp(value, -90, 90));
+    SetInt(dialog, kAngle, Clamp(value, -90, 90));
+    Redraw();
+}
+
+void TextWatermarkDialog::SelectPosition(int id)
+{
+    positionGroup.SelectById(id);
+    const bool isCustom = id == kCustom;
+    if (!isCustom) {
+        record.position = 5;
+        record.posX = record.posY = 50;
+        posX.SetValue(50);
+        posY.SetValue(50);
+    } else {
+        record.position = 10;
+        posX.SetValue(record.posX);
+        posY.SetValue(record.posY);
+    }
+    for (DlgControl* dependent : custom.dependents)
+        dependent->Enable(isCustom);
+    Redraw();
+}
+
+namespace {
+
+void StepField(TextWatermarkDialog* self, SpinControl& spin, IntegerEdit& edit, int16_t& field, bool up)
+{
+    if (!spin.Step(up))
+        return;
+    int value = 0;
+    if (edit.GetValue(&value) == 1)
+        field = static_cast<int16_t>(value);
+    self->Redraw();
+}
+
+}  // namespace
+
+void TextWatermarkDialog::StepAngle(bool up) { StepField(this, angleSpin, angle, record.angle, up); }
+
+void TextWatermarkDialog::StepPosX(bool up) { StepField(this, posXSpin, posX, record.posX, up); }
+
+void TextWatermarkDialog::StepPosY(bool up) { StepField(this, posYSpin, posY, record.posY, up); }
+
+bool TextWatermarkDialog::IsNameTaken(const std::vector<WatermarkRecord>& stored, const WCHAR* candidate) const
+{
+    return std::any_of(stored.begin(), stored.end(), [&](const WatermarkRecord& r) {
+        return (isNew || r.id != record.id) && lstrcmpW(r.name, candidate) == 0;
+    });
+}
+
+bool TextWatermarkDialog::Save(INT_PTR* result)
+{
+    if (ctx->privatePart->MultipleUp == 22) {
+        if (ctx->resourceLibrary)
+            ShowMessage2067or2068(dialog, ctx, 2);
+        *result = 0;   // nothing was stored: the page keeps its watermark
+        return true;
+    }
+    const std::vector<WatermarkRecord> stored = LoadAllWatermarks();
+    WCHAR typed[kControlTextChars];
+    name.GetText(typed);
+    if (!typed[0] || IsReservedName(typed, ctx)) {
+        WarnById(dialog, ctx, 2040);
+        SetFocus(name.window);
+        return false;
+    }
+    if (!stored.empty() && IsNameTaken(stored, typed)) {
+        ErrorById(dialog, ctx, 2040);
+        SetFocus(name.window);
+        return false;
+    }
+    lstrcpynW(record.name, typed, 32);
+    if (!(isNew ? AddWatermark(record) : UpdateWatermark(record))) {
+        ErrorById(dialog, ctx, 2057);
+        return false;
+    }
+    SetCurrentWatermark(ctx, record);
+    *result = IDOK;
+    return true;
+}
+
+INT_PTR CALLBACK TextWatermarkDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        TextWatermarkDialog* self = StartWatermarkDialog<TextWatermarkDialog>(dialog, lParam);
+        if (!self)
+            return TRUE;
+        auto* param = reinterpret_cast<WatermarkDialogParam*>(lParam);
+        InitDialog(self, dialog, param->ctx, param->edit != 0);
+        return FALSE;   // the focus is set
+    }
+    TextWatermarkDialog* self = WatermarkDialogOf<TextWatermarkDialog>(dialog);
+    if (!self)
+        return FALSE;
+    switch (message) {
+    case WM_COMMAND: {
+        INT_PTR endWith = -1;
+        const bool handled = Command(self, LOWORD(wParam), HIWORD(wParam), &endWith);
+        if (endWith >= 0)
+            EndDialog(dialog, endWith);
+        return handled ? TRUE : FALSE;
+    }
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header->code != UDN_DELTAPOS)
+            return FALSE;
+        const int delta = reinterpret_cast<NMUPDOWN*>(lParam)->iDelta;
+        if (header->idFrom == kAngleSpin)
+            self->StepAngle(delta > 0);
+        else if (header->idFrom == kPosXSpin)
+            self->StepPosX(delta < 0);
+        else if (header->idFrom == kPosYSpin)
+            self->StepPosY(delta < 0);
+        return FALSE;
+    }
+    case WM_DRAWITEM: {
+        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (static_cast<int>(item->CtlID) == self->previewId) {
+            DrawWatermarkPreview(item->hwndItem, WatermarkOrientation(self->ctx), self->record);
+            return TRUE;
+        }
+        const struct {
+            int control;
+            UINT bitmap;
+        } pictures[] = {{1417, 4053}, {1418, 4054}, {1434, 4052}};
+        for (const auto& picture : pictures)
+            if (static_cast<int>(item->CtlID) == picture.control)
+                DrawItemBitmap(item, self->ctx->imageLibrary, picture.bitmap, false);
+        return TRUE;
+    }
+    case WM_HELP:
+        if (self->isNew)
+            ShowControlHelp(dialog, reinterpret_cast<HELPINFO*>(lParam), kNewHelp, sizeof kNewHelp / sizeof kNewHelp[0],
+                            self->ctx->driverName);
+        else
+            ShowControlHelp(dialog, reinterpret_cast<HELPINFO*>(lParam), kEditHelp,
+                            sizeof kEditHelp / sizeof kEditHelp[0], self->ctx->driverName);
+        return TRUE;
+    case WM_DESTROY:
+        for (HFONT* font : {&self->boldFont, &self->italicFont}) {
+            if (*font)
+                DeleteObject(*font);
+            *font = nullptr;
+        }
+        self->dialog = nullptr;
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}

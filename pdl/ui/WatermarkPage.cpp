@@ -1,0 +1,646 @@
+#include "WatermarkPage.h"
+
+#include "FontFamilyCache.h"
+#include "ImageWatermarkDialog.h"
+#include "PageHelpers.h"
+#include "Pcl6Support.h"
+#include "QoWide.h"
+#include "SettingsStore.h"
+#include "TextWatermarkDialog.h"
+#include "WatermarkPreview.h"
+
+#include <prsht.h>
+#include <winspool.h>
+
+#include <algorithm>
+#include <cstring>
+
+// The sheet's commit belongs to the library's entry points; a build without them (a page tested alone) only
+// accepts the Apply.
+int CommitUiContext(HWND page, DriverUiContext* ctx) __attribute__((weak));
+
+namespace {
+
+enum : int {
+    kList = 1145,
+    kNewText = 1185,
+    kNewBitmap = 1186,
+    kEdit = 1182,
+    kDelete = 1066,
+    kFirstPageOnly = 1195,
+    kOverlayName = 1199,
+    kDefaults = 1064,
+    kSoftFontGroup = 1453,
+    kSoftFont = 1454,
+    kGraphics = 1455,
+    kBitmapSoftFont = 1394,
+    kExtraChoice = 1009,
+    kExtraPercent = 1010,
+    kWatermarkGroup = 1192,
+    kOverlayLabel = 1196,
+};
+
+const CaptionRow kCaptions[] = {
+    {1192, 1139}, {1185, 1140}, {1182, 4030}, {1066, 1044}, {1195, 1142}, {1196, 1143}, {1064, 1011},
+};
+const CaptionRow kSoftFontCaptions[] = {
+    {1453, 169}, {1454, 170}, {1455, 171}, {1394, 172}, {1456, 1456}, {1220, 1156}, {1221, 1157},
+};
+const HelpTopic kHelpTopics[] = {
+    {1145, 1180}, {1182, 1180}, {1066, 1180}, {1195, 1737}, {1185, 1181},
+    {1454, 1684}, {1455, 1685}, {1394, 1686}, {1064, 2006},
+};
+const ComboRow kExtraChoiceRows[] = {{148, 0}, {149, 0}};
+constexpr LPARAM kExtraPercentData[] = {80, 90, 95, 100, 105, 110, 120, 140, 160};
+
+// What a read-only sheet cannot change.
+const int kEditingControls[] = {kList,           kNewText, kNewBitmap, kEdit,         kDelete,
+                                kFirstPageOnly,  kSoftFont, kGraphics, kBitmapSoftFont, kDefaults};
+
+DriverUiContext* ContextOf(HWND page) { return reinterpret_cast<DriverUiContext*>(GetWindowLongPtrW(page, DWLP_USER)); }
+
+void EnableItem(HWND page, int id, bool enable)
+{
+    if (HWND item = GetDlgItem(page, id))
+        EnableWindow(item, enable);
+}
+
+void Check(HWND page, int id, bool checked) { CheckDlgButton(page, id, checked ? BST_CHECKED : BST_UNCHECKED); }
+
+void Changed(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0); }
+
+void RedrawPreview(HWND page, const WatermarkList* list)
+{
+    if (HWND preview = GetDlgItem(page, list->previewId))
+        InvalidateRect(preview, nullptr, TRUE);
+}
+
+void DisableForReadOnly(HWND page, const DriverUiContext* ctx)
+{
+    if (ctx->readOnly)
+        for (int id : kEditingControls)
+            EnableItem(page, id, false);
+}
+
+void ShowFirstPageOnly(HWND page, DriverUiContext* ctx)
+{
+    int16_t first = 0;
+    if (FAILED(GetFeatureByName(ctx, "FirstPageOnly", &first, sizeof first)))
+        first = 0;
+    Check(page, kFirstPageOnly, first != 0);
+}
+
+void ShowOverlayName(HWND page, DriverUiContext* ctx)
+{
+    WCHAR path[260] = {}, shown[260];
+    if (FAILED(GetFeatureByName(ctx, "OverlayFileName", path, sizeof path)))
+        path[0] = 0;
+    path[259] = 0;
+    OverlayDisplayName(path, shown, 260);
+    SetDlgItemTextW(page, kOverlayName, shown);
+}
+
+// The preview controls get their fixed sizes, keep their horizontal place and are centred on the watermark
+// picture's place of the template.
+void PlacePreviews(HWND page)
+{
+    HWND reference = GetDlgItem(page, IsRightToLeft() ? kWatermarkGroup : kWatermarkPortraitPreview);
+    if (!reference)
+        return;
+    RECT area;
+    GetWindowRect(reference, &area);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&area), 2);
+    const int centre = (area.top + area.bottom) / 2;
+    const struct {
+        int id, width, height;
+    } previews[] = {{kWatermarkPortraitPreview, 117, 163}, {kWatermarkLandscapePreview, 155, 119}};
+    for (const auto& preview : previews) {
+        HWND control = GetDlgItem(page, preview.id);
+        if (!control)
+            continue;
+        RECT rect;
+        GetWindowRect(control, &rect);
+        MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&rect), 2);
+        const int left = std::min(rect.left, rect.right);
+        SetWindowPos(control, nullptr, left, centre - preview.height / 2, preview.width, preview.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void InitWatermarkPage(WatermarkList* self, HWND page, DriverUiContext* ctx)
+{
+    WCHAR title[260];
+    if (ctx->resourceLibrary && LoadStringW(ctx->resourceLibrary, 224, title, 260) > 0)
+        SetWindowTextW(page, title);
+    for (const CaptionRow& row : kCaptions) {
+        if (ctx->resourceLibrary && LoadStringW(ctx->resourceLibrary, row.stringId, title, 260) > 0)
+            if (HWND control = GetDlgItem(page, row.controlId))
+                SetWindowTextW(control, title);
+    }
+    self->page = page;
+    self->list.Bind(page, kList);
+    self->LocalizeBuiltins(ctx);
+
+    const bool portrait = WatermarkOrientation(ctx) == DMORIENT_PORTRAIT;
+    ShowWindow(GetDlgItem(page, kWatermarkPortraitPreview), portrait ? SW_SHOW : SW_HIDE);
+    ShowWindow(GetDlgItem(page, kWatermarkLandscapePreview), portrait ? SW_HIDE : SW_SHOW);
+    self->previewId = portrait ? kWatermarkPortraitPreview : kWatermarkLandscapePreview;
+
+    WatermarkRecord current = CurrentWatermark(ctx);
+    SetCurrentWatermark(ctx, current);
+    self->Fill();
+    if (!self->SelectRecord(ctx, current.id)) {
+        current = NoWatermarkRecord();
+        SetCurrentWatermark(ctx, current);
+        self->SelectRecord(ctx, current.id);
+    }
+    ShowFirstPageOnly(page, ctx);
+    UpdateWatermarkButtons(page, ctx, current.id, ctx->privatePart->WatermarkBlocked);
+    self->localPrinter = IsLocalPrinter(ctx);
+
+    int16_t overlayFlag = 0;
+    GetFeatureByName(ctx, "OverlayFlag", &overlayFlag, sizeof overlayFlag);   // read, and not used
+    SendDlgItemMessageW(page, kOverlayName, EM_LIMITTEXT, 127, 0);
+    ShowOverlayName(page, ctx);
+    RedrawPreview(page, self);
+    InitSoftFontControls(page, ctx);
+    DisableForReadOnly(page, ctx);
+}
+
+// Runs a watermark dialog; on OK the list shows the store again with the new current watermark.
+void RunWatermarkDialog(WatermarkList* self, HWND page, DriverUiContext* ctx, bool text, bool edit,
+                        bool markUnsaved = true)
+{
+    WatermarkDialogParam param = {BYTE(edit ? 1 : 0), ctx};
+    const INT_PTR result =
+        DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(text ? 646 : 647), page,
+                        text ? TextWatermarkDialogProc : ImageWatermarkDialogProc, reinterpret_cast<LPARAM>(&param));
+    if (result != IDOK)
+        return;
+    const WatermarkRecord current = CurrentWatermark(ctx);
+    self->Fill();
+    self->SelectRecord(ctx, current.id);
+    UpdateWatermarkButtons(page, ctx, current.id, 0);
+    RedrawPreview(page, self);
+    if (markUnsaved)
+        MarkProfileUnsaved(ctx);
+}
+
+int StoredCount() { return WatermarkStore().Count(); }
+
+void EditCurrent(WatermarkList* self, HWND page, DriverUiContext* ctx, bool markUnsaved)
+{
+    const int row = static_cast<int>(SendDlgItemMessageW(page, kList, LB_GETCURSEL, 0, 0));
+    WatermarkRecord current;
+    if (row <= 0 || FAILED(GetFeatureByName(ctx, "WatermarkData", &current, sizeof current)))
+        return;
+    RunWatermarkDialog(self, page, ctx, current.type == 1, true, markUnsaved);
+}
+
+void DeleteCurrent(WatermarkList* self, HWND page, DriverUiContext* ctx)
+{
+    const WatermarkRecord current = CurrentWatermark(ctx);
+    if (current.id <= 2)
+        return;
+    const int row = static_cast<int>(SendDlgItemMessageW(page, kList, LB_GETCURSEL, 0, 0));
+    const int length = row < 0 ? -1 : static_cast<int>(SendDlgItemMessageW(page, kList, LB_GETTEXTLEN, row, 0));
+    if (length <= 0 || length >= 64)
+        return;
+    WCHAR name[64];
+    SendDlgItemMessageW(page, kList, LB_GETTEXT, row, reinterpret_cast<LPARAM>(name));
+    // The row goes only with the stored record: a failed removal leaves both.
+    if (!WatermarkStore().Remove(name)) {
+        ErrorById(page, ctx, 2057);
+        return;
+    }
+    SendDlgItemMessageW(page, kList, LB_DELETESTRING, row, 0);
+    self->DeleteSelected(ctx);
+    UpdateWatermarkButtons(page, ctx, 0, 0);
+    RedrawPreview(page, self);
+    SetFocus(GetDlgItem(page, kNewText));
+    MarkProfileUnsaved(ctx);
+    Changed(page);
+}
+
+void RefreshWatermarkSelection(WatermarkList* self, HWND page, DriverUiContext* ctx)
+{
+    const WatermarkRecord current = CurrentWatermark(ctx);
+    const int blocked = ctx->privatePart->WatermarkBlocked;
+    SendDlgItemMessageW(page, kList, LB_SETCURSEL, blocked ? WPARAM(-1) : WPARAM(current.id), 0);
+    UpdateWatermarkButtons(page, ctx, current.id, blocked);
+    ShowFirstPageOnly(page, ctx);
+    ShowOverlayName(page, ctx);
+    (void)self;
+}
+
+void RestoreDefaults(WatermarkList* self, HWND page, DriverUiContext* ctx)
+{
+    PrivateDevmode& priv = *ctx->privatePart;
+    priv.FirstPageOnly = 0;
+    priv.WatermarkData = NoWatermarkRecord();
+    priv.OverlayFlag = 0;
+    RefreshWatermarkSelection(self, page, ctx);
+    RedrawPreview(page, self);
+    Changed(page);
+    if (priv.UseSoftFont != 1 || priv.SoftFontBMP != 0) {
+        priv.UseSoftFont = 1;
+        priv.SoftFontBMP = 0;
+        EnableItem(page, kBitmapSoftFont, true);
+        Check(page, kSoftFont, true);
+        Check(page, kGraphics, false);
+        Check(page, kBitmapSoftFont, false);
+        RedrawPreview(page, self);
+        Changed(page);
+    }
+    SetFocus(GetDlgItem(page, kDefaults));
+}
+
+bool Command(WatermarkList* self, HWND page, DriverUiContext* ctx, int id, int code)
+{
+    PrivateDevmode& priv = *ctx->privatePart;
+    switch (id) {
+    case kList:
+        if (code == LBN_SELCHANGE) {
+            const int before = CurrentWatermark(ctx).id;
+            const int now = self->OnSelectionChange(ctx, before);
+            if (now >= 0 && now != before) {
+                MarkProfileUnsaved(ctx);
+                UpdateWatermarkButtons(page, ctx, now, 0);
+                RedrawPreview(page, self);
+                Changed(page);
+            }
+        } else if (code == LBN_DBLCLK && !ctx->readOnly) {
+            if (SendDlgItemMessageW(page, kList, LB_GETCURSEL, 0, 0) > 2)
+                EditCurrent(self, page, ctx, false);
+        }
+        return true;
+    case kEdit:
+        if (code == BN_CLICKED) {
+            EditCurrent(self, page, ctx, true);
+            Changed(page);
+        }
+        return true;
+    case kNewText:
+    case kNewBitmap:
+        if (code != BN_CLICKED)
+            return true;
+        if (StoredCount() >= kMaxStoredWatermarks) {
+            WarnById(page, ctx, 2057);
+            return true;
+        }
+        // New bitmap marks name a file of this computer: a printer connection offers none.
+        if (id == kNewBitmap && !self->localPrinter)
+            return true;
+        RunWatermarkDialog(self, page, ctx, id == kNewText, false);
+        Changed(page);
+        return true;
+    case kDelete:
+        if (code == BN_CLICKED)
+            DeleteCurrent(self, page, ctx);
+        return true;
+    case kFirstPageOnly:
+        if (code == BN_CLICKED) {
+            const int16_t checked = IsDlgButtonChecked(page, kFirstPageOnly) == BST_CHECKED ? 1 : 0;
+            if (checked != priv.FirstPageOnly)
+                SetFeatureByName(ctx, "FirstPageOnly", &checked, sizeof checked);
+            MarkProfileUnsaved(ctx);
+            Changed(page);
+        }
+        return true;
+    case kSoftFont:
+        if (code == BN_CLICKED && priv.UseSoftFont == 0) {
+            priv.UseSoftFont = 1;
+            EnableItem(page, kBitmapSoftFont, true);
+            Changed(page);
+        }
+        return true;
+    case kGraphics:
+        if (code == BN_CLICKED && priv.UseSoftFont == 1) {
+            priv.UseSoftFont = 0;
+            priv.SoftFontBMP = 0;
+            Check(page, kBitmapSoftFont, false);
+            EnableItem(page, kBitmapSoftFont, false);
+            Changed(page);
+        }
+        return true;
+    case kBitmapSoftFont:
+        if (code == BN_CLICKED) {
+            const int32_t checked = IsDlgButtonChecked(page, kBitmapSoftFont) == BST_CHECKED ? 1 : 0;
+            if (checked != priv.SoftFontBMP) {
+                priv.SoftFontBMP = checked;
+                Changed(page);
+            }
+        }
+        return true;
+    case kDefaults:
+        if (code == BN_CLICKED)
+            RestoreDefaults(self, page, ctx);
+        return true;
+    default:
+        return false;
+    }
+}
+
+INT_PTR Notify(WatermarkList* self, HWND page, DriverUiContext* ctx, NMHDR* header)
+{
+    switch (header->code) {
+    case PSN_SETACTIVE:
+        if (ctx->ActivePage != kWatermarkPageNumber)
+            InitWatermarkPage(self, page, ctx);
+        ctx->ActivePage = kWatermarkPageNumber;
+        SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
+        return TRUE;
+    case PSN_APPLY:
+        SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+        if (CommitUiContext)
+            CommitUiContext(page, ctx);
+        return TRUE;
+    case PSN_RESET:
+        ctx->commitDone = 0;
+        return TRUE;
+    case PSN_HELP:
+        ShowPageHelp(page, 513, ctx->driverName);
+        return TRUE;
+    case PSN_QUERYCANCEL:
+        FreeFontFamilyCache();
+        SetWindowLongPtrW(page, DWLP_MSGRESULT, FALSE);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void DrawItem(WatermarkList* self, DriverUiContext* ctx, const DRAWITEMSTRUCT* item)
+{
+    if (static_cast<int>(item->CtlID) == self->previewId) {
+        DrawWatermarkPreview(item->hwndItem, WatermarkOrientation(ctx), CurrentWatermark(ctx));
+        return;
+    }
+    const struct {
+        int control;
+        UINT bitmap;
+    } pictures[] = {{1419, 4031}, {1417, 4032}, {1418, 901}};
+    for (const auto& picture : pictures)
+        if (static_cast<int>(item->CtlID) == picture.control)
+            DrawItemBitmap(item, ctx->imageLibrary, picture.bitmap, true);
+}
+
+bool SameName(const WCHAR* a, const WCHAR* b) { return lstrcmpW(a, b) == 0; }
+
+}  // namespace
+
+int16_t WatermarkOrientation(DriverUiContext* ctx)
+{
+    int16_t orientation = DMORIENT_PORTRAIT;
+    if (FAILED(GetDevmodeField(ctx, DM_ORIENTATION, &orientation)))
+        orientation = DMORIENT_PORTRAIT;
+    return orientation;
+}
+
+int ShowWatermarkPreviewControl(HWND dialog, DriverUiContext* ctx)
+{
+    const bool portrait = WatermarkOrientation(ctx) == DMORIENT_PORTRAIT;
+    const int shown = portrait ? kWatermarkPortraitPreview : kWatermarkLandscapePreview;
+    const int hidden = portrait ? kWatermarkLandscapePreview : kWatermarkPortraitPreview;
+    ShowWindow(GetDlgItem(dialog, shown), SW_SHOW);
+    ShowWindow(GetDlgItem(dialog, hidden), SW_HIDE);
+    EnableWindow(GetDlgItem(dialog, hidden), FALSE);
+    return shown;
+}
+
+WatermarkRecord NoWatermarkRecord()
+{
+    for (const WatermarkRecord& record : LoadAllWatermarks())
+        if (record.id == 0)
+            return record;
+    return BuiltinWatermark(0);
+}
+
+WatermarkRecord CurrentWatermark(DriverUiContext* ctx)
+{
+    WatermarkRecord record;
+    if (FAILED(GetFeatureByName(ctx, "WatermarkData", &record, sizeof record)))
+        return BuiltinWatermark(0);
+    TerminateWatermarkStrings(&record);
+    return record;
+}
+
+void SetCurrentWatermark(DriverUiContext* ctx, const WatermarkRecord& record)
+{
+    SetFeatureByName(ctx, "WatermarkData", &record, sizeof record);
+}
+
+void WatermarkList::LocalizeBuiltins(const DriverUiContext* ctx)
+{
+    WCHAR noWatermark[32] = {}, newLabel[32] = {};
+    if (ctx->resourceLibrary) {
+        LoadStringW(ctx->resourceLibrary, 146, noWatermark, 32);
+        LoadStringW(ctx->resourceLibrary, 5025, newLabel, 32);
+    }
+    LocalizeBuiltinWatermarks(noWatermark, newLabel);
+}
+
+int WatermarkList::Fill()
+{
+    const std::vector<WatermarkRecord> loaded = LoadAllWatermarks();
+    std::vector<WatermarkRecord> sorted = loaded;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const WatermarkRecord& a, const WatermarkRecord& b) { return a.id < b.id; });
+    SendMessageW(list.window, LB_RESETCONTENT, 0, 0);
+    for (const WatermarkRecord& record : sorted) {
+        const LRESULT row = SendMessageW(list.window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(record.name));
+        if (row >= 0)
+            SendMessageW(list.window, LB_SETITEMDATA, row, record.id);
+    }
+    if (!loaded.empty() && memcmp(loaded.data(), sorted.data(), loaded.size() * sizeof(WatermarkRecord)) != 0)
+        WatermarkStore().SortById();
+    return 1;
+}
+
+int WatermarkList::SelectRecord(DriverUiContext* ctx, int id)
+{
+    const WatermarkRecord current = CurrentWatermark(ctx);
+    const int rows = static_cast<int>(SendMessageW(list.window, LB_GETCOUNT, 0, 0));
+    for (int row = 0; row < rows; ++row) {
+        if (static_cast<int>(SendMessageW(list.window, LB_GETITEMDATA, row, 0)) != id)
+            continue;
+        const int length = static_cast<int>(SendMessageW(list.window, LB_GETTEXTLEN, row, 0));
+        WCHAR name[64] = {};
+        if (length <= 0 || length >= 64)
+            continue;
+        SendMessageW(list.window, LB_GETTEXT, row, reinterpret_cast<LPARAM>(name));
+        if (SameName(name, current.name)) {
+            SendMessageW(list.window, LB_SETCURSEL, row, 0);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int WatermarkList::DeleteSelected(DriverUiContext* ctx)
+{
+    SendMessageW(list.window, LB_SETCURSEL, 0, 0);
+    SetCurrentWatermark(ctx, NoWatermarkRecord());
+    return 0;
+}
+
+int WatermarkList::OnSelectionChange(DriverUiContext* ctx, int currentId)
+{
+    const int row = static_cast<int>(SendMessageW(list.window, LB_GETCURSEL, 0, 0));
+    const int length = row < 0 ? 0 : static_cast<int>(SendMessageW(list.window, LB_GETTEXTLEN, row, 0));
+    if (length <= 0 || length >= 64)
+        return -1;
+    WCHAR name[64] = {};
+    SendMessageW(list.window, LB_GETTEXT, row, reinterpret_cast<LPARAM>(name));
+    const std::vector<WatermarkRecord> stored = LoadAllWatermarks();
+    const auto chosen = std::find_if(stored.begin(), stored.end(),
+                                     [&](const WatermarkRecord& record) { return SameName(record.name, name); });
+    if (chosen == stored.end())
+        return -1;
+    if (chosen->id == currentId)
+        return chosen->id;
+    if (chosen->id > 0 && ctx->privatePart->MultipleUp == 22) {
+        if (ctx->resourceLibrary)
+            ShowMessage2067or2068(page, ctx, 2);
+        SendMessageW(list.window, LB_SETCURSEL, 0, 0);
+        SetCurrentWatermark(ctx, NoWatermarkRecord());
+        return 0;
+    }
+    SetCurrentWatermark(ctx, *chosen);
+    return chosen->id;
+}
+
+void UpdateWatermarkButtons(HWND page, DriverUiContext* ctx, int id, int blocked)
+{
+    if (blocked) {
+        for (int control : {kList, kNewText, kNewBitmap, kEdit, kDelete})
+            EnableItem(page, control, false);
+        Check(page, kFirstPageOnly, false);
+        EnableItem(page, kFirstPageOnly, false);
+    } else {
+        for (int control : {kList, kNewText, kNewBitmap})
+            EnableItem(page, control, true);
+        if (id > 0) {
+            EnableItem(page, kFirstPageOnly, true);
+            EnableItem(page, kEdit, id >= 3);
+            EnableItem(page, kDelete, id >= 3);
+        } else {
+            EnableItem(page, kEdit, false);
+            EnableItem(page, kDelete, false);
+            Check(page, kFirstPageOnly, false);
+            EnableItem(page, kFirstPageOnly, false);
+        }
+    }
+    if (ctx)
+        DisableForReadOnly(page, ctx);
+}
+
+void MarkProfileUnsaved(DriverUiContext* ctx)
+{
+    WCHAR name[kProfileNameChars];
+    GetDefaultProfileName(ctx, name);
+    if (!name[0])
+        lstrcpyW(name, L"Untitled");
+    lstrcpynW(ctx->privatePart->FavoriteName, name, 24);
+}
+
+void FormatPercentTenths(int tenths, bool decimalPoint, WCHAR* out, int cch)
+{
+    if (tenths % 10 == 0)
+        qo::FormatW(out, cch, L"%d", tenths / 10);
+    else
+        qo::FormatW(out, cch, decimalPoint ? L"%d.%d" : L"%d,%d", tenths / 10, std::abs(tenths % 10));
+}
+
+void InitSoftFontControls(HWND page, DriverUiContext* ctx)
+{
+    WCHAR text[260];
+    for (const CaptionRow& row : kSoftFontCaptions)
+        if (ctx->resourceLibrary && LoadStringW(ctx->resourceLibrary, row.stringId, text, 260) > 0)
+            if (HWND control = GetDlgItem(page, row.controlId))
+                SetWindowTextW(control, text);
+    const PrivateDevmode& priv = *ctx->privatePart;
+    HWND percent = GetDlgItem(page, kExtraPercent);
+    SendMessageW(percent, CB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < 9; ++i) {
+        LoadPageString(ctx, 156 + i, text, 260);
+        const LRESULT row = SendMessageW(percent, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        if (row >= 0)
+            SendMessageW(percent, CB_SETITEMDATA, row, kExtraPercentData[i]);
+    }
+    if (priv.ExtraPercentTenths == 0) {
+        SendMessageW(percent, CB_SETCURSEL, 0, 0);
+    } else {
+        FormatPercentTenths(priv.ExtraPercentTenths, IsDecimalPointLanguage(ctx), text, 260);
+        SetWindowTextW(percent, text);
+    }
+    SendMessageW(percent, CB_LIMITTEXT, 4, 0);
+    FillComboFromTable(page, ctx, kExtraChoice, 2, kExtraChoiceRows, priv.ExtraChoiceIndex);
+    const bool softFont = priv.UseSoftFont != 0;
+    Check(page, kSoftFont, softFont);
+    Check(page, kGraphics, !softFont);
+    if (!softFont)
+        Check(page, kBitmapSoftFont, false);
+    EnableItem(page, kBitmapSoftFont, softFont);
+    if (priv.SoftFontBMP)
+        Check(page, kBitmapSoftFont, true);
+}
+
+bool IsLocalPrinter(DriverUiContext* ctx)
+{
+    DWORD needed = 0;
+    if (GetPrinterW(ctx->hPrinter, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return true;
+    std::vector<BYTE> block(needed);
+    if (!GetPrinterW(ctx->hPrinter, 2, block.data(), needed, &needed))
+        return true;
+    return reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->pServerName == nullptr;
+}
+
+void OverlayDisplayName(const WCHAR* path, WCHAR* out, int cch)
+{
+    lstrcpynW(out, path, cch);
+    WCHAR* dot = nullptr;
+    for (WCHAR* p = out; *p; ++p) {
+        if (*p == L'.')
+            dot = p;
+        else if (*p == L'\\')
+            dot = nullptr;
+    }
+    if (dot)
+        *dot = 0;
+}
+
+INT_PTR CALLBACK WatermarkPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        auto* sheetPage = reinterpret_cast<PROPSHEETPAGEW*>(lParam);
+        auto* ctx = sheetPage ? reinterpret_cast<DriverUiContext*>(sheetPage->lParam) : nullptr;
+        SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
+        if (WatermarkList* self = GetPageObject<WatermarkList>(ctx)) {
+            PlacePreviews(page);
+            InitWatermarkPage(self, page, ctx);
+            ctx->ActivePage = kWatermarkPageNumber;
+        }
+        return TRUE;
+    }
+    DriverUiContext* ctx = ContextOf(page);
+    WatermarkList* self = ctx ? FindPageObject<WatermarkList>(ctx) : nullptr;
+    if (!self || self->page != page)
+        return FALSE;
+    switch (message) {
+    case WM_COMMAND:
+        return Command(self, page, ctx, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+    case WM_NOTIFY:
+        return Notify(self, page, ctx, reinterpret_cast<NMHDR*>(lParam));
+    case WM_HELP:
+        ShowControlHelp(page, reinterpret_cast<HELPINFO*>(lParam), kHelpTopics,
+                        sizeof kHelpTopics / sizeof kHelpTopics[0], ctx->driverName);
+        return TRUE;
+    case WM_DRAWITEM:
+        DrawItem(self, ctx, reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}

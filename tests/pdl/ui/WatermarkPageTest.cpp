@@ -1,0 +1,522 @@
+// The Watermark page and its dialogs in this process: the page made from the installed template on a context of
+// the driver's defaults, the user's watermark store read back by cfgfile.py, the current watermark by
+// devmode.py, and Wine's own colour and open-file dialogs driven by the DialogDriver.
+#include "Pcl6TestSupport.h"
+
+#include "DialogDriver.h"
+#include "FontFamilyCache.h"
+#include "ImageWatermarkDialog.h"
+#include "PageHelpers.h"
+#include "SettingsStore.h"
+#include "TestPrinters.h"
+#include "TextWatermarkDialog.h"
+#include "UserSettingsFile.h"
+#include "WatermarkPage.h"
+
+#include <algorithm>
+#include <commctrl.h>
+#include <memory>
+#include <prsht.h>
+
+using pcl6test::StageFile;
+
+namespace {
+
+int g_changed;
+
+INT_PTR CALLBACK SheetProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    if (message == PSM_CHANGED)
+        ++g_changed;
+    return FALSE;
+}
+
+std::u16string SettingsFile()
+{
+    WCHAR path[MAX_PATH] = {};
+    GetSettingsFilePath(path);
+    return qo::U16(path);
+}
+
+WatermarkRecord Mark(int id, const WCHAR* name, const WCHAR* text = nullptr)
+{
+    WatermarkRecord r = BuiltinWatermark(3);
+    r.id = static_cast<int16_t>(id);
+    lstrcpynW(r.name, name, 33);
+    lstrcpynW(r.text, text ? text : name, 65);
+    return r;
+}
+
+// A 24-bit BMP of 4 x 2 grey pixels.
+std::string SmallBmp()
+{
+    std::string bytes(54 + 2 * 12, char(0x80));
+    BITMAPFILEHEADER file = {0x4D42, DWORD(bytes.size()), 0, 0, 54};
+    BITMAPINFOHEADER info = {sizeof info, 4, 2, 1, 24, BI_RGB, 24};
+    memcpy(&bytes[0], &file, 14);
+    memcpy(&bytes[14], &info, 40);
+    return bytes;
+}
+
+class WatermarkPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitCommonControls();
+        DeleteFileW(qo::W(SettingsFile()));
+        RemoveDirectoryW(qo::W(SettingsFile() + u".tmp"));
+        ctx = std::make_unique<DriverUiContext>();
+        lstrcpynW(ctx->driverName, L"Quorel CedarFX Series PCL6", 260);
+        InitUiContext(ctx.get());
+        ctx->resourceLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIenus.dll")));
+        ctx->imageLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIResBmp.dll")));
+        ASSERT_NE(ctx->resourceLibrary, nullptr);
+        ASSERT_NE(ctx->imageLibrary, nullptr);
+        g_changed = 0;
+    }
+    void TearDown() override
+    {
+        if (page)
+            DestroyWindow(page);
+        if (sheet)
+            DestroyWindow(sheet);
+        ReleasePageObjects(ctx.get());
+        RemoveDirectoryW(qo::W(SettingsFile() + u".tmp"));
+        for (const auto& path : files)
+            DeleteFileW(qo::W(path));
+    }
+
+    void Open()
+    {
+        struct {
+            DLGTEMPLATE header;
+            WORD menu, windowClass, title;
+        } empty = {{WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 0, 0, 270, 240}, 0, 0, 0};
+        sheet = CreateDialogIndirectParamW(nullptr, &empty.header, nullptr, SheetProc, 0);
+        ASSERT_NE(sheet, nullptr);
+        PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
+        sheetPage.lParam = reinterpret_cast<LPARAM>(ctx.get());
+        page = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(645), sheet, WatermarkPageProc,
+                                  reinterpret_cast<LPARAM>(&sheetPage));
+        ASSERT_NE(page, nullptr);
+        ShowWindow(page, SW_SHOW);
+        g_changed = 0;
+    }
+    void Click(int button) { SendDlgItemMessageW(page, button, BM_CLICK, 0, 0); }
+    bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(page, id)); }
+    std::vector<std::u16string> Rows()
+    {
+        std::vector<std::u16string> rows;
+        const int count = static_cast<int>(SendDlgItemMessageW(page, 1145, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            WCHAR text[64] = {};
+            SendDlgItemMessageW(page, 1145, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+            rows.push_back(qo::U16(text));
+        }
+        return rows;
+    }
+    int Selected() { return static_cast<int>(SendDlgItemMessageW(page, 1145, LB_GETCURSEL, 0, 0)); }
+    void Choose(int row)
+    {
+        SendDlgItemMessageW(page, 1145, LB_SETCURSEL, row, 0);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(1145, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page, 1145)));
+    }
+    std::u16string String(UINT id)
+    {
+        WCHAR text[512] = {};
+        LoadStringW(ctx->resourceLibrary, id, text, 512);
+        return qo::U16(text);
+    }
+    // cfgfile.py's check of the stored watermarks, in order.
+    int CheckStore(const std::vector<std::string>& expected)
+    {
+        std::vector<std::string> args = {"check-watermarks", pcl6test::UnixPath(qo::W(SettingsFile()))};
+        args.insert(args.end(), expected.begin(), expected.end());
+        return pcl6test::RunPython("cfgfile.py", args);
+    }
+    std::u16string Fixture(const char16_t* name, const std::string& bytes)
+    {
+        const std::u16string path = pcl6test::TempPath(name);
+        EXPECT_TRUE(pcl6test::WriteBytes(qo::W(path), bytes));
+        files.push_back(path);
+        return path;
+    }
+    PrivateDevmode& Priv() { return *ctx->privatePart; }
+
+    std::unique_ptr<DriverUiContext> ctx;
+    HWND sheet = nullptr, page = nullptr;
+    std::vector<std::u16string> files;
+};
+
+TEST(FontFamilies, TheFaceListIsSortedAndOffersTheBuiltInFace)
+{
+    const std::vector<std::u16string> names = TrueTypeFamilyNames();
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_NE(std::find(names.begin(), names.end(), u"Arial"), names.end()) << "Wine's replacement of Arial";
+    {
+        FontFamilyCacheLock lock;
+        FreeFontFamilyCache();
+        HDC screen = GetWindowDC(nullptr);
+        const FontFamilyCache* cache = BuildFontFamilyCache(screen);
+        ReleaseDC(nullptr, screen);
+        ASSERT_NE(cache, nullptr);
+        EXPECT_GT(cache->count, 0);
+        EXPECT_LE(cache->count, cache->capacity);
+        for (int i = 0; i < cache->count; ++i)
+            EXPECT_TRUE(cache->marks[i] == kTrueTypeFamilyMark || cache->marks[i] == kDeviceFamilyMark);
+    }
+    FreeFontFamilyCache();
+    EXPECT_EQ(TrueTypeFamilyNames(), names) << "built again after it was freed";
+    FreeFontFamilyCache();
+}
+
+TEST_F(WatermarkPageTest, AStoreOutOfOrderIsPutInIdOrderWithOneSave)
+{
+    LoadAllWatermarks();
+    ASSERT_EQ(AddWatermark(Mark(5, L"Eve")), 1);
+    ASSERT_EQ(AddWatermark(Mark(3, L"Cid")), 1);
+    const std::string zero = "0|" + qo::Narrow(qo::U16(BuiltinWatermark(0).name));
+    ASSERT_EQ(CheckStore({zero, "1|Confidential", "2|Watermark", "5|Eve", "3|Cid"}), 0);
+
+    // The save fails (its temporary file cannot be made): the file stays as it was, the list is in order.
+    const std::string before = pcl6test::ReadBytes(qo::W(SettingsFile()));
+    ASSERT_TRUE(CreateDirectoryW(qo::W(SettingsFile() + u".tmp"), nullptr));
+    Open();
+    EXPECT_EQ(pcl6test::ReadBytes(qo::W(SettingsFile())), before);
+    const std::vector<std::u16string> sorted = {qo::U16(BuiltinWatermark(0).name), u"Confidential", u"Watermark",
+                                                u"Cid", u"Eve"};
+    EXPECT_EQ(Rows(), sorted);
+    DestroyWindow(page);
+    DestroyWindow(sheet);
+    page = sheet = nullptr;
+
+    ASSERT_TRUE(RemoveDirectoryW(qo::W(SettingsFile() + u".tmp")));
+    Open();
+    EXPECT_EQ(Rows(), sorted);
+    EXPECT_EQ(CheckStore({zero, "1|Confidential", "2|Watermark", "3|Cid", "5|Eve"}), 0);
+}
+
+TEST_F(WatermarkPageTest, ButtonsFollowTheChoiceAndTheSheet)
+{
+    LoadAllWatermarks();
+    ASSERT_EQ(AddWatermark(Mark(3, L"Own")), 1);
+    Open();
+    EXPECT_EQ(Selected(), 0);
+    const struct {
+        int row;
+        bool firstPage, editDelete;
+    } rows[] = {{0, false, false}, {1, true, false}, {2, true, false}, {3, true, true}};
+    for (const auto& r : rows) {
+        Choose(r.row);
+        EXPECT_EQ(Priv().WatermarkData.id, r.row);
+        EXPECT_EQ(Enabled(1195), r.firstPage) << r.row;
+        EXPECT_EQ(Enabled(1182), r.editDelete) << r.row;
+        EXPECT_EQ(Enabled(1066), r.editDelete) << r.row;
+    }
+    EXPECT_EQ(qo::U16(Priv().FavoriteName), String(5005));
+    EXPECT_GT(g_changed, 0);
+
+    // Defaults always count as a change and return to no watermark.
+    g_changed = 0;
+    Click(1064);
+    EXPECT_EQ(Priv().WatermarkData.id, 0);
+    EXPECT_EQ(Selected(), 0);
+    EXPECT_GT(g_changed, 0);
+
+    // A read-only sheet changes nothing.
+    DestroyWindow(page);
+    DestroyWindow(sheet);
+    page = sheet = nullptr;
+    ctx->readOnly = 1;
+    Priv().WatermarkData = Mark(3, L"Own");
+    Open();
+    for (int id : {1145, 1185, 1186, 1182, 1066, 1195, 1454, 1455, 1394, 1064})
+        EXPECT_FALSE(Enabled(id)) << id;
+}
+
+TEST_F(WatermarkPageTest, OverlayNameAndDisplayValues)
+{
+    const struct {
+        const WCHAR* path;
+        const char16_t* shown;
+    } names[] = {{L"D:\\a.b\\logo.ovl", u"D:\\a.b\\logo"}, {L"D:\\a.b\\logo", u"D:\\a.b\\logo"}, {L"x.y.z", u"x.y"}};
+    for (const auto& n : names) {
+        WCHAR shown[260];
+        OverlayDisplayName(n.path, shown, 260);
+        EXPECT_EQ(qo::U16(shown), n.shown);
+    }
+    const struct {
+        int tenths;
+        bool point;
+        const char16_t* text;
+    } values[] = {{1055, true, u"105.5"}, {1055, false, u"105,5"}, {1000, true, u"100"}};
+    for (const auto& v : values) {
+        WCHAR text[16];
+        FormatPercentTenths(v.tenths, v.point, text, 16);
+        EXPECT_EQ(qo::U16(text), v.text);
+    }
+}
+
+TEST_F(WatermarkPageTest, AFullStoreRefusesBothNewButtons)
+{
+    LoadAllWatermarks();
+    for (int id = 3; id < 16; ++id) {
+        WCHAR name[16];
+        wsprintfW(name, L"Mark %d", id);
+        ASSERT_EQ(AddWatermark(Mark(id, name)), 1);
+    }
+    Open();
+    DialogDriver driver;
+    driver.ignore = sheet;
+    Click(1185);
+    Click(1186);
+    ASSERT_EQ(driver.tips.size(), 2u);
+    EXPECT_EQ(driver.tips[0].text, String(2057));
+    EXPECT_EQ(driver.tips[1].text, String(2057));
+}
+
+TEST_F(WatermarkPageTest, NamesFollowTheText)
+{
+    const std::vector<WatermarkRecord> stored = {Mark(0, L"[No Watermark]", L""), Mark(3, L"Memo"),
+                                                 Mark(4, L"Memo~1", L"Memo"), Mark(5, L"Plan~3", L"Plan")};
+    const struct {
+        bool isNew;
+        int editedId;
+        const WCHAR* text;
+        const char16_t* name;
+    } cases[] = {
+        {true, 0, L"Memo", u"Memo~2"},
+        {true, 0, L"Note", u"Note"},
+        {false, 4, L"Memo", u"Memo~1"},           // an unchanged text keeps its name
+        {false, 5, L"Plan", u"Plan~3"},
+        {false, 3, L"Memo", u"Memo"},
+        {true, 0, L"Draft -> final", u"Draft - final"},
+        {true, 0, L"a,typeb,ty>pe", u"ab"},
+        {true, 0, L"0123456789012345678901234567890123456789", u"0123456789012345678901234567890"},
+    };
+    for (const auto& c : cases) {
+        WatermarkRecord work = Mark(c.editedId, L"x", L"y");
+        WCHAR name[32];
+        MakeUniqueWatermarkName(stored, work, c.isNew, c.text, name);
+        EXPECT_EQ(qo::U16(name), c.name) << qo::Narrow(qo::U16(c.text));
+    }
+    const std::vector<WatermarkRecord> onlyMemo = {Mark(3, L"Memo")};
+    WCHAR name[32];
+    MakeUniqueWatermarkName(onlyMemo, Mark(9, L""), true, L"Memo", name);
+    EXPECT_EQ(qo::U16(name), u"Memo~1");
+}
+
+TEST_F(WatermarkPageTest, ANewTextMarkWithItsColourIsStoredAndApplied)
+{
+    LoadAllWatermarks();
+    Open();
+    DialogDriver driver;
+    driver.ignore = sheet;
+    driver.Then([](HWND dialog) { PostClick(dialog, 1176); });
+    driver.Then([](HWND colours) {
+        // Wine's colour dialog: red, green and blue edits.
+        SetDlgItemTextW(colours, 706, L"200");
+        SetDlgItemTextW(colours, 707, L"16");
+        SetDlgItemTextW(colours, 708, L"32");
+        PostClick(colours, IDOK);
+    });
+    driver.Then([](HWND dialog) {
+        SetDlgItemTextW(dialog, 1218, L"Draft -> final");
+        PostClick(dialog, IDOK);
+    });
+    Click(1185);
+    EXPECT_TRUE(driver.tips.empty());
+    EXPECT_EQ(CheckStore({"0|" + qo::Narrow(qo::U16(BuiltinWatermark(0).name)), "1|Confidential", "2|Watermark",
+                          "3|Draft - final|Draft -> final"}),
+              0);
+    EXPECT_EQ(Priv().WatermarkData.id, 3);
+    EXPECT_EQ(Priv().WatermarkData.colour, RGB(200, 16, 32));
+    EXPECT_EQ(Rows().back(), u"Draft - final");
+    EXPECT_EQ(Selected(), 3);
+    EXPECT_TRUE(Enabled(1182) && Enabled(1066));
+
+    const std::u16string dump = pcl6test::TempPath(u"wm-devmode.bin");
+    files.push_back(dump);
+    ASSERT_TRUE(pcl6test::WriteBytes(qo::W(dump), std::string(reinterpret_cast<const char*>(&ctx->devmode),
+                                                             sizeof ctx->devmode)));
+    EXPECT_EQ(pcl6test::RunPython("devmode.py", {"watermark", pcl6test::UnixPath(qo::W(dump)), "3", "1",
+                                                 "Draft - final", "Draft -> final", "Arial"}),
+              0);
+}
+
+TEST_F(WatermarkPageTest, DeletingNeedsTheStoreAndFallsBackToNoWatermark)
+{
+    LoadAllWatermarks();
+    ASSERT_EQ(AddWatermark(Mark(3, L"Own")), 1);
+    Open();
+    Choose(3);
+    ASSERT_EQ(Priv().WatermarkData.id, 3);
+    DialogDriver driver;
+    driver.ignore = sheet;
+    ASSERT_TRUE(CreateDirectoryW(qo::W(SettingsFile() + u".tmp"), nullptr));
+    Click(1066);
+    EXPECT_EQ(Rows().size(), 4u) << "the row stays while the record does";
+    EXPECT_EQ(Priv().WatermarkData.id, 3);
+    ASSERT_TRUE(RemoveDirectoryW(qo::W(SettingsFile() + u".tmp")));
+    Click(1066);
+    EXPECT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(Priv().WatermarkData.id, 0);
+    EXPECT_EQ(Selected(), 0);
+    ASSERT_EQ(driver.tips.size(), 1u);
+    EXPECT_EQ(driver.tips[0].text, String(2057));
+}
+
+TEST_F(WatermarkPageTest, TwentyTwoPagesPerSheetRefuseAMark)
+{
+    LoadAllWatermarks();
+    Priv().MultipleUp = 22;
+    Open();
+    DialogDriver driver;
+    driver.ignore = sheet;
+    Choose(1);
+    EXPECT_EQ(Selected(), 0);
+    EXPECT_EQ(Priv().WatermarkData.id, 0);
+
+    // The dialogs store nothing and leave the page as it was.
+    driver.Then([](HWND dialog) {
+        SetDlgItemTextW(dialog, 1218, L"Memo");
+        PostClick(dialog, IDOK);
+    });
+    Click(1185);
+    EXPECT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(Priv().WatermarkData.id, 0);
+    ASSERT_EQ(driver.tips.size(), 2u);
+    EXPECT_EQ(driver.tips[0].text, String(2067));
+    EXPECT_EQ(driver.tips[1].text, String(2067));
+}
+
+TEST_F(WatermarkPageTest, BitmapMarksThroughTheOpenFileDialog)
+{
+    LoadAllWatermarks();
+    const std::u16string logo = Fixture(u"wm-logo.bmp", SmallBmp());
+    Open();
+    DialogDriver driver;
+    driver.ignore = sheet;
+    // A built-in record's name is refused; then Browse picks the bitmap in Wine's open-file dialog.
+    driver.Then([&](HWND dialog) {
+        SetDlgItemTextW(dialog, 1173, L"Confidential");
+        SetDlgItemTextW(dialog, 1207, qo::W(logo));
+        PostClick(dialog, IDOK);
+    });
+    driver.Then([](HWND dialog) {
+        SetDlgItemTextW(dialog, 1207, L"");
+        PostClick(dialog, 1208);
+    });
+    driver.Then([&](HWND files) {
+        SetDlgItemTextW(files, 0x480, qo::W(logo));   // the file name: an edit or a combo box's edit
+        SetDlgItemTextW(files, 0x47C, qo::W(logo));
+        PostClick(files, IDOK);
+    });
+    driver.Then([](HWND dialog) {
+        SetDlgItemTextW(dialog, 1173, L"Logo");
+        PostClick(dialog, IDOK);
+    });
+    Click(1186);
+    ASSERT_GE(driver.tips.size(), 1u);
+    EXPECT_EQ(driver.tips[0].text, String(2040));
+    EXPECT_EQ(CheckStore({"0|" + qo::Narrow(qo::U16(BuiltinWatermark(0).name)), "1|Confidential", "2|Watermark", "3|Logo|"}),
+              0);
+    const WatermarkRecord& mark = Priv().WatermarkData;
+    EXPECT_EQ(mark.type, 2);
+    EXPECT_EQ(CheckBitmapFile(mark.bitmapPath), 0) << qo::Narrow(qo::U16(mark.bitmapPath));
+    EXPECT_EQ(pcl6test::ReadBytes(mark.bitmapPath), SmallBmp());
+}
+
+TEST_F(WatermarkPageTest, APrinterConnectionOffersNoNewBitmapMark)
+{
+    // A printer kept as the connection to a print server answers with the server's names.
+    const WCHAR printer[] = L"QoWm Connection";
+    ASSERT_TRUE(pcl6test::WritePrinterKey(printer, u"FILE:", u"Quorel CedarFX Series PCL6"));
+    HKEY connection;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Printers\\Connections\\,,printsrv,QoWm Connection", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &connection, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(connection);
+    ASSERT_TRUE(OpenPrinterW(const_cast<WCHAR*>(printer), &ctx->hPrinter, nullptr));
+    DWORD needed = 0;
+    for (DWORD level : {1u, 2u}) {
+        EXPECT_FALSE(GetPrinterW(ctx->hPrinter, level, nullptr, 0, &needed));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+        std::vector<BYTE> info(needed);
+        ASSERT_TRUE(GetPrinterW(ctx->hPrinter, level, info.data(), needed, &needed)) << level;
+        if (level == 1) {
+            EXPECT_EQ(qo::U16(reinterpret_cast<PRINTER_INFO_1W*>(info.data())->pName), u"\\\\printsrv\\QoWm Connection");
+        } else {
+            const auto* two = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+            EXPECT_EQ(qo::U16(two->pServerName), u"\\\\printsrv");
+            EXPECT_EQ(qo::U16(two->pPrinterName), u"\\\\printsrv\\QoWm Connection");
+            EXPECT_EQ(qo::U16(two->pDriverName), u"Quorel CedarFX Series PCL6");
+        }
+    }
+    EXPECT_FALSE(IsLocalPrinter(ctx.get()));
+
+    LoadAllWatermarks();
+    Open();
+    bool opened = false;
+    DialogDriver driver;
+    driver.ignore = sheet;
+    driver.Then([&](HWND dialog) {
+        opened = true;
+        PostClick(dialog, IDCANCEL);
+    });
+    Click(1186);
+    EXPECT_FALSE(opened);
+
+    ClosePrinter(ctx->hPrinter);
+    ctx->hPrinter = nullptr;
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Printers\\Connections\\,,printsrv,QoWm Connection");
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Print\\Printers\\QoWm Connection");
+    EXPECT_TRUE(IsLocalPrinter(ctx.get()));
+}
+
+TEST_F(WatermarkPageTest, BitmapFileAndPathChecks)
+{
+    const std::u16string good = Fixture(u"wm-good.bmp", SmallBmp());
+    const std::u16string empty = Fixture(u"wm-x.bmp", "");
+    const std::u16string dib = Fixture(u"wm-logo.dib", "BM" + std::string(40, '\0'));
+    const std::u16string text = Fixture(u"wm-logo.bmp.txt", SmallBmp());
+    const std::u16string plain = Fixture(u"wm-plain.bmp", "not a bitmap");
+    const std::u16string folder = pcl6test::TempPath(u"wm-x.bmp.d");
+    CreateDirectoryW(qo::W(folder), nullptr);
+    const std::u16string inFolder = Fixture(u"wm-x.bmp.d\\logo.bmp", SmallBmp());
+    std::string huge(kMaxBitmapFileBytes + 1, '\0');
+    huge[0] = 'B';
+    huge[1] = 'M';
+    const std::u16string large = Fixture(u"wm-large.bmp", huge);
+    huge.clear();
+    huge.shrink_to_fit();
+    std::u16string slashed = good;
+    for (char16_t& c : slashed)
+        if (c == u'\\')
+            c = u'/';
+
+    const struct {
+        std::u16string path;
+        int file, path_;
+    } cases[] = {
+        {good, 0, 1},
+        {empty, 1, -6},
+        {dib, 0, 1},
+        {text, 0, -5},
+        {plain, 1, -6},
+        {inFolder, 0, 1},
+        {large, 2, 1},
+        {slashed, 0, 1},
+        {u"\\\\server\\share\\logo.bmp", 3, -5},
+        {u"logo.bmp", 3, -5},
+        {good.substr(0, 2) + u"\\no such file.bmp", 3, -6},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckBitmapFile(qo::W(c.path)), c.file) << qo::Narrow(c.path);
+        EXPECT_EQ(CheckBitmapPath(qo::W(c.path)), c.path_) << qo::Narrow(c.path);
+    }
+    DeleteFileW(qo::W(inFolder));
+    RemoveDirectoryW(qo::W(folder));
+}
+
+}  // namespace
