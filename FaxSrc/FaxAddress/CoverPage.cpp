@@ -127,10 +127,12 @@ int CCoverPainter::LetterHeight(HDC dc) const
 
 void CCoverPainter::DrawBullet(HDC dc, int x, int y)
 {
-    // One side's width clear of the text, so that it never covers the first letter; on a right-to-left
-    // page the mirrored DC puts it to the right of the text, where its reading starts.
+    // Clear of the text, so that it never covers the first letter, and in the middle of the indent, so that
+    // it stays off the box of a block indented within it; on a right-to-left page the mirrored DC puts it to
+    // the right of the text, where its reading starts.
     int side = LetterHeight(dc) / 4;
-    int left = x - 2 * side;
+    int gap = (g_.indent - side) / 2 > 2 ? (g_.indent - side) / 2 : 2;
+    int left = x - side - gap;
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
     HGDIOBJ oldPen = SelectObject(dc, thinPen_);
     Rectangle(dc, left, y + 16, left + side, y + side + 16);
@@ -148,9 +150,7 @@ int CCoverPainter::DrawTextBlock(HDC dc, int x, int y, const std::u16string& tex
         size_t remaining = text.size() - pos;
         const WCHAR* rest = qo::W(text) + pos;
         // The characters that fit; the first one past them overflows the line.
-        INT fit = static_cast<INT>(remaining);
-        SIZE size{};
-        GetTextExtentExPointW(dc, rest, static_cast<int>(remaining), limit, &fit, nullptr, &size);
+        int fit = FitCount(dc, rest, static_cast<int>(remaining), limit);
         size_t lineLen = remaining, next = text.size();
         bool last = true;
         size_t scan = static_cast<size_t>(fit) < remaining ? fit + 1 : remaining;
@@ -299,12 +299,71 @@ void CCoverPainter::DrawRun(HDC dc, int x, int y, const ShapedRun& run) const
                 steps.data());
 }
 
+namespace {
+
+bool IsMirrored(HDC dc)
+{
+    DWORD layout = GetLayout(dc);
+    return layout != GDI_ERROR && (layout & LAYOUT_RTL);
+}
+
+// Text of simple scripts on a left-to-right page goes out through GDI's own output, with its font links;
+// everything else is shaped.
+bool NeedsShaping(HDC dc, const WCHAR* text, int length)
+{
+    return IsMirrored(dc) || ScriptIsComplex(text, length, SIC_COMPLEX) == S_OK;
+}
+
+}  // namespace
+
+int CCoverPainter::FitCount(HDC dc, const WCHAR* text, int length, int limit)
+{
+    INT fit = length;
+    SIZE size{};
+    GetTextExtentExPointW(dc, text, length, limit, &fit, nullptr, &size);
+    if (length <= 0 || !NeedsShaping(dc, text, length))
+        return fit;
+    // Shaped text is measured as it is drawn (joined letters are narrower or wider than alone, and marks
+    // take no room): the longest start that fits, searched for from the unshaped count, which is close.
+    bool mirrored = IsMirrored(dc);
+    auto fits = [&](int count) {
+        std::vector<ShapedRun> runs = ShapeLine(dc, text, count, mirrored);
+        int width = 0;
+        if (runs.empty()) {
+            SIZE unshaped{};
+            GetTextExtentPoint32W(dc, text, count, &unshaped);
+            width = unshaped.cx;
+        }
+        for (const ShapedRun& run : runs) width += run.width;
+        return width <= limit;
+    };
+    int low = 0, high = length;  // the start of low characters fits; none longer than high does
+    if (fits(fit)) {
+        low = fit;
+        for (int step = 1; low < high; step *= 2) {
+            int next = low + step < high ? low + step : high;
+            if (!fits(next)) {
+                high = next - 1;
+                break;
+            }
+            low = next;
+        }
+    } else {
+        high = fit - 1;
+    }
+    while (low < high) {
+        int middle = (low + high + 1) / 2;
+        if (fits(middle)) low = middle;
+        else high = middle - 1;
+    }
+    return low;
+}
+
 void CCoverPainter::DrawLine(HDC dc, int x, int y, const WCHAR* text, int length)
 {
     DWORD layout = GetLayout(dc);
-    bool mirrored = layout != GDI_ERROR && (layout & LAYOUT_RTL);
-    // Text of simple scripts on a left-to-right page: GDI's own output, with its font links.
-    if (!mirrored && ScriptIsComplex(text, length, SIC_COMPLEX) != S_OK) {
+    bool mirrored = IsMirrored(dc);
+    if (!NeedsShaping(dc, text, length)) {
         TextOutW(dc, x, y, text, length);
         return;
     }

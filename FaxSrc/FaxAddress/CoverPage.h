@@ -62,6 +62,8 @@ public:
     // Draws one line from (x, y): a right-to-left page (a mirrored DC) starts it at x from the right edge and
     // reads it right to left; Arabic and Hebrew are joined and shown in visual order.
     void DrawLine(HDC dc, int x, int y, const WCHAR* text, int length);
+    // How many of the first characters of text fit in limit pixels as DrawLine draws them.
+    int FitCount(HDC dc, const WCHAR* text, int length, int limit);
     // The line in the font selected in dc as it is shown: its runs left to right. Letters that font lacks
     // come from the fallback face of their script.
     std::vector<ShapedRun> ShapeLine(HDC dc, const WCHAR* text, int length, bool rightToLeft);

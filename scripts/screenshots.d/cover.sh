@@ -10,7 +10,8 @@ cover_shot() {  # NAME STYLE LANGUAGE
         sleep 0.1; cover_i=$((cover_i + 1))
     done
     sleep 3
-    qo_shot "$1"
+    # The dialog opens maximised: the whole of its window, cut to the screen.
+    qo_shot_window "$1" "$(xdotool search --name "^Cover Page\$" | head -n1)"
     kill "$cover_pid" 2>/dev/null || true
     wait "$cover_pid" 2>/dev/null || true
 }

@@ -1,7 +1,6 @@
 // The cover page renderer on real GDI and the cover defaults file, checked through their bytes (Python's
 // struct for the files).
 #include "qotest.h"
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include "CoverDefaults.h"
@@ -85,20 +84,12 @@ TEST(Cover, FileSizeAndInkForEveryPaperAndResolution)
 TEST(Cover, EnglishStandardLayoutAndArabicMirror)
 {
     std::u16string folder = CoverDir();
-    const char* dir = getenv("QO_BINARY_DIR");
-    std::u16string shots = qo::Widen(std::string("Z:") + (dir ? dir : "/tmp") + "/covers/");
-    for (auto& c : shots)
-        if (c == u'/') c = u'\\';
-    CreateDirectoryW(qo::W(shots), nullptr);
-    // Every style in English, Chinese and Arabic, kept for the pictures of the documentation.
-    for (int style : {14, 15, 16})
-        for (int language : {5, 1, 13}) {
-            std::u16string name = qo::Format(L"cover-%d-%d.gray", style, language);
-            EXPECT_TRUE(RenderCoverToFile(shots + name, 0, 1, Sample(style, language), false)) << style << language;
-        }
-
-    std::vector<uint8_t> english = ReadAll(shots + u"cover-14-5.gray");
-    std::vector<uint8_t> arabic = ReadAll(shots + u"cover-14-13.gray");
+    std::u16string englishPath = folder + u"layout-14-5Cover", arabicPath = folder + u"layout-14-13Cover";
+    ASSERT_TRUE(RenderCoverToFile(englishPath, 0, 1, Sample(COVER_STYLE_STANDARD, 5), false));
+    ASSERT_TRUE(RenderCoverToFile(arabicPath, 0, 1, Sample(COVER_STYLE_STANDARD, 13), false));
+    std::vector<uint8_t> english = ReadAll(englishPath), arabic = ReadAll(arabicPath);
+    DeleteFileW(qo::W(englishPath));
+    DeleteFileW(qo::W(arabicPath));
     ASSERT_EQ(english.size(), 1728u * 2338);
     ASSERT_EQ(arabic.size(), english.size());
     // "Fax" from (100, 100) in a 72-pixel font; nothing above or left of it.

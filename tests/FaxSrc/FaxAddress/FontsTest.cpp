@@ -296,11 +296,14 @@ TEST(Cover, BulletStandsInTheMarginBeforeTheText)
 {
     CoverGeometry g = GetCoverGeometry(0, 1);
     CCoverPainter painter(g);
-    for (bool mirrored : {false, true}) {
+    // Blocks start at the side margin (nothing before them) or indented within a box whose side is at the
+    // side margin: the bullet stays clear of that side too.
+    for (int x : {g.sideMargin, g.sideMargin + g.indent}) for (bool mirrored : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "x " << x << (mirrored ? ", mirrored" : ""));
         Page page(g.pageWidth, 200);
         if (mirrored) SetLayout(page.dc, LAYOUT_RTL);
         SelectObject(page.dc, painter.TextFont());
-        painter.DrawBullet(page.dc, g.sideMargin, 50);
+        painter.DrawBullet(page.dc, x, 50);
         GdiFlush();
         int first = page.width, last = -1, top = page.height, bottom = -1;
         for (int y = 0; y < page.height; ++y)
@@ -319,9 +322,48 @@ TEST(Cover, BulletStandsInTheMarginBeforeTheText)
         EXPECT_NEAR(last - first + 1, side, 1) << mirrored;
         EXPECT_NEAR(bottom - top + 1, side, 1) << mirrored;
         EXPECT_EQ(top, 50 + 16) << mirrored;
-        if (mirrored)
-            EXPECT_GE(first, g.pageWidth - g.sideMargin) << "right of right-to-left text";
-        else
-            EXPECT_LT(last, g.sideMargin) << "left of left-to-right text";
+        int box = x - g.indent;  // the box side's column, counted from the page edge where the text starts
+        if (mirrored) {
+            EXPECT_GE(first, g.pageWidth - x) << "right of right-to-left text";
+            EXPECT_LT(last, g.pageWidth - 1 - box - 1) << "clear of the box";
+        } else {
+            EXPECT_LT(last, x) << "left of left-to-right text";
+            EXPECT_GT(first, box + 1) << "clear of the box";
+        }
+    }
+}
+
+TEST(Cover, RightToLeftTextWrapsByItsShapedWidth)
+{
+    CoverGeometry g = GetCoverGeometry(0, 1);
+    CCoverPainter painter(g);
+    Page page(g.pageWidth, 600);
+    SetLayout(page.dc, LAYOUT_RTL);
+    SelectObject(page.dc, painter.TextFont());
+    std::u16string sentence = u"يرجى الاطلاع على أرقام الربع الثالث المرفقة، واتصلوا بنا لأي سؤال. ";
+    std::u16string text = sentence + sentence + sentence;
+    int x = g.sideMargin + g.indent, limit = g.pageWidth - 2 * x;
+    int last = painter.DrawTextBlock(page.dc, x, 20, text, false, false);
+    GdiFlush();
+    SIZE a{};
+    GetTextExtentPoint32W(page.dc, L"A", 1, &a);
+    int step = a.cy + 20, lines = (last - 20) / step + 1;
+    ASSERT_GE(lines, 2);
+    // Each line starts x from the right edge and ends within the width limit; every line but the last is
+    // full, short of the limit by no more than about a letter.
+    for (int line = 0; line < lines; ++line) {
+        int first = page.width, lastInk = -1;
+        for (int y = 20 + line * step; y < 20 + (line + 1) * step && y < page.height; ++y)
+            for (int column = 0; column < page.width; ++column)
+                if (page.Ink(column, y) > 0.5) {
+                    first = std::min(first, column);
+                    lastInk = std::max(lastInk, column);
+                }
+        ASSERT_GE(lastInk, 0) << "line " << line;
+        EXPECT_LE(lastInk, g.pageWidth - x) << "line " << line;
+        EXPECT_GE(first, g.pageWidth - x - limit) << "line " << line;
+        if (line + 1 < lines) {
+            EXPECT_LT(first, g.pageWidth - x - limit + a.cy) << "line " << line;
+        }
     }
 }
