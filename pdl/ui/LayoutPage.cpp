@@ -8,10 +8,6 @@
 
 #include <prsht.h>
 
-// The sheet's commit belongs to the library's entry points; a build without them (a page tested alone) only
-// accepts the Apply.
-int CommitUiContext(HWND page, DriverUiContext* ctx) __attribute__((weak));
-
 namespace {
 
 enum : int {
@@ -64,8 +60,6 @@ const int kEditingControls[] = {kPortrait,   kLandscape,   kPagesLabel,    kPage
 
 constexpr int kPagesPerSheet[] = {1, 2, 4, 8, 16, 22};
 
-DriverUiContext* ContextOf(HWND page) { return reinterpret_cast<DriverUiContext*>(GetWindowLongPtrW(page, DWLP_USER)); }
-
 PrivateDevmode& Private(DriverUiContext* ctx) { return *ctx->privatePart; }
 
 void EnableItem(HWND page, int id, bool enable)
@@ -74,28 +68,18 @@ void EnableItem(HWND page, int id, bool enable)
         EnableWindow(item, enable);
 }
 
-void Changed(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0); }
-
 void RedrawPreview(HWND page)
 {
     if (HWND preview = GetDlgItem(page, kPreview))
         InvalidateRect(preview, nullptr, TRUE);
 }
 
-// The settings no longer match a stored quick setting: the Basic page shows them as untitled.
-void MarkUntitled(DriverUiContext* ctx)
-{
-    WCHAR name[kProfileNameChars];
-    GetDefaultProfileName(ctx, name);
-    lstrcpynW(Private(ctx).FavoriteName, name, 24);
-}
-
 // What every change on this page ends with.
 void SettingChanged(HWND page, DriverUiContext* ctx)
 {
-    MarkUntitled(ctx);
+    MarkSettingsUntitled(ctx);
     RedrawPreview(page);
-    Changed(page);
+    SendPageChanged(page);
 }
 
 void SelectCombo(HWND page, int id, int index) { SendDlgItemMessageW(page, id, CB_SETCURSEL, index, 0); }
@@ -184,8 +168,8 @@ void SetBookletTwoSided(HWND page, DriverUiContext* ctx, bool booklet)
         dm.dmDuplex = DMDUP_SIMPLEX;
     }
     if (dm.dmDuplex != before) {
-        MarkUntitled(ctx);
-        Changed(page);
+        MarkSettingsUntitled(ctx);
+        SendPageChanged(page);
     }
 }
 
@@ -335,7 +319,7 @@ void ScaleTyped(LayoutPage* self, HWND page, DriverUiContext* ctx, bool leaving)
             return;
         priv.Scale = static_cast<int16_t>(value);
         RedrawPreview(page);
-        Changed(page);
+        SendPageChanged(page);
         return;
     }
     if (self->scaleEdit.GetValue(&value) != 1)
@@ -369,7 +353,7 @@ void TonerClicked(HWND page, DriverUiContext* ctx)
     EnableItem(page, kDensityCombo, priv.TonerSavingMode == 0);
     SelectCombo(page, kDensityCombo, priv.Thickness);
     RedrawPreview(page);
-    Changed(page);
+    SendPageChanged(page);
 }
 
 void Restore(LayoutPage* self, HWND page, DriverUiContext* ctx)
@@ -436,7 +420,7 @@ bool Command(LayoutPage* self, HWND page, DriverUiContext* ctx, int id, int code
             if (index >= 0) {
                 Private(ctx).Thickness = static_cast<int16_t>(index);
                 RedrawPreview(page);
-                Changed(page);
+                SendPageChanged(page);
             }
         }
         return true;
@@ -453,7 +437,7 @@ bool Command(LayoutPage* self, HWND page, DriverUiContext* ctx, int id, int code
         if (code == BN_CLICKED) {
             Private(ctx).Rotate180 = Private(ctx).Rotate180 ? 0 : 1;
             RedrawPreview(page);
-            Changed(page);
+            SendPageChanged(page);
         }
         return true;
     case kTonerCheck:
@@ -488,7 +472,7 @@ bool KeepPageForScale(HWND page, DriverUiContext* ctx)
     if (value != priv.ScaleRadio) {
         const int32_t scale = value;
         SetFeatureByName(ctx, "ScaleRadio", &scale, sizeof scale);
-        Changed(page);
+        SendPageChanged(page);
         SetDlgItemInt(page, kScaleEdit, value, TRUE);
     }
     return false;
@@ -567,22 +551,11 @@ INT_PTR Notify(LayoutPage* self, HWND page, DriverUiContext* ctx, NMHDR* header)
     case PSN_KILLACTIVE:
         SetWindowLongPtrW(page, DWLP_MSGRESULT, KeepPageForScale(page, ctx) ? TRUE : FALSE);
         return TRUE;
-    case PSN_APPLY:
-        SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-        if (CommitUiContext)
-            CommitUiContext(page, ctx);
-        return TRUE;
-    case PSN_RESET:
-        ctx->commitDone = 0;
-        return TRUE;
-    case PSN_HELP:
-        ShowPageHelp(page, 506, ctx->driverName);
-        return TRUE;
     case TTN_GETDISPINFOW:
         TooltipText(self, ctx, reinterpret_cast<NMTTDISPINFOW*>(header));
         return TRUE;
     default:
-        return FALSE;
+        return HandleSheetNotify(page, ctx, header, 506) ? TRUE : FALSE;
     }
 }
 
@@ -632,16 +605,14 @@ void SyncLayoutConflicts(DriverUiContext* ctx)
 INT_PTR CALLBACK LayoutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
-        auto* sheetPage = reinterpret_cast<PROPSHEETPAGEW*>(lParam);
-        auto* ctx = sheetPage ? reinterpret_cast<DriverUiContext*>(sheetPage->lParam) : nullptr;
-        SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
-        if (LayoutPage* self = GetPageObject<LayoutPage>(ctx))
+        DriverUiContext* ctx = nullptr;
+        if (LayoutPage* self = AttachPageObject<LayoutPage>(page, lParam, &ctx))
             InitPage(self, page, ctx);
         return TRUE;
     }
-    DriverUiContext* ctx = ContextOf(page);
-    LayoutPage* self = ctx ? FindPageObject<LayoutPage>(ctx) : nullptr;
-    if (!self || self->page != page)
+    DriverUiContext* ctx = nullptr;
+    LayoutPage* self = PageObjectOf<LayoutPage>(page, &ctx);
+    if (!self)
         return FALSE;
     switch (message) {
     case WM_COMMAND:
@@ -654,8 +625,7 @@ INT_PTR CALLBACK LayoutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
         return TRUE;
     case WM_SHOWWINDOW:
         if (wParam && ctx->readOnly)
-            for (int id : kEditingControls)
-                EnableItem(page, id, false);
+            DisableControls(page, kEditingControls, sizeof kEditingControls / sizeof kEditingControls[0]);
         return FALSE;
     case WM_DRAWITEM: {
         auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);

@@ -1,6 +1,7 @@
 #include "PageDescriptorTable.h"
 
 #include "DriverUiContext.h"
+#include "PaperPage.h"
 #include "PropertySheets.h"
 #include "WatermarkPage.h"
 
@@ -25,7 +26,7 @@ BOOL CALLBACK DisableChild(HWND child, LPARAM)
 
 const PageDescriptor PageDescriptorTable[kDocumentPageCount] = {
     {111, 106, Placeholder<1>},    // Basic
-    {693, 216, Placeholder<2>},    // Paper
+    {693, 216, PaperPageProc},      // Paper
     {626, 126, Placeholder<3>},    // Layout
     {645, 142, WatermarkPageProc}, // Watermark
     {1069, 178, Placeholder<5>},   // Secure print

@@ -6,9 +6,14 @@
 #include "QoWide.h"
 
 #include <commdlg.h>
+#include <prsht.h>
 #include <htmlhelp.h>
 #include <memory>
 #include <mutex>
+
+// The sheet's commit belongs to the library's entry points; a build without them (a page tested alone) only
+// accepts the Apply.
+int CommitUiContext(HWND page, DriverUiContext* ctx) __attribute__((weak));
 
 namespace {
 
@@ -201,6 +206,44 @@ bool IsDecimalPointLanguage(const DriverUiContext* ctx)
     return true;
 }
 
+void MarkSettingsUntitled(DriverUiContext* ctx)
+{
+    WCHAR name[kProfileNameChars];
+    GetDefaultProfileName(ctx, name);
+    lstrcpynW(ctx->privatePart->FavoriteName, name, 24);
+}
+
+void SendPageChanged(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0); }
+
+bool HandleSheetNotify(HWND page, DriverUiContext* ctx, const NMHDR* header, UINT helpTopic)
+{
+    switch (header->code) {
+    case PSN_KILLACTIVE:
+        SetWindowLongPtrW(page, DWLP_MSGRESULT, FALSE);
+        return true;
+    case PSN_APPLY:
+        SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+        if (CommitUiContext)
+            CommitUiContext(page, ctx);
+        return true;
+    case PSN_RESET:
+        ctx->commitDone = 0;
+        return true;
+    case PSN_HELP:
+        ShowPageHelp(page, helpTopic, ctx->driverName);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DisableControls(HWND window, const int* ids, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (HWND control = GetDlgItem(window, ids[i]))
+            EnableWindow(control, FALSE);
+}
+
 int GetDefaultProfileName(const DriverUiContext* ctx, WCHAR* buffer)
 {
     WCHAR text[kResourceChars];
@@ -280,6 +323,32 @@ void MeasureComboItem(HWND page, MEASUREITEMSTRUCT* item)
     if (dc)
         ReleaseDC(control, dc);
     item->itemHeight = height < 16 ? 16 : height;
+}
+
+void FitDroppedWidth(HWND combo, int minimum)
+{
+    if (!combo)
+        return;
+    HDC dc = GetDC(combo);
+    if (!dc)
+        return;
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0)));
+    int widest = 0;
+    const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        WCHAR text[kResourceChars];
+        const int length = static_cast<int>(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0));
+        if (length < 0 || length >= kResourceChars)
+            continue;
+        SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        SIZE size = {};
+        if (GetTextExtentPoint32W(dc, text, length, &size) && size.cx > widest)
+            widest = size.cx;
+    }
+    SelectObject(dc, oldFont);
+    ReleaseDC(combo, dc);
+    const int margin = GetSystemMetrics(SM_CXVSCROLL) + 4 * GetSystemMetrics(SM_CXEDGE);
+    SendMessageW(combo, CB_SETDROPPEDWIDTH, widest + margin > minimum ? widest + margin : minimum, 0);
 }
 
 int DrawBitmapInRect(HDC dc, HBITMAP bitmap, const RECT& rect)

@@ -38,6 +38,16 @@ int GetDefaultProfileName(const DriverUiContext* ctx, WCHAR* buffer);
 bool IsReservedName(const WCHAR* text, const DriverUiContext* ctx);
 constexpr int kProfileNameChars = 130;
 
+// What every page does after a change: the settings no longer match a stored quick setting, so the Basic
+// page shows them as untitled; and the sheet hears that the page changed something.
+void MarkSettingsUntitled(DriverUiContext* ctx);
+void SendPageChanged(HWND page);
+// The sheet's notifications every page answers alike: PSN_KILLACTIVE (the page may be left), PSN_APPLY (the
+// commit), PSN_RESET and PSN_HELP (the page's help topic). false for any other.
+bool HandleSheetNotify(HWND page, DriverUiContext* ctx, const NMHDR* header, UINT helpTopic);
+// A read-only sheet: the controls that change settings are disabled.
+void DisableControls(HWND window, const int* ids, int count);
+
 // Help: the driver's help file at the topic. Returns 1.
 int ShowPageHelp(HWND window, UINT topic, const WCHAR* driverName);
 struct HelpTopic {
@@ -57,6 +67,9 @@ int GetComboSelectedText(HWND combo, WCHAR* buffer, int cch);
 void FillComboFromTable(HWND page, const DriverUiContext* ctx, int controlId, int count, const ComboRow* rows,
                         int selection);
 void MeasureComboItem(HWND page, MEASUREITEMSTRUCT* item);
+// Widens a combo box's dropped list to its longest item, measured in the combo box's font (at least minimum
+// pixels).
+void FitDroppedWidth(HWND combo, int minimum);
 
 // Bitmaps: the whole bitmap stretched into the rectangle. Returns 1.
 int DrawBitmapInRect(HDC dc, HBITMAP bitmap, const RECT& rect);

@@ -4,6 +4,7 @@
 #include "DriverUiContext.h"
 
 #include <new>
+#include <prsht.h>
 
 // Slots of the objects; a page or dialog class names its own as kPageSlot.
 enum PageSlot : int {
@@ -72,6 +73,27 @@ T* FindPageObject(DriverUiContext* ctx)
 {
     PageObjectStore* store = PageObjectsOf(ctx, false);
     return store ? store->Find<T>() : nullptr;
+}
+
+// WM_INITDIALOG of a page: keeps the sheet's context (the PROPSHEETPAGEW's lParam) in DWLP_USER, where *ctx
+// receives it too, and returns the page's object, created on first use; null without a context.
+template <typename T>
+T* AttachPageObject(HWND page, LPARAM initParam, DriverUiContext** ctx)
+{
+    auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEW*>(initParam);
+    *ctx = sheetPage ? reinterpret_cast<DriverUiContext*>(sheetPage->lParam) : nullptr;
+    SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(*ctx));
+    return GetPageObject<T>(*ctx);
+}
+
+// Every later message of a page: its object when it was set up for this window, else null; *ctx receives the
+// sheet's context.
+template <typename T>
+T* PageObjectOf(HWND page, DriverUiContext** ctx)
+{
+    *ctx = reinterpret_cast<DriverUiContext*>(GetWindowLongPtrW(page, DWLP_USER));
+    T* object = *ctx ? FindPageObject<T>(*ctx) : nullptr;
+    return object && object->page == page ? object : nullptr;
 }
 
 // Frees every page and dialog object of the sheet; called when the sheet is destroyed.

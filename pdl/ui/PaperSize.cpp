@@ -35,6 +35,18 @@ const PaperSizeEntry* FindPaper(int code)
     return nullptr;
 }
 
+bool SetStandardPaper(DEVMODEW* devmode, int code)
+{
+    const PaperSizeEntry* paper = devmode ? FindPaper(code) : nullptr;
+    if (!paper)
+        return false;
+    devmode->dmPaperSize = static_cast<short>(code);
+    devmode->dmPaperWidth = static_cast<short>(DotsToTenthMm(paper->portrait.width));
+    devmode->dmPaperLength = static_cast<short>(DotsToTenthMm(paper->portrait.length));
+    devmode->dmFields |= DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
+    return true;
+}
+
 int GetPaperSize(const PrivateDevmode* privatePart, int code, PaperSizeBlock* out)
 {
     if (!out)

@@ -28,6 +28,10 @@ extern const PaperBin PaperBins[3];
 
 inline bool IsCustomPaperCode(int code) { return code >= kFirstCustomPaper && code <= kLastCustomPaper; }
 const PaperSizeEntry* FindPaper(int code);
+// Chooses a paper of the table: dmPaperSize with its width and length (tenths of a millimetre, flagged in
+// dmFields), so that no earlier custom size outlives the choice. False, nothing changed, for a code the table
+// lacks.
+bool SetStandardPaper(DEVMODEW* devmode, int code);
 
 // Fills out with the paper's portrait size and margins; a custom code (288 and up) takes its size from the
 // custom paper store when privatePart is given and the store has it, else A4. Returns 0.

@@ -1,5 +1,6 @@
 #include "PaperTables.h"
 
+#include "MeasuredValue.h"
 #include "Pcl6Support.h"
 
 namespace {
@@ -77,4 +78,15 @@ bool PaperFeedsFromAnySource(int paperCode)
 int CountryDefaultPaper()
 {
     return IsMetricCountry() ? 9 : 1;
+}
+
+void SetCustomPaper(DEVMODEW* dm, const CustomPaperRecord& paper)
+{
+    // The width is cut after its second decimal in millimetres, the length after its first.
+    const MeasuredValue width = {600, MeasuredValue::kDots, paper.widthDots, 2};
+    const MeasuredValue length = {600, MeasuredValue::kDots, paper.lengthDots, 1};
+    dm->dmPaperSize = static_cast<short>(paper.paperId);
+    dm->dmPaperWidth = static_cast<short>(width.ToMillimetres() * 10 + 0.5);
+    dm->dmPaperLength = static_cast<short>(length.ToMillimetres() * 10 + 0.5);
+    dm->dmFields |= DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
 }

@@ -57,3 +57,6 @@ inline bool IsCustomPaperId(int code) { return code >= kFirstCustomPaperId && co
 
 // The paper of the country: A4 (9) in a metric country, else Letter (1).
 int CountryDefaultPaper();
+
+// Writes a custom paper: its id, and its size in tenths of a millimetre from its unrounded dots.
+void SetCustomPaper(DEVMODEW* dm, const CustomPaperRecord& paper);

@@ -11,6 +11,8 @@ objects, then "<endobj>" and LF. Names are UTF-8.
   cfgfile.py check-profiles FILE COUNT   checks that FILE parses and holds profiles P00..P(COUNT-1)
   cfgfile.py check-watermarks FILE ID|NAME[|TEXT] ...   checks that the watermark records are exactly these,
                                  in this order (an 816-byte record each, named as its record says)
+  cfgfile.py check-paper FILE NAME ID UNIT WIDTH LENGTH   checks the custom paper NAME: its 72-byte record
+                                 names it and holds the id, the unit and the size in 600-dpi dots
 """
 import os
 import re
@@ -203,6 +205,19 @@ def check_watermarks(path, expected):
     assert len(expected) == len(found), (expected, found)
 
 
+def check_paper(path, name, paper_id, unit, width, length):
+    root = parse(open(path, "rb").read())
+    paper = containers(root, ("cuspapersetting",)).child("cuspapersetting").child(name)
+    assert paper.type == "binary" and len(paper.data) == 72, (paper.type, len(paper.data))
+    assert wide(paper.data, 4, 26) == name, wide(paper.data, 4, 26)
+    got_width, got_length = struct.unpack_from("<HH", paper.data, 0)
+    got_id, _, got_unit = struct.unpack_from("<HHI", paper.data, 56)
+    float_width, float_length = struct.unpack_from("<ff", paper.data, 64)
+    assert (got_id, got_unit, got_width, got_length) == (paper_id, unit, width, length), \
+        (got_id, got_unit, got_width, got_length)
+    assert abs(float_width - width) <= 0.5 and abs(float_length - length) <= 0.5, (float_width, float_length)
+
+
 def main():
     command, path = sys.argv[1], sys.argv[2]
     if command == "check-stores":
@@ -213,6 +228,8 @@ def main():
         check_profiles(path, int(sys.argv[3]))
     elif command == "check-watermarks":
         check_watermarks(path, sys.argv[3:])
+    elif command == "check-paper":
+        check_paper(path, sys.argv[3], *(int(arg) for arg in sys.argv[4:8]))
     else:
         raise SystemExit("unknown command " + command)
     print("cfgfile.py %s: ok" % command)

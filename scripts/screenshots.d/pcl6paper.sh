@@ -1,0 +1,26 @@
+# The PCL6 printer's Paper page with a custom paper chosen, and the custom paper dialog showing a paper
+# entered in inches; in English and in Arabic (right to left). pcl6papershot stores two custom papers in
+# the user settings file of the prefix and shows the window until it is told that the picture was taken.
+pcl6paper_prog="$build/tests/pdl/ui/pcl6papershot.exe.so"
+pcl6paper_shot() {  # NAME LANGUAGE KIND
+    pcl6paper_ready="$build/pcl6paper-ready"; pcl6paper_done="$build/pcl6paper-done"
+    rm -f "$pcl6paper_ready" "$pcl6paper_done"
+    QO_SHOT_READY="$pcl6paper_ready" QO_SHOT_DONE="$pcl6paper_done" \
+        wine "$pcl6paper_prog" "$(winepath -w "$build/stage")" "$2" "$3" </dev/null >/dev/null 2>&1 &
+    pcl6paper_pid=$!
+    pcl6paper_i=0
+    while [ ! -f "$pcl6paper_ready" ] && [ $pcl6paper_i -lt 300 ]; do
+        sleep 0.1; pcl6paper_i=$((pcl6paper_i + 1))
+    done
+    sleep 1
+    if [ -f "$pcl6paper_ready" ]; then qo_shot "$1"; else echo "pcl6paper: $1 not shown"; fi
+    touch "$pcl6paper_done"
+    wait $pcl6paper_pid 2>/dev/null || true
+    rm -f "$pcl6paper_ready" "$pcl6paper_done"
+}
+if [ -f "$pcl6paper_prog" ]; then
+    pcl6paper_shot pcl6ui-paper en page
+    pcl6paper_shot pcl6ui-custompaper en dialog
+    pcl6paper_shot pcl6ui-paper-ar ar page
+    pcl6paper_shot pcl6ui-custompaper-ar ar dialog
+fi

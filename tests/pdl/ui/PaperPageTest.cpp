@@ -1,0 +1,672 @@
+// The Paper page and the custom paper dialog in this process: the page and the dialog made from the installed
+// templates on a context of the driver's defaults, the custom papers in the user's real settings file (read
+// back by cfgfile.py); message boxes are answered and read by the DialogDriver.
+#include "Pcl6TestSupport.h"
+
+#include "CustomPaperDialog.h"
+#include "DialogDriver.h"
+#include "PageHelpers.h"
+#include "PaperPage.h"
+#include "PaperTables.h"
+#include "Pcl6Support.h"
+#include "SettingsStore.h"
+#include "UserSettingsFile.h"
+
+#include <commctrl.h>
+#include <initializer_list>
+#include <memory>
+#include <prsht.h>
+
+using pcl6test::StageFile;
+
+namespace {
+
+int g_changed;
+
+INT_PTR CALLBACK SheetProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    if (message == PSM_CHANGED)
+        ++g_changed;
+    return FALSE;
+}
+
+void RemoveCustomPapers()
+{
+    ASSERT_TRUE(EnsureSettingsFile(true));
+    CustomPaperStore store;
+    NameList names;
+    const int count = store.List(&names, NameList::kSlots);
+    for (int i = 0; i < count; ++i)
+        store.Remove(names.names[i]);
+}
+
+CustomPaperRecord Paper(const WCHAR* name, int id, int unit, float widthDots, float lengthDots)
+{
+    CustomPaperRecord paper = {};
+    paper.widthDots = widthDots;
+    paper.lengthDots = lengthDots;
+    paper.width = static_cast<uint16_t>(widthDots + 0.5f);
+    paper.length = static_cast<uint16_t>(lengthDots + 0.5f);
+    lstrcpynW(paper.name, name, 24);
+    paper.paperId = static_cast<uint16_t>(id);
+    paper.unit = static_cast<uint32_t>(unit);
+    return paper;
+}
+
+void StorePaper(const CustomPaperRecord& paper)
+{
+    ASSERT_EQ(CustomPaperStore().Save(paper.name, &paper, sizeof paper), 1);
+}
+
+// The size of a standard paper in tenths of a millimetre, from the printer's paper table.
+std::pair<int, int> TableSize(int code)
+{
+    const PaperSizeEntry* entry = FindPaper(code);
+    return {DotsToTenthMm(entry->portrait.width), DotsToTenthMm(entry->portrait.length)};
+}
+
+class PaperTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitCommonControls();
+        RemoveCustomPapers();
+        ctx = std::make_unique<DriverUiContext>();
+        lstrcpynW(ctx->driverName, L"Quorel CedarFX Series PCL6", 260);
+        InitUiContext(ctx.get());
+        ctx->resourceLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIenus.dll")));
+        ctx->imageLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIResBmp.dll")));
+        ASSERT_NE(ctx->resourceLibrary, nullptr);
+        ASSERT_NE(ctx->imageLibrary, nullptr);
+        SetStandardPaper(ctx->publicPart, 9);
+        g_changed = 0;
+    }
+    void TearDown() override
+    {
+        if (dialog)
+            DestroyWindow(dialog);
+        if (page)
+            DestroyWindow(page);
+        if (sheet)
+            DestroyWindow(sheet);
+        ReleasePageObjects(ctx.get());
+        RemoveCustomPapers();
+    }
+
+    void Open()
+    {
+        struct {
+            DLGTEMPLATE header;
+            WORD menu, windowClass, title;
+        } empty = {{WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 0, 0, 270, 240}, 0, 0, 0};
+        sheet = CreateDialogIndirectParamW(nullptr, &empty.header, nullptr, SheetProc, 0);
+        ASSERT_NE(sheet, nullptr);
+        PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
+        sheetPage.lParam = reinterpret_cast<LPARAM>(ctx.get());
+        page = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(693), sheet, PaperPageProc,
+                                  reinterpret_cast<LPARAM>(&sheetPage));
+        ASSERT_NE(page, nullptr);
+        ShowWindow(page, SW_SHOW);
+        Notify(page, PSN_SETACTIVE);
+        g_changed = 0;
+    }
+    // The custom paper dialog without its own message loop: its messages are sent from the test.
+    void OpenDialog()
+    {
+        dialog = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(kCustomPaperTemplate), nullptr,
+                                    CustomPaperDialogProc, reinterpret_cast<LPARAM>(ctx.get()));
+        ASSERT_NE(dialog, nullptr);
+        ShowWindow(dialog, SW_SHOW);
+    }
+    LRESULT Notify(HWND window, UINT code)
+    {
+        NMHDR header = {sheet, 0, code};
+        SendMessageW(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+        return GetWindowLongPtrW(window, DWLP_MSGRESULT);
+    }
+    static void Choose(HWND window, int combo, int index)
+    {
+        SendDlgItemMessageW(window, combo, CB_SETCURSEL, index, 0);
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(window, combo)));
+    }
+    void ChooseCode(int combo, LPARAM data)
+    {
+        const int index = FindComboItemByData(GetDlgItem(page, combo), data);
+        ASSERT_GE(index, 0) << "no entry " << data;
+        Choose(page, combo, index);
+    }
+    static void Click(HWND window, int button) { SendDlgItemMessageW(window, button, BM_CLICK, 0, 0); }
+    static int Selected(HWND window, int combo)
+    {
+        return static_cast<int>(SendDlgItemMessageW(window, combo, CB_GETCURSEL, 0, 0));
+    }
+    static LPARAM SelectedData(HWND window, int combo)
+    {
+        return SendDlgItemMessageW(window, combo, CB_GETITEMDATA, Selected(window, combo), 0);
+    }
+    static bool Enabled(HWND window, int id) { return IsWindowEnabled(GetDlgItem(window, id)); }
+    static bool Visible(HWND window, int id) { return IsWindowVisible(GetDlgItem(window, id)); }
+    static std::u16string Text(HWND window, int id)
+    {
+        WCHAR text[256] = {};
+        GetDlgItemTextW(window, id, text, 256);
+        return qo::U16(text);
+    }
+    static std::u16string Item(HWND window, int combo, int index)
+    {
+        WCHAR text[256] = {};
+        SendDlgItemMessageW(window, combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+        return qo::U16(text);
+    }
+    std::u16string String(UINT id)
+    {
+        WCHAR text[512] = {};
+        LoadStringW(ctx->resourceLibrary, id, text, 512);
+        return qo::U16(text);
+    }
+    // The text the page hands its tooltip for an information icon.
+    std::u16string Tip(int icon)
+    {
+        NMTTDISPINFOW info = {};
+        info.hdr = {page, reinterpret_cast<UINT_PTR>(GetDlgItem(page, icon)), TTN_GETDISPINFOW};
+        info.uFlags = TTF_IDISHWND;
+        SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        return info.lpszText ? qo::U16(info.lpszText) : u"";
+    }
+    // Types into an edit of the dialog and leaves it, as the user does.
+    void Type(int edit, const WCHAR* text)
+    {
+        SetDlgItemTextW(dialog, edit, text);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(edit, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(dialog, edit)));
+    }
+    void TypeName(const WCHAR* name)
+    {
+        SetDlgItemTextW(dialog, 1009, name);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(1009, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1009)));
+    }
+    void SaveAs(const WCHAR* name)
+    {
+        TypeName(name);
+        ASSERT_TRUE(Enabled(dialog, 1421)) << qo::U16(name).size();
+        Click(dialog, 1421);
+    }
+    std::u16string Untitled() { return String(5005); }
+    // The document's paper size in tenths of a millimetre.
+    std::pair<int, int> Size() { return {Pub().dmPaperWidth, Pub().dmPaperLength}; }
+    PrivateDevmode& Priv() { return *ctx->privatePart; }
+    DEVMODEW& Pub() { return *ctx->publicPart; }
+
+    std::unique_ptr<DriverUiContext> ctx;
+    HWND sheet = nullptr, page = nullptr, dialog = nullptr;
+};
+
+// A standard paper brings its own size, whatever paper came before; hand-fed papers force the manual feed.
+TEST_F(PaperTest, PaperChoiceWritesSizeAndFeed)
+{
+    StorePaper(Paper(L"Photo", 288, 1, 2400.4f, 3599.6f));
+    Priv().SourceTray = 2;
+    SetDefaultSourceFromTray(2, ctx.get());
+    Open();
+    struct Row {
+        int code;
+        bool anySource;
+        const char16_t* sourceTip;   // the string of the source icon's tooltip, empty when none
+    };
+    const Row rows[] = {{288, true, u""}, {9, true, u""}, {27, false, u"5050"}, {1, true, u""}, {20, false, u"5050"},
+                        {13, true, u""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "paper " << row.code);
+        ChooseCode(1404, row.code);
+        EXPECT_EQ(Pub().dmPaperSize, row.code);
+        EXPECT_EQ(SelectedData(page, 1404), row.code);
+        EXPECT_EQ(Pub().dmFields & (DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH),
+                  static_cast<DWORD>(DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH));
+        if (row.code == 288) {
+            // 2400.4 dots = 101.60 mm cut after two decimals; 3599.6 dots = 152.3 mm after one.
+            EXPECT_EQ(Pub().dmPaperWidth, 1016);
+            EXPECT_EQ(Pub().dmPaperLength, 1524);
+        } else {
+            EXPECT_EQ(Size(), TableSize(row.code));
+        }
+        EXPECT_EQ(Enabled(page, 1393), row.anySource);
+        EXPECT_EQ(Visible(page, 1450), !row.anySource);
+        EXPECT_EQ(Tip(1450), *row.sourceTip ? String(5050) : u"");
+        EXPECT_EQ(LastPaperCode, row.code);
+        if (row.anySource) {
+            // The source chosen before stays; tray 1 is chosen for the next paper.
+            EXPECT_EQ(SelectedData(page, 1393), Priv().SourceTray);
+            Choose(page, 1393, 2);
+            EXPECT_EQ(Priv().SourceTray, 2);
+            EXPECT_EQ(Pub().dmDefaultSource, DMBIN_UPPER);
+        } else {
+            EXPECT_EQ(Priv().SourceTray, 1);
+            EXPECT_EQ(Pub().dmDefaultSource, DMBIN_MANUAL);
+            EXPECT_EQ(Selected(page, 1393), 1);
+        }
+    }
+    EXPECT_EQ(qo::U16(Priv().FavoriteName), Untitled());
+    EXPECT_GT(g_changed, 0);
+}
+
+// A custom paper whose record is gone leaves the document's paper as it was; the next refresh shows it again.
+TEST_F(PaperTest, CustomPaperWhoseRecordIsGoneKeepsThePaper)
+{
+    StorePaper(Paper(L"Gone", 288, 1, 3000, 4000));
+    Pub().dmPaperSize = 5;
+    SetStandardPaper(&Pub(), 5);
+    Open();
+    ASSERT_TRUE(CustomPaperStore().Remove(L"Gone"));
+    ChooseCode(1404, 288);
+    EXPECT_EQ(Pub().dmPaperSize, 5);
+    EXPECT_EQ(Size(), TableSize(5));
+    ctx->ActivePage = 1;
+    Notify(page, PSN_SETACTIVE);
+    EXPECT_EQ(SelectedData(page, 1404), 5);
+}
+
+// The entries of custom papers: the name directly followed by the size in the unit it was entered in.
+TEST_F(PaperTest, CustomPapersAreListedWithTheirSize)
+{
+    struct Row {
+        CustomPaperRecord paper;
+        const char16_t* text;
+    };
+    const Row rows[] = {
+        {Paper(L"Tall", 288, 2, 5100, 8520), u"Tall(8.50 \u00D7 14.00 in)"},   // 14.2 inches listed as 14.00
+        {Paper(L"Card", 289, 2, 1770, 3498), u"Card(2.95 \u00D7 5.83 in)"},
+        {Paper(L"Half", 290, 1, 2480.3f, 3507.9f), u"Half(105.0 \u00D7 148.5 mm)"},
+        {Paper(L"Odd", 291, 0, 4960, 7016), u"Odd(210.0 \u00D7 297.0 mm)"},
+    };
+    for (const Row& row : rows)
+        StorePaper(row.paper);
+    Open();
+    ASSERT_EQ(SendDlgItemMessageW(page, 1404, CB_GETCOUNT, 0, 0), kPaperNameRows + 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Item(page, 1404, kPaperNameRows + i), rows[i].text);
+        EXPECT_EQ(SendDlgItemMessageW(page, 1404, CB_GETITEMDATA, kPaperNameRows + i, 0), rows[i].paper.paperId);
+    }
+    EXPECT_GE(SendDlgItemMessageW(page, 1404, CB_GETDROPPEDWIDTH, 0, 0), 180);
+}
+
+// Two-sided printing: papers and types that cannot be printed on both sides are refused, and other types turn
+// it off.
+TEST_F(PaperTest, TwoSidedPrintingLimitsPaperAndType)
+{
+    DialogDriver driver;
+    Pub().dmDuplex = DMDUP_VERTICAL;
+    Open();
+    driver.ignore = sheet;
+    ChooseCode(1009, 2);   // transparency
+    EXPECT_EQ(Pub().dmMediaType, 1u);
+    EXPECT_EQ(SelectedData(page, 1009), 1);
+    EXPECT_FALSE(Enabled(page, 1009));
+    ChooseCode(1404, 11);  // A5
+    EXPECT_EQ(Pub().dmPaperSize, 9);
+    EXPECT_EQ(SelectedData(page, 1404), 9);
+    ASSERT_EQ(driver.tips.size(), 2u);
+    EXPECT_EQ(driver.tips[0].text, String(4076) + String(5001) + String(5003) + String(5002));
+    EXPECT_EQ(driver.tips[1].text, String(5041));
+    EXPECT_EQ(Pub().dmDuplex, DMDUP_VERTICAL);
+
+    EnableWindow(GetDlgItem(page, 1009), TRUE);
+    ChooseCode(1009, 264);   // recycled paper: two-sided off
+    EXPECT_EQ(Pub().dmMediaType, 264u);
+    EXPECT_EQ(Pub().dmDuplex, DMDUP_SIMPLEX);
+    EXPECT_TRUE(Enabled(page, 1393));
+    ChooseCode(1009, 258);   // thin paper: fed by hand
+    EXPECT_EQ(Priv().SourceTray, 1);
+    EXPECT_FALSE(Enabled(page, 1393));
+    EXPECT_EQ(Tip(1450), String(5033));
+    ChooseCode(1404, 27);
+    EXPECT_EQ(Tip(1450), String(5033) + String(408) + String(5050));
+    ChooseCode(1009, 1);
+    EXPECT_FALSE(Enabled(page, 1393));   // envelope DL is still fed by hand
+    ChooseCode(1404, 9);
+    EXPECT_TRUE(Enabled(page, 1393));
+    EXPECT_EQ(driver.tips.size(), 2u);
+}
+
+// A paper that cannot be printed two-sided gives way when the page is shown with two-sided printing.
+TEST_F(PaperTest, RefreshReplacesAPaperTwoSidedCannotPrint)
+{
+    DialogDriver driver;
+    LastPaperCode = 5;
+    SetStandardPaper(&Pub(), 27);
+    Pub().dmDuplex = DMDUP_HORIZONTAL;
+    Open();
+    driver.ignore = sheet;
+    EXPECT_EQ(Pub().dmPaperSize, 5);
+    EXPECT_EQ(Size(), TableSize(5));
+    EXPECT_EQ(SelectedData(page, 1404), 5);
+    ASSERT_EQ(driver.tips.size(), 1u);
+    EXPECT_EQ(driver.tips[0].text, String(5041));
+
+    // A paper the list does not have becomes the country's paper.
+    DestroyWindow(page);
+    DestroyWindow(sheet);
+    page = sheet = nullptr;
+    Pub().dmDuplex = DMDUP_SIMPLEX;
+    Pub().dmPaperSize = 600;
+    Open();
+    EXPECT_EQ(Pub().dmPaperSize, CountryDefaultPaper());
+    EXPECT_EQ(Size(), TableSize(CountryDefaultPaper()));
+}
+
+TEST_F(PaperTest, OnlyA5ChoosesItsFeedOrientation)
+{
+    Open();
+    EXPECT_FALSE(Enabled(page, 1240) || Enabled(page, 1125));
+    EXPECT_TRUE(Visible(page, 1449));
+    EXPECT_EQ(Tip(1449), String(2069));
+    ChooseCode(1404, 11);
+    EXPECT_TRUE(Enabled(page, 1240) && Enabled(page, 1125));
+    EXPECT_FALSE(Visible(page, 1449));
+    EXPECT_EQ(Tip(1449), u"");
+    Click(page, 1125);
+    EXPECT_EQ(Priv().FeedOrient, 2);
+    EXPECT_EQ(IsDlgButtonChecked(page, 1125), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(page, 1240), BST_UNCHECKED);
+    ChooseCode(1404, 9);
+    EXPECT_EQ(Priv().FeedOrient, 1);
+    EXPECT_EQ(IsDlgButtonChecked(page, 1240), BST_CHECKED);
+    EXPECT_FALSE(Enabled(page, 1125));
+}
+
+TEST_F(PaperTest, RestoreGivesTheCountrysPaperPlainAndAutomatic)
+{
+    StorePaper(Paper(L"Photo", 288, 1, 2400, 3600));
+    Open();
+    ChooseCode(1404, 288);
+    ChooseCode(1009, 259);
+    ASSERT_EQ(Priv().SourceTray, 1);
+    g_changed = 0;
+    Click(page, 1064);
+    const int country = CountryDefaultPaper();
+    EXPECT_EQ(Pub().dmPaperSize, country);
+    EXPECT_EQ(Size(), TableSize(country));
+    EXPECT_EQ(SelectedData(page, 1404), country);
+    EXPECT_EQ(Pub().dmMediaType, 1u);
+    EXPECT_EQ(Priv().SourceTray, 0);
+    EXPECT_EQ(Pub().dmDefaultSource, DMBIN_AUTO);
+    EXPECT_TRUE(Enabled(page, 1393));
+    EXPECT_GT(g_changed, 0);
+}
+
+// A read-only sheet: nothing that changes the document's paper or the stored papers can be used, on the page
+// and in the custom paper dialog.
+TEST_F(PaperTest, ReadOnlySheetDisablesEditing)
+{
+    StorePaper(Paper(L"Photo", 288, 1, 2400, 3600));
+    SetStandardPaper(&Pub(), 11);
+    ctx->readOnly = 1;
+    Open();
+    ctx->ActivePage = 1;
+    Notify(page, PSN_SETACTIVE);
+    for (int id : {1404, 1009, 1393, 1240, 1125, 1407, 1064}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(Enabled(page, id));
+    }
+    OpenDialog();
+    for (int id : {1009, 1421, 1417, 1358, 1442, 1270, 1273, 1064}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(Enabled(dialog, id));
+    }
+    EXPECT_TRUE(Enabled(dialog, IDCANCEL));
+}
+
+// The dialog with nothing stored: an untitled A4 in the unit chosen, nothing to delete.
+TEST_F(PaperTest, DialogStartsWithAnUntitledA4)
+{
+    OpenDialog();
+    EXPECT_EQ(Text(dialog, 1009), Untitled());
+    EXPECT_FALSE(Enabled(dialog, 1417));
+    EXPECT_FALSE(Enabled(dialog, 1421));
+    Click(dialog, 1110);
+    EXPECT_EQ(Text(dialog, 1358), u"210.0");
+    EXPECT_EQ(Text(dialog, 1442), u"297.0");
+    EXPECT_EQ(Text(dialog, 1274), String(191));
+    EXPECT_EQ(Text(dialog, 1268), String(1189));
+    Click(dialog, 1111);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1111), BST_CHECKED);
+    EXPECT_EQ(Text(dialog, 1358), u"8.27");
+    EXPECT_EQ(Text(dialog, 1442), u"11.69");
+    EXPECT_EQ(Text(dialog, 1275), String(192));
+    EXPECT_EQ(Text(dialog, 1271), String(1192));
+}
+
+// Sizes typed: out of range values are brought to the limits, empty ones get the smallest size, and the
+// largest length shows as 14.00 inches.
+TEST_F(PaperTest, DialogSizesStayWithinTheLimits)
+{
+    OpenDialog();
+    Click(dialog, 1110);
+    struct Row {
+        int unitButton, edit;
+        const WCHAR* typed;
+        const char16_t* shown;
+    };
+    const Row rows[] = {
+        {1110, 1358, L"70", u"75.0"},   {1110, 1442, L"", u"148.0"},  {1110, 1358, L"300", u"216.0"},
+        {1110, 1442, L"356", u"356.0"}, {1111, 1442, L"", u"5.83"},  {1111, 1358, L"2.5", u"2.95"},
+        {1111, 1358, L"8.5", u"8.50"},  {1111, 1442, L"15", u"14.00"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.edit << " " << qo::U16(row.typed).size());
+        Click(dialog, row.unitButton);
+        Type(row.edit, row.typed);
+        EXPECT_EQ(Text(dialog, row.edit), row.shown);
+    }
+    Click(dialog, 1110);
+    Type(1442, L"356");
+    Click(dialog, 1111);
+    EXPECT_EQ(Text(dialog, 1442), u"14.00");
+
+    // The spin buttons step the shown size within the limits.
+    auto spin = [&](int id, int delta) {
+        NMUPDOWN change = {{GetDlgItem(dialog, id), static_cast<UINT_PTR>(id), UDN_DELTAPOS}, 0, delta};
+        SendMessageW(dialog, WM_NOTIFY, id, reinterpret_cast<LPARAM>(&change));
+    };
+    Type(1358, L"8.49");
+    spin(1270, -1);
+    EXPECT_EQ(Text(dialog, 1358), u"8.50");
+    spin(1270, -1);
+    EXPECT_EQ(Text(dialog, 1358), u"8.50");
+    spin(1273, 1);
+    EXPECT_EQ(Text(dialog, 1442), u"13.99");
+    EXPECT_EQ(Text(dialog, 1009), Untitled());
+    EXPECT_FALSE(Enabled(dialog, 1421));
+
+    Click(dialog, 1064);   // the largest paper of the country's unit
+    if (IsMetricCountry()) {
+        EXPECT_EQ(Text(dialog, 1358), u"216.0");
+        EXPECT_EQ(Text(dialog, 1442), u"356.0");
+    } else {
+        EXPECT_EQ(Text(dialog, 1358), u"8.50");
+        EXPECT_EQ(Text(dialog, 1442), u"14.00");
+    }
+}
+
+// Names: the untitled name and the names of standard papers cannot be saved; forbidden characters go.
+TEST_F(PaperTest, DialogNamesThatCannotBeSaved)
+{
+    OpenDialog();
+    struct Row {
+        const WCHAR* typed;
+        bool save;
+        const char16_t* shown;
+    };
+    const Row rows[] = {
+        {L"Photo", true, u"Photo"}, {L"A4", false, u"A4"},     {L"B5", false, u"B5"},  {L"  ", false, u"  "},
+        {L"Ph<o>to", true, u"Photo"}, {L"Executive", false, u"Executive"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << qo::U16(row.typed).size());
+        TypeName(row.typed);
+        if (qo::U16(row.typed) == u"Ph<o>to")
+            TypeName(L"Photo");   // the text put back, typed on
+        EXPECT_EQ(Text(dialog, 1009), row.shown);
+        EXPECT_EQ(Enabled(dialog, 1421), row.save);
+    }
+    TypeName(qo::W(Untitled()));
+    EXPECT_FALSE(Enabled(dialog, 1421));
+}
+
+// Saving gives the smallest free id, writes the record cfgfile.py reads back and makes the paper the document's.
+TEST_F(PaperTest, DialogSavesWithFreeIds)
+{
+    OpenDialog();
+    Click(dialog, 1110);
+    Type(1358, L"100");
+    Type(1442, L"150.5");
+    SaveAs(L"First");
+    EXPECT_EQ(Pub().dmPaperSize, 288);
+    EXPECT_EQ(Pub().dmPaperWidth, 1000);
+    EXPECT_EQ(Pub().dmPaperLength, 1505);
+    EXPECT_FALSE(Enabled(dialog, 1421));
+    EXPECT_TRUE(Enabled(dialog, 1417));
+    EXPECT_EQ(Text(dialog, 1009), u"First");
+
+    Click(dialog, 1111);
+    Type(1358, L"5");
+    SaveAs(L"Second");
+    SaveAs(L"Third");
+    CustomPaperRecord paper = {};
+    ASSERT_EQ(FindCustomPaperById(289, &paper), 1);
+    EXPECT_EQ(qo::U16(paper.name), u"Second");
+    EXPECT_EQ(paper.unit, 2u);
+    EXPECT_EQ(paper.width, 3000);
+    ASSERT_EQ(FindCustomPaperById(290, &paper), 1);
+    EXPECT_EQ(qo::U16(paper.name), u"Third");
+
+    WCHAR path[MAX_PATH];
+    ASSERT_TRUE(GetSettingsFilePath(path));
+    // 100 mm = 2362.2 dots and 150.5 mm = 3555.1 dots, stored in millimetres.
+    EXPECT_EQ(pcl6test::RunPython("cfgfile.py", {"check-paper", pcl6test::UnixPath(path), "First", "288", "1",
+                                                 "2362", "3555"}), 0);
+
+    // Delete the second: its id is the next one given.
+    Choose(dialog, 1009, 1);
+    EXPECT_EQ(Pub().dmPaperSize, 289);
+    Click(dialog, 1417);
+    EXPECT_EQ(FindCustomPaperById(289, &paper), 0);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, 1009, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(Pub().dmPaperSize, 288);   // the first stored paper
+    Type(1358, L"120");
+    SaveAs(L"Fourth");
+    ASSERT_EQ(FindCustomPaperById(289, &paper), 1);
+    EXPECT_EQ(qo::U16(paper.name), u"Fourth");
+    EXPECT_EQ(pcl6test::RunPython("cfgfile.py", {"check-paper", pcl6test::UnixPath(path), "Fourth", "289", "1",
+                                                 "2835", "3555"}), 0);
+}
+
+// A name stored already is replaced only after Yes, keeping its id; the seventeenth paper is refused, and OK
+// does not close the dialog when its save was refused.
+TEST_F(PaperTest, DialogAsksBeforeReplacingAndRefusesASeventeenth)
+{
+    for (int i = 0; i < 15; ++i) {
+        WCHAR name[16];
+        wsprintfW(name, L"Paper %d", i);
+        StorePaper(Paper(name, 288 + i, 1, 3000, 4000));
+    }
+    DialogDriver driver(0xFFFF, IDNO);
+    OpenDialog();
+    driver.ignore = dialog;
+    Click(dialog, 1110);
+    Type(1358, L"150");
+    SaveAs(L"Paper 3");
+    ASSERT_EQ(driver.tips.size(), 1u);
+    EXPECT_EQ(driver.tips[0].text, String(5010));
+    CustomPaperRecord paper = {};
+    ASSERT_EQ(FindCustomPaperById(291, &paper), 1);
+    EXPECT_EQ(paper.width, 3000);   // No: kept
+
+    driver.defaultAnswer = IDYES;
+    Type(1358, L"150");
+    SaveAs(L"Paper 3");
+    ASSERT_EQ(FindCustomPaperById(291, &paper), 1);
+    EXPECT_EQ(paper.width, 3543);
+    EXPECT_EQ(LoadAllCustomPapers().size(), 15u);
+
+    SaveAs(L"Sixteenth");
+    EXPECT_EQ(LoadAllCustomPapers().size(), 16u);
+    ASSERT_EQ(FindCustomPaperById(303, &paper), 1);
+    EXPECT_EQ(qo::U16(paper.name), u"Sixteenth");
+
+    driver.defaultAnswer = IDOK;
+    Type(1358, L"160");
+    TypeName(L"Seventeenth");
+    Click(dialog, IDOK);
+    ASSERT_EQ(driver.tips.size(), 3u);
+    EXPECT_EQ(driver.tips[2].text, String(5008));
+    EXPECT_EQ(LoadAllCustomPapers().size(), 16u);
+    EXPECT_TRUE(IsWindowVisible(dialog));   // still open
+    Click(dialog, IDCANCEL);
+    EXPECT_FALSE(IsWindowVisible(dialog));
+}
+
+// Cancel puts the document's paper back; when the paper it had at opening was deleted, the country's paper
+// with its size, whatever else was deleted.
+TEST_F(PaperTest, DialogCancelPutsThePaperBack)
+{
+    StorePaper(Paper(L"Kept", 288, 1, 3000, 4000));
+    StorePaper(Paper(L"Other", 289, 2, 3300, 5100));
+    SetCustomPaper(&Pub(), Paper(L"Kept", 288, 1, 3000, 4000));
+    const short width = Pub().dmPaperWidth, length = Pub().dmPaperLength;
+
+    // Deleting another paper: the paper of the opening comes back with its size.
+    OpenDialog();
+    Choose(dialog, 1009, 1);
+    EXPECT_EQ(Pub().dmPaperSize, 289);
+    Click(dialog, 1417);
+    Click(dialog, IDCANCEL);
+    EXPECT_EQ(Pub().dmPaperSize, 288);
+    EXPECT_EQ(Pub().dmPaperWidth, width);
+    EXPECT_EQ(Pub().dmPaperLength, length);
+    DestroyWindow(dialog);
+    dialog = nullptr;
+
+    // Deleting the paper of the opening: the country's paper.
+    OpenDialog();
+    EXPECT_EQ(Text(dialog, 1009), u"Kept");
+    Click(dialog, 1417);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, 1009, CB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(Text(dialog, 1009), Untitled());
+    EXPECT_FALSE(Enabled(dialog, 1417));
+    Click(dialog, IDCANCEL);
+    const int country = CountryDefaultPaper();
+    EXPECT_EQ(Pub().dmPaperSize, country);
+    EXPECT_EQ(Size(), TableSize(country));
+}
+
+// Through the page: the dialog opens modally from its button, a paper saved there is listed and chosen, and
+// A4 chosen after it has A4's size.
+TEST_F(PaperTest, CustomPaperFromThePageThenA4)
+{
+    DialogDriver driver;
+    Open();
+    driver.ignore = sheet;
+    driver.Then([this](HWND modal) {
+        dialog = modal;
+        Click(modal, 1110);
+        Type(1358, L"100");
+        Type(1442, L"200");
+        TypeName(L"Flyer");
+        dialog = nullptr;
+        PostClick(modal, IDOK);
+    });
+    Click(page, 1407);
+    EXPECT_EQ(Pub().dmPaperSize, 288);
+    EXPECT_EQ(Pub().dmPaperWidth, 1000);
+    EXPECT_EQ(Pub().dmPaperLength, 2000);
+    EXPECT_EQ(SelectedData(page, 1404), 288);
+    EXPECT_EQ(Item(page, 1404, kPaperNameRows), u"Flyer(100.0 \u00D7 200.0 mm)");
+    EXPECT_GT(g_changed, 0);
+    ChooseCode(1404, 9);
+    EXPECT_EQ(Pub().dmPaperSize, 9);
+    EXPECT_EQ(Pub().dmPaperWidth, 2100);
+    EXPECT_EQ(Pub().dmPaperLength, 2970);
+    EXPECT_TRUE(driver.tips.empty());
+}
+
+}  // namespace

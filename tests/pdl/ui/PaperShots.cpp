@@ -1,0 +1,156 @@
+// pcl6papershot LIBRARY-FOLDER LANGUAGE KIND: shows the Paper page (KIND "page", in a property sheet) or the
+// custom paper dialog (KIND "dialog") of the PCL6 printing preferences with stored custom papers, one of them
+// chosen, for a screenshot. LANGUAGE "en" takes the English and picture libraries of LIBRARY-FOLDER, "ar" the
+// Arabic library, right to left. The file named by QO_SHOT_READY is created once the window is up; the window
+// closes when the file named by QO_SHOT_DONE appears (or after a minute).
+#include "CustomPaperDialog.h"
+#include "PaperPage.h"
+#include "PaperTables.h"
+#include "Pcl6Support.h"
+#include "QoWide.h"
+#include "SettingsStore.h"
+#include "UserSettingsFile.h"
+
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+const WCHAR kDriver[] = L"Quorel CedarFX Series PCL6";
+constexpr UINT_PTR kWatchTimer = 1;
+int g_ticks;
+
+void StorePapers()
+{
+    CustomPaperStore store;
+    NameList names;
+    const int count = store.List(&names, NameList::kSlots);
+    for (int i = 0; i < count; ++i)
+        store.Remove(names.names[i]);
+    struct {
+        const WCHAR* name;
+        uint16_t id;
+        uint32_t unit;
+        float width, length;   // 600-dpi dots
+    } papers[] = {{L"Photo 10x15", 288, 1, 2362.2f, 3543.3f}, {L"Poster", 289, 2, 5100, 7800}};
+    for (const auto& p : papers) {
+        CustomPaperRecord record = {};
+        record.widthDots = p.width;
+        record.lengthDots = p.length;
+        record.width = static_cast<uint16_t>(p.width + 0.5f);
+        record.length = static_cast<uint16_t>(p.length + 0.5f);
+        lstrcpyW(record.name, p.name);
+        record.paperId = p.id;
+        record.unit = p.unit;
+        store.Save(p.name, &record, sizeof record);
+    }
+}
+
+bool FileExists(const char* variable)
+{
+    const char* path = getenv(variable);
+    return path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Says the window is up, then closes it when the script is done with it.
+void CALLBACK Watch(HWND window, UINT, UINT_PTR, DWORD)
+{
+    if (++g_ticks == 4) {
+        if (const char* ready = getenv("QO_SHOT_READY"))
+            if (FILE* file = fopen(ready, "w"))
+                fclose(file);
+    }
+    if (FileExists("QO_SHOT_DONE") || g_ticks > 240)
+        PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+}
+
+// The sheet's callback: starts the watch once the sheet window exists.
+int CALLBACK SheetCallback(HWND sheet, UINT message, LPARAM)
+{
+    if (message == PSCB_INITIALIZED)
+        SetTimer(sheet, kWatchTimer, 250, Watch);
+    return 0;
+}
+
+INT_PTR CALLBACK DialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const INT_PTR result = CustomPaperDialogProc(dialog, message, wParam, lParam);
+    if (message == WM_INITDIALOG)
+        SetTimer(dialog, kWatchTimer, 250, Watch);
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: pcl6papershot LIBRARY-FOLDER en|ar page|dialog\n");
+        return 2;
+    }
+    const std::u16string folder = qo::Widen(argv[1]);
+    const bool arabic = std::strcmp(argv[2], "ar") == 0;
+    const bool page = std::strcmp(argv[3], "page") == 0;
+    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&classes);
+
+    if (arabic) {
+        // "Suffix" "ar" chooses the Arabic library and the right-to-left layout.
+        HKEY key;
+        WCHAR keyName[300];
+        wsprintfW(keyName, L"Software\\%s", kDriver);
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyName, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+            RegSetValueExW(key, L"Suffix", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"ar"), 6);
+            RegCloseKey(key);
+        }
+        WCHAR name[MAX_PATH];
+        GetResourceDllName(kDriver, name);
+    }
+    auto ctx = std::make_unique<DriverUiContext>();
+    lstrcpynW(ctx->driverName, kDriver, 260);
+    InitUiContext(ctx.get());
+    const std::u16string library = folder + (arabic ? u"\\qorowanPCL6UIar.dll" : u"\\qorowanPCL6UIenus.dll");
+    ctx->resourceLibrary = LoadLibraryW(qo::W(library));
+    ctx->imageLibrary = arabic ? ctx->resourceLibrary : LoadLibraryW(qo::W(folder + u"\\qorowanPCL6UIResBmp.dll"));
+    if (!ctx->resourceLibrary || !ctx->imageLibrary || !EnsureSettingsFile(true)) {
+        std::fprintf(stderr, "pcl6papershot: libraries or settings file missing\n");
+        return 1;
+    }
+    StorePapers();
+    CustomPaperRecord poster = {};
+    FindCustomPaperById(289, &poster);
+    SetCustomPaper(ctx->publicPart, poster);
+
+    if (page) {
+        PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
+        sheetPage.dwFlags = PSP_DEFAULT | (arabic ? PSP_RTLREADING : 0);
+        sheetPage.hInstance = ctx->resourceLibrary;
+        sheetPage.pszTemplate = MAKEINTRESOURCEW(693);
+        sheetPage.pfnDlgProc = PaperPageProc;
+        sheetPage.lParam = reinterpret_cast<LPARAM>(ctx.get());
+        HPROPSHEETPAGE pages[] = {CreatePropertySheetPageW(&sheetPage)};
+        PROPSHEETHEADERW header = {sizeof header};
+        header.dwFlags = PSH_NOAPPLYNOW | PSH_USECALLBACK | (arabic ? PSH_RTLREADING : 0);
+        header.pszCaption = L"Quorel CedarFX Series PCL6 Printing Preferences";
+        header.nPages = 1;
+        header.phpage = pages;
+        header.pfnCallback = SheetCallback;
+        PropertySheetW(&header);
+    } else {
+        DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(kCustomPaperTemplate), nullptr, DialogHook,
+                        reinterpret_cast<LPARAM>(ctx.get()));
+    }
+    ReleasePageObjects(ctx.get());
+    if (arabic) {
+        WCHAR keyName[300];
+        wsprintfW(keyName, L"Software\\%s", kDriver);
+        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, keyName, L"Suffix");
+    }
+    return 0;
+}
