@@ -16,6 +16,8 @@
 #pragma pop_macro("_WIN64")
 #pragma pop_macro("_WIN32")
 
+#include <malloc.h>
+
 #include <cstring>
 
 #include "PageSource.h"
@@ -82,6 +84,10 @@ private:
 
 std::unique_ptr<PageSource> OpenPdf(std::vector<BYTE> data, std::u16string* error)
 {
+    // poppler allocates every page's bitmaps afresh, megabytes each. Freed, they stay in the heap for the
+    // next page of the document instead of going back to the system and being faulted in anew.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     poppler::document* document =
         poppler::document::load_from_raw_data(reinterpret_cast<const char*>(data.data()), (int)data.size());
     if (!document || document->is_locked()) {
