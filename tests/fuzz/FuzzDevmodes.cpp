@@ -54,21 +54,30 @@ void Run(const BYTE* data, size_t size)
     const DEVMODEW* in = ShapeDevmode(data, size);
     static qofuzz::GuardedBuffer out(kPcl6DevmodeSize);
     // To the library's own form, to the older form without private part, and to the 3.51 form: each output
-    // exactly as large as the caller says.
+    // exactly as large as the caller says. A caller that names a driver version gets its own shape; one that
+    // does not gets the input's shape (when that fits). *pcbNeeded then says how large the written record is.
     const struct {
-        WORD size, extra;
+        WORD size, extra, driverVersion;
         DWORD mode;
-    } targets[] = {{kPublicDevmodeSize, kPrivateDevmodeSize, kCdmConvert}, {156, 0, kCdmConvert},
-                   {kPublicDevmodeSize, 0, kCdmConvert}, {192, 112, kCdmConvert351}};
+    } targets[] = {{kPublicDevmodeSize, kPrivateDevmodeSize, kPcl6DriverVersion, kCdmConvert},
+                   {kPublicDevmodeSize, kPrivateDevmodeSize, 0, kCdmConvert},
+                   {156, 0, 0x400, kCdmConvert},
+                   {kPublicDevmodeSize, 0, 0, kCdmConvert},
+                   {192, 112, 0, kCdmConvert351}};
     for (const auto& t : targets) {
-        LONG cb = t.size + t.extra;
+        const LONG given = t.size + t.extra;
+        LONG cb = given;
         DEVMODEW* target = reinterpret_cast<DEVMODEW*>(out.Place(cb));
         memset(target, 0, cb);
         target->dmSize = t.size;
         target->dmDriverExtra = t.extra;
         target->dmSpecVersion = 0x401;
-        if (Pcl6ConvertDevMode(L"Quorel CedarFX Series PCL6", in, target, &cb, t.mode))
-            FUZZ_CHECK(cb == t.size + t.extra);
+        target->dmDriverVersion = t.driverVersion;
+        if (Pcl6ConvertDevMode(L"Quorel CedarFX Series PCL6", in, target, &cb, t.mode)) {
+            FUZZ_CHECK(cb <= given);
+            FUZZ_CHECK(cb == target->dmSize + target->dmDriverExtra);
+            if (t.driverVersion != 0 || t.mode == kCdmConvert351) FUZZ_CHECK(cb == given);
+        }
     }
     static Pcl6Devmode base;
     static bool ready = SUCCEEDED(InitPublicDevmode(&base.pub, L"Quorel CedarFX Series PCL6")) &&
