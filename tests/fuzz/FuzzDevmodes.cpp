@@ -26,7 +26,9 @@ const DEVMODEW* ShapeDevmode(const BYTE* data, size_t size)
     const DEVMODEW* h = reinterpret_cast<const DEVMODEW*>(head);
     size_t total = static_cast<size_t>(h->dmSize) + h->dmDriverExtra;
     if (total < kHeaderFields) total = kHeaderFields;
-    BYTE* at = buffer.Place(total);
+    // A caller's DEVMODE is aligned as the structure is: the record ends at most three bytes before the guard.
+    const size_t aligned = (total + alignof(DEVMODEW) - 1) & ~(alignof(DEVMODEW) - 1);
+    BYTE* at = buffer.Place(aligned);
     memset(at, 0, total);
     memcpy(at, data, size < total ? size : total);
     return reinterpret_cast<const DEVMODEW*>(at);

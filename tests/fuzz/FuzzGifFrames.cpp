@@ -35,7 +35,10 @@ void Run(const BYTE* data, size_t size)
         previousEnd = frame.end;
         std::vector<BYTE> one = BuildFrameGif(data, screen, frame);
         FUZZ_CHECK(one.size() == screen.headerSize + (frame.end - frame.begin) + 1 && one.back() == 0x3B);
-        // giflib walks the frame GIF's blocks as the picture loader will.
+        // giflib walks the frame GIF's blocks as the picture loader will. It decodes a frame whole into memory:
+        // frames far beyond any status picture only time the allocator (49487 x 39895 pixels took more than
+        // the hang limit under the sanitizer), so they stop at the split.
+        if (static_cast<long long>(frame.width) * frame.height > (1 << 22)) continue;
         Reader reader{&one, 0};
         int error = 0;
         GifFileType* gif = DGifOpen(&reader, ReadFromMemory, &error);

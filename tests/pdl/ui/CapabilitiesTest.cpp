@@ -72,11 +72,16 @@ protected:
     static inline HMODULE module;
 };
 
+// The names in slots of width characters; a slot holds its name up to the first zero, or whole without one.
 std::vector<std::u16string> Slots(const std::vector<WCHAR>& buffer, int width)
 {
     std::vector<std::u16string> names;
-    for (size_t at = 0; at + width <= buffer.size(); at += width)
-        names.push_back(qo::U16(buffer.data() + at));
+    for (size_t at = 0; at + width <= buffer.size(); at += width) {
+        const WCHAR* slot = buffer.data() + at;
+        size_t length = 0;
+        while (length < static_cast<size_t>(width) && slot[length]) ++length;
+        names.emplace_back(reinterpret_cast<const char16_t*>(slot), length);
+    }
     return names;
 }
 
