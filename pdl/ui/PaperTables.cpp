@@ -80,13 +80,22 @@ int CountryDefaultPaper()
     return IsMetricCountry() ? 9 : 1;
 }
 
+namespace {
+// Tenths of a millimetre within what the DEVMODE holds: a record of the settings file may carry any float.
+short TenthsOfMillimetre(const MeasuredValue& size)
+{
+    const double tenths = size.ToMillimetres() * 10 + 0.5;
+    if (tenths >= 1 && tenths <= 32767)
+        return static_cast<short>(tenths);
+    return tenths > 32767 ? 32767 : 1;
+}
+}  // namespace
+
 void SetCustomPaper(DEVMODEW* dm, const CustomPaperRecord& paper)
 {
     // The width is cut after its second decimal in millimetres, the length after its first.
-    const MeasuredValue width = {600, MeasuredValue::kDots, paper.widthDots, 2};
-    const MeasuredValue length = {600, MeasuredValue::kDots, paper.lengthDots, 1};
     dm->dmPaperSize = static_cast<short>(paper.paperId);
-    dm->dmPaperWidth = static_cast<short>(width.ToMillimetres() * 10 + 0.5);
-    dm->dmPaperLength = static_cast<short>(length.ToMillimetres() * 10 + 0.5);
+    dm->dmPaperWidth = TenthsOfMillimetre({600, MeasuredValue::kDots, paper.widthDots, 2});
+    dm->dmPaperLength = TenthsOfMillimetre({600, MeasuredValue::kDots, paper.lengthDots, 1});
     dm->dmFields |= DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
 }

@@ -14,6 +14,7 @@
 
 #include <commctrl.h>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <prsht.h>
 
@@ -263,6 +264,32 @@ TEST_F(PaperTest, CustomPaperWhoseRecordIsGoneKeepsThePaper)
     ctx->ActivePage = 1;
     Notify(page, PSN_SETACTIVE);
     EXPECT_EQ(SelectedData(page, 1404), 5);
+}
+
+// A custom paper's size comes from its unrounded dots; a record of the settings file with a size no paper has
+// still gives one the DEVMODE can hold.
+TEST(CustomPaperSize, DevmodeSizeFromTheRecord)
+{
+    struct Row {
+        float width, length;
+        short tenthsWide, tenthsLong;
+    };
+    const Row rows[] = {
+        {2400.4f, 3599.6f, 1016, 1524}, {5102.36f, 8409.45f, 2160, 3560}, {1e30f, -5.0f, 32767, 1},
+        {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1, 32767},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.width << " x " << row.length);
+        DEVMODEW dm = {};
+        CustomPaperRecord paper = Paper(L"Any", 300, 1, 0, 0);
+        paper.widthDots = row.width;
+        paper.lengthDots = row.length;
+        SetCustomPaper(&dm, paper);
+        EXPECT_EQ(dm.dmPaperSize, 300);
+        EXPECT_EQ(dm.dmPaperWidth, row.tenthsWide);
+        EXPECT_EQ(dm.dmPaperLength, row.tenthsLong);
+        EXPECT_EQ(dm.dmFields, static_cast<DWORD>(DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH));
+    }
 }
 
 // The entries of custom papers: the name directly followed by the size in the unit it was entered in.
