@@ -22,7 +22,7 @@ SUBSTITUTES = {
 # a replaced face is listed as a TrueType family of its own name, which a substitute is not.
 REPLACEMENTS = {
     "Arial": "DejaVu Sans",
-    "\u5fae\u8f6f\u96c5\u9ed1": "WenQuanYi Zen Hei",  # the Chinese default face of a new text watermark
+    "\u5fae\u8f6f\u96c5\u9ed1": CJK_FACE,  # the Chinese default face of a new text watermark
 }
 
 
