@@ -46,7 +46,6 @@ WatermarkRecord g_builtins[kBuiltinWatermarkRows] = {
     MakeBuiltin(3, 1, L"<New>", L"<New>", 72, 1, 0, 0, 1),
     MakeNewBitmapTemplate(),
 };
-volatile LONG g_builtinNamed;
 SRWLOCK g_builtinLock = SRWLOCK_INIT;
 
 template <size_t N>
@@ -260,11 +259,11 @@ HRESULT InitPrivateDevmode(PrivateDevmode* p, const WCHAR* driverName)
     HMODULE resources = nullptr;
     LoadResourceDll(driverName, &resources);
     LoadResString(resources, 202, p->FavoriteName, 256);
-    if (InterlockedCompareExchange(&g_builtinNamed, 1, 0) == 0) {
-        WCHAR name[32];
-        if (LoadResString(resources, 146, name, 32) > 0)
-            LocalizeBuiltinWatermarks(name, nullptr);
-    }
+    // The no-watermark record takes the language's name; without a library it keeps its own (a "missing"
+    // text would go into the user's store with the first seeding).
+    WCHAR noWatermark[32];
+    if (resources && LoadStringW(resources, 146, noWatermark, 32) > 0)
+        LocalizeBuiltinWatermarks(noWatermark, nullptr);
     p->WatermarkData = BuiltinWatermark(0);
     if (resources)
         FreeLibrary(resources);

@@ -242,7 +242,7 @@ inline int DotsToTenthMm(int dots) { return static_cast<int>(dots * 254.0 / 600.
 
 // The built-in watermark records: rows 0-2 {no watermark, "Confidential", "Watermark"}, which seed an empty
 // store, then the templates of a new text (3) and a new bitmap watermark (4). Row 0's name is replaced by
-// resource string 146 the first time a private part is defaulted in the process; the pages localise the
+// resource string 146 when a private part is defaulted with the resource library; the pages localise the
 // "<New>" labels.
 constexpr int kBuiltinWatermarkRows = 5;
 const WatermarkRecord* BuiltinWatermarks();

@@ -522,7 +522,8 @@ bool TextWatermarkDialog::Save(INT_PTR* result)
     const std::vector<WatermarkRecord> stored = LoadAllWatermarks();
     WCHAR typed[kControlTextChars];
     name.GetText(typed);
-    if (!typed[0] || IsReservedName(typed, ctx)) {
+    // The "<New>" label is no name, also where the name leaves out its ">".
+    if (!typed[0] || IsReservedName(typed, ctx) || IsReservedName(record.text, ctx)) {
         WarnById(dialog, ctx, 2040);
         SetFocus(name.window);
         return false;

@@ -1,17 +1,28 @@
 # The PCL6 printer's Watermark page and its text and bitmap watermark dialogs, in English and Arabic, shown by
 # the test helper pcl6wmui from the installed resource libraries on a store with a text and a bitmap
-# watermark of the user: docs/screenshots/pcl6ui-watermark-*.png.
+# watermark of the user: docs/screenshots/pcl6ui-watermark-*.png. Last, a new text watermark on a Chinese
+# system (a wineserver started in zh_CN, whose first program takes longer), which starts with the Chinese
+# default face.
 pcl6ui_prog="$build/tests/pdl/ui/pcl6wmui.exe.so"
+pcl6ui_show() {  # NAME MODE LANG [SECONDS before the picture]
+    pcl6ui_wait="${4:-7}"
+    QO_STAGE_DIR="$build/stage" wine "$pcl6ui_prog" "$2" "$3" $((pcl6ui_wait + 5)) </dev/null >/dev/null 2>&1 &
+    pcl6ui_pid=$!
+    sleep "$pcl6ui_wait"
+    qo_shot "$1"
+    wait $pcl6ui_pid 2>/dev/null || true
+}
 if [ -f "$pcl6ui_prog" ]; then
     for pcl6ui_lang in en ar; do
         for pcl6ui_mode in page-confidential page-bitmap text image; do
             pcl6ui_name="pcl6ui-watermark-$pcl6ui_mode"
             [ "$pcl6ui_lang" = ar ] && pcl6ui_name="$pcl6ui_name-ar"
-            QO_STAGE_DIR="$build/stage" wine "$pcl6ui_prog" "$pcl6ui_mode" "$pcl6ui_lang" 12 </dev/null >/dev/null 2>&1 &
-            pcl6ui_pid=$!
-            sleep 7
-            qo_shot "$pcl6ui_name"
-            wait $pcl6ui_pid 2>/dev/null || true
+            pcl6ui_show "$pcl6ui_name" "$pcl6ui_mode" "$pcl6ui_lang"
         done
     done
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    (export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8; pcl6ui_show pcl6ui-watermark-text-zh text-new en 25)
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
 fi

@@ -170,6 +170,34 @@ TEST(FontFamilies, TheFaceListIsSortedAndOffersTheBuiltInFace)
     FreeFontFamilyCache();
 }
 
+// Run by CTest alone under a wineserver started in zh_CN (test_pcl6_watermark_chinese).
+TEST(ChineseSystem, ANewTextMarkStartsWithTheChineseFace)
+{
+    ASSERT_EQ(GetSystemDefaultLangID(), 0x0804);
+    struct {
+        DLGTEMPLATE header;
+        WORD menu, windowClass, title;
+    } empty = {{WS_POPUP | WS_CAPTION, 0, 0, 0, 0, 200, 100}, 0, 0, 0};
+    HWND dialog = CreateDialogIndirectParamW(nullptr, &empty.header, nullptr, SheetProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    CreateWindowW(L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 150, 200, dialog, HMENU(1009), nullptr, nullptr);
+    const std::u16string chinese = u"\u5FAE\u8F6F\u96C5\u9ED1";
+    const struct {
+        bool isNew;
+        std::u16string face;
+    } cases[] = {{true, chinese}, {false, u"Arial"}};
+    for (const auto& c : cases) {
+        WCHAR face[32] = L"Arial";
+        FillFaceCombo(dialog, face, c.isNew);
+        EXPECT_EQ(qo::U16(face), c.face);
+        WCHAR shown[64] = {};
+        GetComboSelectedText(GetDlgItem(dialog, 1009), shown, 64);
+        EXPECT_EQ(qo::U16(shown), c.face) << "the face is installed and selected";
+    }
+    DestroyWindow(dialog);
+    FreeFontFamilyCache();
+}
+
 TEST_F(WatermarkPageTest, AStoreOutOfOrderIsPutInIdOrderWithOneSave)
 {
     LoadAllWatermarks();
@@ -364,6 +392,21 @@ TEST_F(WatermarkPageTest, DeletingNeedsTheStoreAndFallsBackToNoWatermark)
     EXPECT_EQ(Selected(), 0);
     ASSERT_EQ(driver.tips.size(), 1u);
     EXPECT_EQ(driver.tips[0].text, String(2057));
+}
+
+TEST_F(WatermarkPageTest, TheNewLabelIsNoName)
+{
+    LoadAllWatermarks();
+    Open();
+    DialogDriver driver;
+    driver.ignore = sheet;
+    driver.Then([](HWND dialog) { PostClick(dialog, IDOK); });   // the text is still the "<New>" label
+    driver.Then([](HWND dialog) { PostClick(dialog, IDCANCEL); });
+    Click(1185);
+    ASSERT_EQ(driver.tips.size(), 1u);
+    EXPECT_EQ(driver.tips[0].text, String(2040));
+    EXPECT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(Priv().WatermarkData.id, 0);
 }
 
 TEST_F(WatermarkPageTest, TwentyTwoPagesPerSheetRefuseAMark)

@@ -2,12 +2,13 @@
 // made from the installed resource library of a language, on a store with a text and a bitmap watermark of
 // the user. The program ends by itself after the seconds given.
 //
-//   pcl6wmui page-confidential|page-bitmap|text|image en|ar SECONDS
+//   pcl6wmui page-confidential|page-bitmap|text|text-new|image en|ar SECONDS
 #include "ImageWatermarkDialog.h"
 #include "Pcl6Support.h"
 #include "QoWide.h"
 #include "SettingsStore.h"
 #include "TextWatermarkDialog.h"
+#include "UserSettingsFile.h"
 #include "WatermarkPage.h"
 
 #include <commctrl.h>
@@ -94,7 +95,14 @@ int main(int argc, char** argv)
         return 3;
 
     // The user's store: the built-ins, a text watermark at a custom place and a bitmap watermark.
-    std::vector<WatermarkRecord> stored = LoadAllWatermarks();
+    WCHAR settings[MAX_PATH];
+    if (mode == "page-confidential" && GetSettingsFilePath(settings))
+        DeleteFileW(settings);
+    WCHAR noWatermark[32] = {}, newLabel[32] = {};
+    LoadStringW(ctx->resourceLibrary, 146, noWatermark, 32);
+    LoadStringW(ctx->resourceLibrary, 5025, newLabel, 32);
+    LocalizeBuiltinWatermarks(noWatermark, newLabel);
+    LoadAllWatermarks();
     WatermarkRecord draft = BuiltinWatermark(3);
     draft.id = 3;
     lstrcpyW(draft.name, L"Draft copy");
@@ -118,12 +126,12 @@ int main(int argc, char** argv)
         AddWatermark(logo);
 
     SetTimer(nullptr, 0, UINT(atoi(argv[3]) * 1000), TimeUp);
-    if (mode == "text" || mode == "image") {
-        ctx->privatePart->WatermarkData = mode == "text" ? draft : logo;
-        WatermarkDialogParam param = {1, ctx.get()};
-        DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(mode == "text" ? 646 : 647), nullptr,
-                        mode == "text" ? TextWatermarkDialogProc : ImageWatermarkDialogProc,
-                        reinterpret_cast<LPARAM>(&param));
+    if (mode == "text" || mode == "text-new" || mode == "image") {
+        const bool text = mode != "image";
+        ctx->privatePart->WatermarkData = text ? draft : logo;
+        WatermarkDialogParam param = {BYTE(mode == "text-new" ? 0 : 1), ctx.get()};
+        DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(text ? 646 : 647), nullptr,
+                        text ? TextWatermarkDialogProc : ImageWatermarkDialogProc, reinterpret_cast<LPARAM>(&param));
         return 0;
     }
     ctx->privatePart->WatermarkData = mode == "page-bitmap" ? logo : BuiltinWatermark(1);
