@@ -84,10 +84,15 @@ function(qo_link_our_dll target dll)
   set_property(TARGET ${target} PROPERTY LINK_LIBRARIES -L${QO_LIB_DIR} -l${dll} ${libs} -l${dll})
   # Relink when the DLL exports more names (the import library is named by -l, which ninja cannot see).
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QO_LIB_DIR}/lib${dll}.a)
-  # Wine finds the DLL beside the module that imports it (the stage holds both side by side as well).
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:${dll}>/${dll}.dll $<TARGET_FILE_DIR:${target}>/${dll}.dll
+  # Wine finds the DLL beside the module that imports it (the stage holds both side by side as well). The copy
+  # is renewed on every build in which the DLL changed, not only when this module relinks.
+  add_custom_target(${target}_copies_${dll} ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE_DIR:${dll}>/${dll}.dll
+            $<TARGET_FILE_DIR:${target}>/${dll}.dll
     VERBATIM)
+  add_dependencies(${target}_copies_${dll} ${dll})
+  add_dependencies(${target} ${target}_copies_${dll})
 endfunction()
 
 # qo_add_program(name [GUI|CONSOLE] SOURCES ... [LIBS ...] [NO_STAGE])
