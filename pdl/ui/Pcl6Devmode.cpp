@@ -429,6 +429,21 @@ int MergeDevmode(Pcl6Devmode* target, const DEVMODEW* in)
     return 1;
 }
 
+std::vector<DWORD> AlignedDevmodeCopy(const DEVMODEW* devmode)
+{
+    if (!devmode)
+        return {};
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(devmode);
+    WORD size = 0, extra = 0;
+    memcpy(&size, bytes + offsetof(DEVMODEW, dmSize), sizeof size);
+    memcpy(&extra, bytes + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+    const size_t total = static_cast<size_t>(size) + extra;
+    const size_t room = total > sizeof(DEVMODEW) ? total : sizeof(DEVMODEW);
+    std::vector<DWORD> copy((room + sizeof(DWORD) - 1) / sizeof(DWORD), 0);
+    memcpy(copy.data(), bytes, total);
+    return copy;
+}
+
 namespace {
 
 // The header fields a conversion gives its output record.

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #pragma pack(push, 1)
 
@@ -219,6 +220,11 @@ void TerminateCustomPaperName(CustomPaperRecord* record);
 
 DWORD DevmodeSpecVersion(const DEVMODEW* devmode);
 int MergeDevmode(Pcl6Devmode* target, const DEVMODEW* incoming);
+
+// A copy of a DEVMODE (its dmSize + dmDriverExtra bytes, at least a whole DEVMODEW, the rest zero) in aligned
+// memory; empty for null. The DEVMODE of a printer record from Wine's spooler lies after the record's strings,
+// at an address that is not always aligned for the structure.
+std::vector<DWORD> AlignedDevmodeCopy(const DEVMODEW* devmode);
 // Bytes of a DEVMODE up to and including dmDriverExtra: a record shorter than this has no sizes to go by.
 constexpr WORD kDevmodeHeaderBytes = offsetof(DEVMODEW, dmFields);
 // Converts in (inBytes readable) into out (outBytes writable), in out's sizes, or in in's when out has no

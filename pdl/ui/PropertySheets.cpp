@@ -177,7 +177,8 @@ DriverUiContext* CreateUiContext(HANDLE hPrinter, const DEVMODEW* pdmIn)
             return nullptr;
         }
     }
-    MergeDevmode(&ctx->devmode, info->pDevMode);
+    const std::vector<DWORD> stored = AlignedDevmodeCopy(info->pDevMode);
+    MergeDevmode(&ctx->devmode, stored.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(stored.data()));
     MergeDevmode(&ctx->devmode, pdmIn);
     if (!ctx->privatePart->FavoriteName[0]) {
         WCHAR name[256] = {};

@@ -34,9 +34,15 @@ bool ReadPrinterFacts(HANDLE printer, PrinterFacts* facts)
     facts->name = qo::U16(info->pPrinterName);
     facts->driver = qo::U16(info->pDriverName);
     facts->port = qo::U16(info->pPortName);
-    if (info->pDevMode && info->pDevMode->dmSize >= offsetof(DEVMODEW, dmFields)) {
+    // Wine places the printer's DEVMODE after the record's strings, not always aligned for the structure: its
+    // sizes are read from its bytes.
+    if (info->pDevMode) {
         const BYTE* dm = reinterpret_cast<const BYTE*>(info->pDevMode);
-        facts->devmode.assign(dm, dm + info->pDevMode->dmSize + info->pDevMode->dmDriverExtra);
+        WORD size = 0, extra = 0;
+        memcpy(&size, dm + offsetof(DEVMODEW, dmSize), sizeof size);
+        memcpy(&extra, dm + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+        if (size >= offsetof(DEVMODEW, dmFields))
+            facts->devmode.assign(dm, dm + size + extra);
     }
     return true;
 }
