@@ -285,11 +285,9 @@ BOOL GetPortAndDriverName(HANDLE hPrinter, WCHAR* port, WCHAR* driver)
     return TRUE;
 }
 
-BOOL IsNetworkPort(HWND hPage)
+BOOL GetPortMonitorName(const WCHAR* port, WCHAR* monitor)
 {
-    auto* ctx = reinterpret_cast<DriverUiContext*>(GetWindowLongPtrW(hPage, DWLP_USER));
-    WCHAR port[MAX_PATH], driver[MAX_PATH];
-    if (!ctx || !GetPortAndDriverName(ctx->hPrinter, port, driver)) return FALSE;
+    monitor[0] = 0;
     // The list may grow between the size query and the read (another process adding a port): ask again.
     DWORD needed = 0, count = 0;
     std::vector<BYTE> buffer;
@@ -305,12 +303,22 @@ BOOL IsNetworkPort(HWND hPage)
     const auto* ports = reinterpret_cast<const PORT_INFO_2W*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) {
         if (!ports[i].pPortName || lstrcmpW(ports[i].pPortName, port) != 0) continue;
-        const WCHAR* monitor = ports[i].pMonitorName ? ports[i].pMonitorName : L"";
-        bool wsd = false;
-        for (const WCHAR* m = monitor; *m && !wsd; ++m) wsd = m[0] == L'W' && m[1] == L'S' && m[2] == L'D';
-        return lstrcmpW(monitor, L"TCPMON.DLL") == 0 || wsd || lstrcmpW(monitor, L"Quorel TCP MON") == 0;
+        const WCHAR* name = ports[i].pMonitorName ? ports[i].pMonitorName : L"";
+        if (lstrlenW(name) >= MAX_PATH) return FALSE;
+        lstrcpynW(monitor, name, MAX_PATH);
+        return TRUE;
     }
     return FALSE;
+}
+
+BOOL IsNetworkPort(HWND hPage)
+{
+    auto* ctx = reinterpret_cast<DriverUiContext*>(GetWindowLongPtrW(hPage, DWLP_USER));
+    WCHAR port[MAX_PATH], driver[MAX_PATH], monitor[MAX_PATH];
+    if (!ctx || !GetPortAndDriverName(ctx->hPrinter, port, driver) || !GetPortMonitorName(port, monitor)) return FALSE;
+    bool wsd = false;
+    for (const WCHAR* m = monitor; *m && !wsd; ++m) wsd = m[0] == L'W' && m[1] == L'S' && m[2] == L'D';
+    return lstrcmpW(monitor, L"TCPMON.DLL") == 0 || wsd || lstrcmpW(monitor, L"Quorel TCP MON") == 0;
 }
 
 BOOL IsUserAdmin()

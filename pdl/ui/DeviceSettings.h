@@ -44,6 +44,9 @@ BOOL SetQueryDeviceSetting(HANDLE hPrinter, int* value, BOOL isSet, BYTE command
 // PRINTER_INFO_2 port and driver names into buffers of 260 characters; FALSE when the record cannot be read or
 // a name does not fit.
 BOOL GetPortAndDriverName(HANDLE hPrinter, WCHAR* port, WCHAR* driver);
+// The name of the monitor that serves the port (exact name, EnumPorts level 2) into a buffer of 260 characters;
+// FALSE when no port has that name.
+BOOL GetPortMonitorName(const WCHAR* port, WCHAR* monitor);
 // The port of the printer of the page (its DriverUiContext in DWLP_USER) is served by a network port monitor.
 BOOL IsNetworkPort(HWND hPage);
 // The process can act as a member of BUILTIN\Administrators.

@@ -3,6 +3,8 @@
 #include "DriverUiContext.h"
 #include "PaperPage.h"
 #include "PropertySheets.h"
+#include "DeviceSettingsPage.h"
+#include "SecurePrintPage.h"
 #include "WatermarkPage.h"
 
 #include <commctrl.h>
@@ -28,11 +30,11 @@ const PageDescriptor PageDescriptorTable[kDocumentPageCount] = {
     {111, 106, Placeholder<1>},    // Basic
     {693, 216, PaperPageProc},      // Paper
     {626, 126, Placeholder<3>},    // Layout
-    {645, 142, WatermarkPageProc}, // Watermark
-    {1069, 178, Placeholder<5>},   // Secure print
+    {645, 142, WatermarkPageProc},     // Watermark
+    {1069, 178, SecurePrintPageProc},  // Secure print
 };
 
-const PageDescriptor DevicePageDescriptor = {651, 274, Placeholder<0>};  // Device settings
+const PageDescriptor DevicePageDescriptor = {651, 274, DeviceSettingsPageProc};  // Device settings
 
 INT_PTR PlaceholderPageProc(HWND window, UINT message, WPARAM, LPARAM lParam, int page)
 {

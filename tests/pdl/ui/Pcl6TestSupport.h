@@ -5,6 +5,7 @@
 
 #include "QoWide.h"
 
+#include <prsht.h>
 #include <winspool.h>
 
 #include <cstdlib>
@@ -107,6 +108,37 @@ inline std::u16string StageFile(const char* name)
         if (c == u'/')
             c = u'\\';
     return path;
+}
+
+// The Windows path (on Z:) of a Unix path.
+inline std::u16string WindowsPath(const std::string& unixPath)
+{
+    std::u16string path = u"Z:" + qo::Widen(unixPath);
+    for (char16_t& c : path)
+        if (c == u'/')
+            c = u'\\';
+    return path;
+}
+
+// A property page made from a library's template inside a stand-in sheet (a plain dialog whose procedure sees
+// the page's PSM_ messages): *sheet gets the sheet, the result is the page (null when either failed).
+inline HWND OpenStandInPage(HMODULE library, int templateId, DLGPROC pageProc, void* context, DLGPROC sheetProc,
+                            HWND* sheet)
+{
+    struct {
+        DLGTEMPLATE header;
+        WORD menu, windowClass, title;
+    } empty = {{WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 0, 0, 270, 240}, 0, 0, 0};
+    *sheet = CreateDialogIndirectParamW(nullptr, &empty.header, nullptr, sheetProc, 0);
+    if (!*sheet)
+        return nullptr;
+    PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
+    sheetPage.lParam = reinterpret_cast<LPARAM>(context);
+    HWND page = CreateDialogParamW(library, MAKEINTRESOURCEW(templateId), *sheet, pageProc,
+                                   reinterpret_cast<LPARAM>(&sheetPage));
+    if (page)
+        ShowWindow(page, SW_SHOW);
+    return page;
 }
 
 }  // namespace pcl6test

@@ -6,6 +6,8 @@
                                                   out of its range (and unterminated strings)
   devmode.py repaired FILE                        checks the record the driver repaired from that
   devmode.py watermark FILE ID TYPE NAME TEXT FACE   checks the current watermark (WatermarkData) of a record
+  devmode.py secure FILE ON PIN USER JOB JOBINFO  checks the secure print fields of every record in FILE (a
+                                                  caller's buffer appended once per result)
 """
 import struct
 import sys
@@ -190,6 +192,17 @@ def check_watermark(path, mark_id, mark_type, name, text, face):
     check(found == (int(mark_id), int(mark_type), name, text, face), "WatermarkData is %r" % (found,))
 
 
+def check_secure(path, on, pin, user, job, job_info):
+    data = open(path, "rb").read()
+    check(len(data) > 0 and len(data) % 5272 == 0, "size %d" % len(data))
+    for at in range(0, len(data), 5272):
+        d = data[at:at + 5272]
+        found = (get(d, P + 4868, "i"), wide(d, P + 4872, 5), wide(d, P + 4882, 33), wide(d, P + 4948, 49),
+                 get(d, P + 5048, "i"))
+        expected = (int(on), pin, user, job, int(job_info))
+        check(found == expected, "record at %d: %r, not %r" % (at, found, expected))
+
+
 def main():
     command = sys.argv[1]
     if command == "defaults":
@@ -200,6 +213,8 @@ def main():
         check_repaired(sys.argv[2])
     elif command == "watermark":
         check_watermark(*sys.argv[2:8])
+    elif command == "secure":
+        check_secure(*sys.argv[2:8])
     else:
         raise SystemExit("unknown command " + command)
     print("devmode.py %s: ok" % command)

@@ -1,0 +1,34 @@
+// The page of the printer's properties: the driver's name and version, the font substitution dialog, and for
+// a USB printer of this computer and an administrator the settings kept in the device itself (sleep time,
+// silent printing, automatic shutdown).
+#pragma once
+#include "DriverUiContext.h"
+#include "PageObjects.h"
+
+#include <windows.h>
+
+class DeviceSettingsPage {
+public:
+    static constexpr int kPageSlot = kDeviceSettingsPageSlot;
+
+    HWND page = nullptr;
+    // The device controls are shown and the apply may talk to the device: a USB port, a printer of this
+    // computer and an administrator.
+    bool deviceAccess = false;
+    int values[5] = {};               // sleep time, silent, shutdown enabled, shutdown time and condition
+    bool shutdownChanged[2] = {};     // 1394 and 1395: the choice differs from the device's and is not sent yet
+    bool sleepChosen = false;         // the user chose a sleep time in this sheet
+    bool silentChosen = false;        // the user clicked silent printing in this sheet
+};
+
+// Selects the row of the combo box whose item data is value and returns its index; otherwise row 0 and -1.
+int SelectComboByData(HWND page, int control, int value);
+// The selected row's item data; -2 without a page window, CB_ERR without a selection.
+int GetComboData(HWND page, int control);
+
+// The address that button 1255 opens: "SupportAddress" under HKLM "Software\<driver name>" when it is an
+// http or https address, else the built-in one. address holds kMakerAddressChars characters.
+constexpr int kMakerAddressChars = 512;
+void GetMakerAddress(const WCHAR* driverName, WCHAR* address);
+
+INT_PTR CALLBACK DeviceSettingsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

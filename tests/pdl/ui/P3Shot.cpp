@@ -1,0 +1,70 @@
+// pcl6_p3shot: puts the PCL6 sheets of scripts/screenshots.d/pcl6p3.sh into the state each picture shows.
+//   secure TITLE         the Secure print page of that sheet with secure printing, a PIN and the job data
+//   fonts TITLE          opens the font substitution dialog from the device settings page of that sheet
+//   sleep TITLE          chooses another sleep time on the device settings page (a busy device says so)
+//   port PRINTER PORT    moves the printer to another port
+#include <windows.h>
+#include <commctrl.h>
+#include <prsht.h>
+
+namespace {
+
+HWND Sheet(const WCHAR* title)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (HWND sheet = FindWindowW(nullptr, title))
+            return sheet;
+        Sleep(100);
+    }
+    return nullptr;
+}
+
+HWND Page(HWND sheet, int index)
+{
+    if (index >= 0)
+        SendMessageW(sheet, PSM_SETCURSEL, index, 0);
+    return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+void Text(HWND page, int id, const WCHAR* text)
+{
+    SendMessageW(GetDlgItem(page, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+}
+
+}  // namespace
+
+extern "C" int wmain(int argc, WCHAR** argv)
+{
+    if (argc < 3)
+        return 2;
+    const WCHAR* what = argv[1];
+    if (!lstrcmpW(what, L"port") && argc == 4) {
+        WCHAR key[512];
+        wsprintfW(key, L"System\\CurrentControlSet\\Control\\Print\\Printers\\%s", argv[2]);
+        return RegSetKeyValueW(HKEY_LOCAL_MACHINE, key, L"Port", REG_SZ, argv[3], (lstrlenW(argv[3]) + 1) * 2) ? 1 : 0;
+    }
+    HWND sheet = Sheet(argv[2]);
+    if (!sheet)
+        return 1;
+    if (!lstrcmpW(what, L"secure")) {
+        HWND page = Page(sheet, 4);
+        SendMessageW(GetDlgItem(page, 1387), BM_CLICK, 0, 0);
+        Text(page, 1358, L"2468");
+        SendMessageW(GetDlgItem(page, 1125), BM_CLICK, 0, 0);
+        Text(page, 1443, L"Kim Lee");
+        Text(page, 1466, L"Quarterly report");
+        return 0;
+    }
+    HWND page = Page(sheet, -1);
+    if (!lstrcmpW(what, L"fonts")) {
+        PostMessageW(page, WM_COMMAND, MAKEWPARAM(1455, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 1455)));
+        return 0;
+    }
+    if (!lstrcmpW(what, L"sleep")) {
+        HWND combo = GetDlgItem(page, 1393);
+        SendMessageW(combo, CB_SETCURSEL, 2, 0);
+        PostMessageW(page, WM_COMMAND, MAKEWPARAM(1393, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+        return 0;
+    }
+    return 2;
+}
