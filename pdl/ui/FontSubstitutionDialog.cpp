@@ -230,9 +230,10 @@ void DrawItem(HWND dialog, FontSubstitutionState* state, const DRAWITEMSTRUCT* i
     FillRect(dc, &item->rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    // The second column starts where the heading of the substitutes starts.
+    // The second column starts where the heading of the substitutes starts. A right-to-left dialog mirrors the
+    // list with it, so the same heading marks the column there too.
     RECT column = {};
-    HWND heading = GetDlgItem(dialog, IsRightToLeft() ? kFontColumn : kSubstituteColumn);
+    HWND heading = GetDlgItem(dialog, kSubstituteColumn);
     int second = (item->rcItem.right - item->rcItem.left) / 2;
     if (heading && GetWindowRect(heading, &column)) {
         MapWindowPoints(nullptr, item->hwndItem, reinterpret_cast<POINT*>(&column), 2);

@@ -60,6 +60,10 @@ p3_device() {  # NAME [dialog|busy]: the page, the font substitution dialog over
 }
 
 if [ -f "$p3_host" ] && [ -f "$build/tests/pdl/ui/pcl6_p3shot.exe.so" ]; then
+    # The driver's INF as Windows keeps it once the package is installed: the page shows its version.
+    p3_inf="$WINEPREFIX/drive_c/windows/inf"
+    mkdir -p "$p3_inf"
+    printf '[Version]\r\nDriverVer=12/01/2026,6.0.0.1\r\n[Quorel]\r\n%s=qorowan.inf\r\n' "$p3_printer" > "$p3_inf/oem90.inf"
     # Fonts of the Fonts folder for the substitution table, and no table of the user's yet.
     p3_fonts="$WINEPREFIX/drive_c/windows/Fonts"
     mkdir -p "$p3_fonts"
@@ -91,6 +95,6 @@ if [ -f "$p3_host" ] && [ -f "$build/tests/pdl/ui/pcl6_p3shot.exe.so" ]; then
     wine "$build/tests/pdl/ui/pcl6_p3shot.exe.so" port "$p3_printer" "IP_127.0.0.1" >/dev/null 2>&1 </dev/null || true
     p3_device pcl6ui-devicesettings-network
     wine "$build/tests/pdl/ui/pcl6_p3shot.exe.so" port "$p3_printer" "USB001" >/dev/null 2>&1 </dev/null || true
-    rm -f "$p3_fonts"/DejaVu*.ttf
+    rm -f "$p3_fonts"/DejaVu*.ttf "$p3_inf/oem90.inf"
     rm -rf "$p3_rec"
 fi

@@ -275,6 +275,34 @@ TEST_F(DeviceSettingsPageTest, ControlsAndRequestsByPortDeviceAndUser)
     }
 }
 
+// A printer that is a connection to a print server's printer (its name "\\server\printer"), even on a USB port
+// and for an administrator: no device access.
+TEST_F(DeviceSettingsPageTest, ConnectionGetsNoDeviceAccess)
+{
+    const std::u16string connection = u"Printers\\Connections\\,,QOPRINTSERVER," + qo::U16(kPrinter);
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, qo::W(connection), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    auto sim = Start();
+    DWORD needed = 0;
+    GetPrinterW(printer, 1, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed ? needed : 1);
+    const bool named = needed && GetPrinterW(printer, 1, info.data(), needed, &needed);
+    const std::u16string name = named ? qo::U16(reinterpret_cast<PRINTER_INFO_1W*>(info.data())->pName) : u"";
+    if (name.find(u'\\') == std::u16string::npos) {
+        RegDeleteKeyW(HKEY_CURRENT_USER, qo::W(connection));
+        GTEST_SKIP() << "the spooler answers no printer connections here";
+    }
+    Open();
+    RegDeleteKeyW(HKEY_CURRENT_USER, qo::W(connection));
+    for (int id : {1393, 1462, 1394, 1395})
+        EXPECT_FALSE(Usable(id)) << id;
+    EXPECT_TRUE(Usable(1455));
+    EXPECT_EQ(Apply(), PSNRET_NOERROR);
+    EXPECT_EQ(sim->Text("acl.log"), "");
+}
+
 TEST_F(DeviceSettingsPageTest, ApplySendsAndStoresOnlyWhatTheDeviceTook)
 {
     DialogDriver driver;

@@ -47,7 +47,9 @@ extern "C" int wmain(int argc, WCHAR** argv)
     if (!sheet)
         return 1;
     if (!lstrcmpW(what, L"secure")) {
-        HWND page = Page(sheet, 4);
+        // The last page (the library may lack the template of a page before it).
+        HWND tabs = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+        HWND page = Page(sheet, static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)) - 1);
         SendMessageW(GetDlgItem(page, 1387), BM_CLICK, 0, 0);
         Text(page, 1358, L"2468");
         SendMessageW(GetDlgItem(page, 1125), BM_CLICK, 0, 0);
