@@ -1,6 +1,7 @@
 #include "FontSubstitutionDialog.h"
 
 #include "DriverUiContext.h"
+#include "FontFamilyCache.h"
 #include "PageHelpers.h"
 #include "Pcl6Support.h"
 #include "QoWide.h"
@@ -342,26 +343,16 @@ void CornerClick(HWND dialog, FontSubstitutionState* state, LPARAM lParam)
     SyncSubstituteCombo(dialog, state);
 }
 
-int CALLBACK CollectVertical(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM lParam)
-{
-    if ((type & TRUETYPE_FONTTYPE) && font->lfFaceName[0] == L'@')
-        AppendName(*reinterpret_cast<std::vector<std::u16string>*>(lParam), qo::U16(font->lfFaceName));
-    return 1;
-}
-
 }  // namespace
 
 std::vector<std::u16string> VerticalTrueTypeFamilies()
 {
-    std::vector<std::u16string> names;
-    HDC dc = GetDC(nullptr);
-    if (!dc)
-        return names;
-    LOGFONTW font = {};
-    font.lfCharSet = DEFAULT_CHARSET;
-    EnumFontFamiliesExW(dc, &font, CollectVertical, reinterpret_cast<LPARAM>(&names), 0);
-    ReleaseDC(nullptr, dc);
-    return names;
+    // Copies taken under the shared cache's lock: another sheet may free the cache once they are made.
+    std::vector<std::u16string> vertical;
+    for (const std::u16string& name : TrueTypeFamilyNames())
+        if (!name.empty() && name[0] == u'@')
+            AppendName(vertical, name);
+    return vertical;
 }
 
 int ScanFontFolder(FontSubstitutionList* list, const WCHAR* folder, const std::vector<std::u16string>& verticalNames)

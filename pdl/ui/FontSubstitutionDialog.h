@@ -18,7 +18,7 @@ extern const WCHAR ResidentFontNames[kResidentFontCount][kResidentFontChars];
 int ScanFontsFolder(FontSubstitutionList* list);
 // The same from the given folder (ending with "\") and vertical family names.
 int ScanFontFolder(FontSubstitutionList* list, const WCHAR* folder, const std::vector<std::u16string>& verticalNames);
-// The TrueType families whose name starts with "@", as the screen's device context enumerates them.
+// The TrueType families of the shared font family cache whose name starts with "@" (vertical fonts).
 std::vector<std::u16string> VerticalTrueTypeFamilies();
 // Every entry whose face name is a row of ResidentFontNames (exactly) gets that row as its substitute.
 void MatchResidentFonts(FontSubstitutionList* list);
