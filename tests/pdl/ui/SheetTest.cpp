@@ -478,8 +478,9 @@ TEST_F(SheetHostProcess, ReadOnlySheetDisablesThePages)
         HANDLE process = Start(std::u16string(readOnly ? u"--read-only " : u"") + Quoted(kSeriesPrinter));
         std::vector<HWND> sheets = Sheets(Caption(kSeriesPrinter), 1);
         ASSERT_EQ(sheets.size(), 1u);
-        // Pages that still run the placeholder procedure (the Watermark page disables its own controls).
-        for (int index : {0, 4}) {
+        // Pages that still run the placeholder procedure (the Watermark and Secure print pages disable their own
+        // controls).
+        for (int index : {0, 2}) {
             SendMessageW(sheets[0], PSM_SETCURSEL, index, 0);
             HWND page = reinterpret_cast<HWND>(SendMessageW(sheets[0], PSM_GETCURRENTPAGEHWND, 0, 0));
             EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, 1000)) != 0, !readOnly) << "page " << index;
