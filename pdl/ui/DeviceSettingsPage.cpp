@@ -420,7 +420,7 @@ INT_PTR CALLBACK DeviceSettingsPageProc(HWND page, UINT message, WPARAM wParam, 
 {
     DriverUiContext* ctx = nullptr;
     if (message == WM_INITDIALOG) {
-        if (DeviceSettingsPage* self = BindPageObject<DeviceSettingsPage>(page, lParam, &ctx))
+        if (DeviceSettingsPage* self = AttachPageObject<DeviceSettingsPage>(page, lParam, &ctx))
             InitDeviceSettingsPage(self, page, ctx);
         return TRUE;
     }

@@ -3,8 +3,6 @@
 #pragma once
 #include "DriverUiContext.h"
 
-#include <prsht.h>
-
 #include <new>
 #include <prsht.h>
 
@@ -101,23 +99,3 @@ T* PageObjectOf(HWND page, DriverUiContext** ctx)
 
 // Frees every page and dialog object of the sheet; called when the sheet is destroyed.
 void ReleasePageObjects(DriverUiContext* ctx);
-
-// WM_INITDIALOG of a property page: the sheet's context (the PROPSHEETPAGEW's lParam) goes into DWLP_USER; the
-// page's object of the sheet, created on first use, or null.
-template <typename T>
-T* BindPageObject(HWND page, LPARAM initParam, DriverUiContext** ctx)
-{
-    const auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEW*>(initParam);
-    *ctx = sheetPage ? reinterpret_cast<DriverUiContext*>(sheetPage->lParam) : nullptr;
-    SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(*ctx));
-    return *ctx ? GetPageObject<T>(*ctx) : nullptr;
-}
-
-// Any later message of the page: its object when it was initialised for this window, else null.
-template <typename T>
-T* PageObjectOf(HWND page, DriverUiContext** ctx)
-{
-    *ctx = reinterpret_cast<DriverUiContext*>(GetWindowLongPtrW(page, DWLP_USER));
-    T* self = *ctx ? FindPageObject<T>(*ctx) : nullptr;
-    return self && self->page == page ? self : nullptr;
-}

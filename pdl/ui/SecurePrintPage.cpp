@@ -359,7 +359,7 @@ INT_PTR CALLBACK SecurePrintPageProc(HWND page, UINT message, WPARAM wParam, LPA
 {
     DriverUiContext* ctx = nullptr;
     if (message == WM_INITDIALOG) {
-        if (SecurePrintPage* self = BindPageObject<SecurePrintPage>(page, lParam, &ctx)) {
+        if (SecurePrintPage* self = AttachPageObject<SecurePrintPage>(page, lParam, &ctx)) {
             InitSecurePrintPage(self, page, ctx);
             ShowAll(self, page, ctx);
         }
