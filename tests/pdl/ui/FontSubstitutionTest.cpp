@@ -82,7 +82,8 @@ TEST(TrueTypeNames, FullNamesAgreeWithFontconfig)
 
     // Collections whose fonts fontconfig knows with full names in Simplified Chinese: the file gives no name.
     // Zen Hei (three fonts) where it is installed; Micro Hei (two), which setup installs, always.
-    for (const auto& [path, count] : {std::pair{std::string(kZenHei), size_t(3)}, std::pair{std::string(kMicroHei), size_t(2)}}) {
+    const std::pair<std::string, size_t> collections[] = {{kZenHei, 3}, {kMicroHei, 2}};
+    for (const auto& [path, count] : collections) {
         if (path == kZenHei && GetFileAttributesW(qo::W(pcl6test::WindowsPath(path))) == INVALID_FILE_ATTRIBUTES)
             continue;
         SCOPED_TRACE(path);
