@@ -10,7 +10,8 @@
 namespace qoprint {
 
 // A rendered page, top-down, in rows of `stride` bytes laid out as a DIB's (a multiple of 4): 32-bit BGRA
-// pixels, or 8-bit gray (0 black, 255 white). The bits are shared with whatever rendered them.
+// pixels, or 8-bit gray (0 black, 255 white). The bits are shared with whatever rendered them; those of a
+// gray page may be the renderer's own and last until the source renders its next page.
 struct PageImage {
     int width = 0;
     int height = 0;

@@ -1,4 +1,6 @@
-// PDF pages through poppler (its C++ interface; its headers must not see the Windows platform macros).
+// PDF pages through poppler (its C++ interface; its headers must not see the Windows platform macros). Pages
+// for a black-and-white device are rendered by poppler's core renderer directly, kept for the whole
+// document: its fonts stay loaded and its page bitmap is handed on as it is, not copied per page.
 #pragma push_macro("_WIN32")
 #pragma push_macro("_WIN64")
 #pragma push_macro("WIN32")
@@ -11,6 +13,10 @@
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
+#include <PDFDoc.h>
+#include <SplashOutputDev.h>
+#include <Stream.h>
+#include <splash/SplashBitmap.h>
 #pragma pop_macro("WIN64")
 #pragma pop_macro("WIN32")
 #pragma pop_macro("_WIN64")
@@ -29,7 +35,12 @@ namespace {
 class PdfSource : public PageSource {
 public:
     PdfSource(std::vector<BYTE> data, poppler::document* document) : data_(std::move(data)), document_(document) {}
-    ~PdfSource() override { delete document_; }
+    ~PdfSource() override
+    {
+        gray_.reset();
+        pdf_.reset();
+        delete document_;
+    }
 
     int PageCount() const override { return document_->pages(); }
 
@@ -47,28 +58,25 @@ public:
 
     bool Render(int index, double dpiX, double dpiY, bool bilevel, PageImage* image) const override
     {
+        if (bilevel) return RenderGray(index, dpiX, dpiY, image);
         std::unique_ptr<poppler::page> page(document_->create_page(index));
         if (!page) return false;
         poppler::page_renderer renderer;
-        renderer.set_render_hint(poppler::page_renderer::antialiasing, !bilevel);
-        renderer.set_render_hint(poppler::page_renderer::text_antialiasing, !bilevel);
-        const auto format = bilevel ? poppler::image::format_gray8 : poppler::image::format_argb32;
-        renderer.set_image_format(format);
+        renderer.set_image_format(poppler::image::format_argb32);
         auto rendered = std::make_shared<poppler::image>(renderer.render_page(page.get(), dpiX, dpiY));
-        if (!rendered->is_valid() || rendered->format() != format) return false;
+        if (!rendered->is_valid() || rendered->format() != poppler::image::format_argb32) return false;
         image->width = rendered->width();
         image->height = rendered->height();
-        image->bitsPerPixel = bilevel ? 8 : 32;  // ARGB32 in memory order is B, G, R, A, as a DIB wants
-        image->stride = (image->width * image->bitsPerPixel / 8 + 3) & ~3;
+        image->bitsPerPixel = 32;  // ARGB32 in memory order is B, G, R, A, as a DIB wants
+        image->stride = image->width * 4;
         if (rendered->bytes_per_row() == image->stride) {  // the renderer's rows are a DIB's: used as they are
             image->bits = std::shared_ptr<const BYTE>(rendered, reinterpret_cast<const BYTE*>(rendered->const_data()));
             return true;
         }
         auto rows = std::make_shared<std::vector<BYTE>>(size_t(image->stride) * image->height);
-        const size_t used = size_t(image->width) * image->bitsPerPixel / 8;
         for (int y = 0; y < image->height; y++)
             memcpy(rows->data() + size_t(y) * image->stride, rendered->const_data() + size_t(y) * rendered->bytes_per_row(),
-                   used);
+                   image->stride);
         image->bits = std::shared_ptr<const BYTE>(rows, rows->data());
         return true;
     }
@@ -76,16 +84,48 @@ public:
     bool FitToPage() const override { return false; }
 
 private:
+    // 8-bit gray without anti-aliasing, as poppler's page renderer makes it, into the renderer's own bitmap
+    // (rows padded to four bytes, a DIB's), which the next page reuses.
+    bool RenderGray(int index, double dpiX, double dpiY, PageImage* image) const
+    {
+        if (!gray_) {
+            // The document above keeps poppler's global parameters set up for as long as this lives.
+            pdf_ = std::make_unique<PDFDoc>(
+                new MemStream(reinterpret_cast<const char*>(data_.data()), 0, (Goffset)data_.size(), Object(objNull)));
+            if (!pdf_->isOk()) return false;
+            SplashColor paper = {0xFF, 0xFF, 0xFF, 0xFF};
+            gray_ = std::make_unique<SplashOutputDev>(splashModeMono8, 4, false, paper, true);
+            gray_->setFontAntialias(false);
+            gray_->setFreeTypeHinting(false, false);
+            gray_->setVectorAntialias(false);
+            gray_->startDoc(pdf_.get());
+        }
+        if (index < 0 || index >= pdf_->getNumPages()) return false;
+        pdf_->displayPageSlice(gray_.get(), index + 1, dpiX, dpiY, 0, false, true, false, -1, -1, -1, -1, nullptr,
+                               nullptr, nullptr, nullptr, true);
+        SplashBitmap* bitmap = gray_->getBitmap();
+        if (!bitmap || !bitmap->getDataPtr() || bitmap->getMode() != splashModeMono8) return false;
+        image->width = bitmap->getWidth();
+        image->height = bitmap->getHeight();
+        image->bitsPerPixel = 8;
+        image->stride = bitmap->getRowSize();
+        if (image->stride != ((image->width + 3) & ~3)) return false;
+        image->bits = std::shared_ptr<const BYTE>(std::shared_ptr<const BYTE>(), bitmap->getDataPtr());
+        return true;
+    }
+
     std::vector<BYTE> data_;  // poppler reads from it for as long as the document lives
     poppler::document* document_;
+    mutable std::unique_ptr<PDFDoc> pdf_;             // the same document for the gray renderer
+    mutable std::unique_ptr<SplashOutputDev> gray_;  // declared after pdf_: destroyed before it
 };
 
 }  // namespace
 
 std::unique_ptr<PageSource> OpenPdf(std::vector<BYTE> data, std::u16string* error)
 {
-    // poppler allocates every page's bitmaps afresh, megabytes each. Freed, they stay in the heap for the
-    // next page of the document instead of going back to the system and being faulted in anew.
+    // poppler allocates a page's bitmaps afresh, megabytes each. Freed, they stay in the heap for the next
+    // page of the document instead of going back to the system and being faulted in anew.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
     poppler::document* document =
