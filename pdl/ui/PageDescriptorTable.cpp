@@ -1,6 +1,8 @@
 #include "PageDescriptorTable.h"
 
+#include "BasicPage.h"
 #include "DriverUiContext.h"
+#include "LayoutPage.h"
 #include "PaperPage.h"
 #include "PropertySheets.h"
 #include "DeviceSettingsPage.h"
@@ -27,9 +29,9 @@ BOOL CALLBACK DisableChild(HWND child, LPARAM)
 }  // namespace
 
 const PageDescriptor PageDescriptorTable[kDocumentPageCount] = {
-    {111, 106, Placeholder<1>},    // Basic
-    {693, 216, PaperPageProc},      // Paper
-    {626, 126, Placeholder<3>},    // Layout
+    {111, 106, BasicPageProc},         // Basic
+    {693, 216, PaperPageProc},         // Paper
+    {626, 126, LayoutPageProc},        // Layout
     {645, 142, WatermarkPageProc},     // Watermark
     {1069, 178, SecurePrintPageProc},  // Secure print
 };

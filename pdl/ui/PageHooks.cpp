@@ -1,7 +1,13 @@
-// Until the Basic page is built, a sheet has no Basic page to ask (the page objects are released by
-// PageObjects.cpp).
 #include "PageHooks.h"
 
-BasicPage* FindBasicPage(DriverUiContext*) { return nullptr; }
-ChangeTracker* BasicPageTracker(BasicPage*) { return nullptr; }
-void SyncBasicPageProfileName(BasicPage*, DriverUiContext*) {}
+#include "BasicPage.h"
+
+BasicPage* FindBasicPage(DriverUiContext* ctx) { return FindPageObject<BasicPage>(ctx); }
+
+ChangeTracker* BasicPageTracker(BasicPage* page) { return page ? page->tracker.get() : nullptr; }
+
+void SyncBasicPageProfileName(BasicPage* page, DriverUiContext* ctx)
+{
+    if (page && ctx)
+        page->SyncProfileName(ctx);
+}

@@ -1,6 +1,8 @@
 #include "SettingsStore.h"
 
 #include "CfgFile.h"
+#include "PaperSize.h"
+#include "Pcl6Support.h"
 #include "UserSettingsFile.h"
 
 #include <algorithm>
@@ -60,7 +62,36 @@ std::vector<Record> LoadAllRecords(SettingsStore& store)
     return records;
 }
 
+// The public settings of a stored profile, each brought back to a value the pages and the driver know.
+void RepairLoadedSettings(DEVMODEW* dm)
+{
+    if (!IsCustomPaperCode(dm->dmPaperSize) && !SetStandardPaper(dm, dm->dmPaperSize))
+        SetStandardPaper(dm, IsMetricCountry() ? DMPAPER_A4 : DMPAPER_LETTER);
+    if (dm->dmOrientation != DMORIENT_PORTRAIT && dm->dmOrientation != DMORIENT_LANDSCAPE)
+        dm->dmOrientation = DMORIENT_PORTRAIT;
+    if (dm->dmCopies < 1 || dm->dmCopies > 999)
+        dm->dmCopies = 1;
+    if (dm->dmCollate != 0 && dm->dmCollate != 1)
+        dm->dmCollate = 0;
+    if (dm->dmDuplex != 1 && dm->dmDuplex != 2 && dm->dmDuplex != 3 && dm->dmDuplex != 5)
+        dm->dmDuplex = 1;
+    if (dm->dmPrintQuality != 600 && dm->dmPrintQuality != 1200)
+        dm->dmPrintQuality = 600;
+    if (dm->dmDefaultSource != DMBIN_AUTO && dm->dmDefaultSource != DMBIN_MANUAL && dm->dmDefaultSource != DMBIN_UPPER)
+        dm->dmDefaultSource = DMBIN_AUTO;
+    if (dm->dmScale < 25 || dm->dmScale > 400)
+        dm->dmScale = 100;
+}
+
 }  // namespace
+
+bool IsPagesPerSheet(int value)
+{
+    for (int allowed : {1, 2, 4, 8, 16, 22})
+        if (value == allowed)
+            return true;
+    return false;
+}
 
 bool NameList::Contains(const WCHAR* name) const
 {
@@ -163,9 +194,20 @@ int ProfileStore::Load(const WCHAR* name, void* context, int)
     ProfileRecord record;
     if (!SettingsStore::Load(name, &record, sizeof record))
         return 0;
-    TerminatePrivateStrings(&record.priv);
-    record.pub.dmDeviceName[CCHDEVICENAME - 1] = 0;
+    // The file is outside input: the context keeps its own header (a stored dmSize or dmDriverExtra would
+    // send later copies past the record), and the settings are repaired before any page indexes with them.
+    const DEVMODEW& own = *ctx->publicPart;
+    memcpy(record.pub.dmDeviceName, own.dmDeviceName, sizeof own.dmDeviceName);
+    record.pub.dmSpecVersion = own.dmSpecVersion;
+    record.pub.dmDriverVersion = own.dmDriverVersion;
+    record.pub.dmSize = own.dmSize;
+    record.pub.dmDriverExtra = own.dmDriverExtra;
+    record.pub.dmFields = own.dmFields;
     record.pub.dmFormName[CCHFORMNAME - 1] = 0;
+    RepairLoadedSettings(&record.pub);
+    ValidatePrivateDevmode(&record.priv);
+    if (!IsPagesPerSheet(record.priv.MultipleUp))
+        record.priv.MultipleUp = 1;
     // The secure print choice and PIN belong to the job being set up, not to the profile.
     memcpy(record.priv.SecurePrintPassword, ctx->privatePart->SecurePrintPassword, sizeof record.priv.SecurePrintPassword);
     record.priv.SecurePrintOn = ctx->privatePart->SecurePrintOn;

@@ -171,12 +171,12 @@ TEST_F(FaxEntryPoints, SettingsPageAppliesPaperResolutionAndOrientation) {
     DOCUMENTPROPERTYHEADER header = {sizeof(header), 0, printer, const_cast<WCHAR*>(faxtest::kFaxPrinter), nullptr,
                                      reinterpret_cast<DEVMODEW*>(out.data()), kSize,
                                      DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT};
-    faxtest::SheetHost host;
+    SheetHost host;
     PROPSHEETUI_INFO info = {sizeof(info), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
-                             &host, &faxtest::SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&header)};
+                             &host, &SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&header)};
     ASSERT_EQ(ui.documentSheets(&info, 0), TRUE);
     ASSERT_EQ(host.pages.size(), 1u);
-    HWND sheet = host.Show();
+    HWND sheet = host.Show(faxtest::kFaxPrinter);
     ASSERT_NE(sheet, nullptr);
     HWND dialog = faxtest::PageDialog(sheet);
     ASSERT_NE(dialog, nullptr);
@@ -247,22 +247,22 @@ TEST_F(FaxEntryPoints, DocumentPropertiesWithoutPromptOrSheet) {
     EXPECT_EQ(ui.documentSheets(nullptr, reinterpret_cast<LPARAM>(&header)), (LONG)kSize);
     EXPECT_EQ(header.cbOut, kSize);
     // Sheet information without the prompt flag: 1, and no page is added.
-    faxtest::SheetHost host;
+    SheetHost host;
     header.fMode = DM_IN_BUFFER | DM_OUT_BUFFER;
     PROPSHEETUI_INFO info = {sizeof(info), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
-                             &host, &faxtest::SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&header)};
+                             &host, &SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&header)};
     EXPECT_EQ(ui.documentSheets(&info, 0), 1);
     EXPECT_TRUE(host.pages.empty());
 }
 
 TEST_F(FaxEntryPoints, AboutPageShowsDriverAndVersion) {
     DEVICEPROPERTYHEADER header = {sizeof(header), 0, printer, const_cast<WCHAR*>(faxtest::kFaxPrinter)};
-    faxtest::SheetHost host;
+    SheetHost host;
     PROPSHEETUI_INFO info = {sizeof(info), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
-                             &host, &faxtest::SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&header)};
+                             &host, &SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&header)};
     ASSERT_EQ(ui.deviceSheets(&info, 0), TRUE);
     ASSERT_EQ(host.pages.size(), 1u);
-    HWND sheet = host.Show();
+    HWND sheet = host.Show(faxtest::kFaxPrinter);
     HWND dialog = faxtest::PageDialog(sheet);
     ASSERT_NE(dialog, nullptr);
     ExpectControlsCentredInPage(dialog);

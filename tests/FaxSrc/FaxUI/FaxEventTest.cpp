@@ -170,11 +170,11 @@ TEST_F(FaxDocumentEvents, ContextHelpOpensTheTopicOfTheControl) {
     std::vector<BYTE> out(5064);
     DOCUMENTPROPERTYHEADER doc = {sizeof(doc), 0, printer, const_cast<WCHAR*>(faxtest::kFaxPrinter), nullptr,
                                   reinterpret_cast<DEVMODEW*>(out.data()), 5064, DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT};
-    faxtest::SheetHost host;
+    SheetHost host;
     PROPSHEETUI_INFO info = {sizeof(info), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
-                             &host, &faxtest::SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&doc)};
+                             &host, &SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&doc)};
     ASSERT_EQ(documentSheets(&info, 0), TRUE);
-    HWND sheet = host.Show();
+    HWND sheet = host.Show(faxtest::kFaxPrinter);
     HWND dialog = faxtest::PageDialog(sheet);
     ASSERT_NE(dialog, nullptr);
     for (int control : {5502, 5906}) {
@@ -190,11 +190,11 @@ TEST_F(FaxDocumentEvents, ContextHelpOpensTheTopicOfTheControl) {
 
     RecReset();
     DEVICEPROPERTYHEADER dev = {sizeof(dev), 0, printer, const_cast<WCHAR*>(faxtest::kFaxPrinter)};
-    faxtest::SheetHost about;
+    SheetHost about;
     PROPSHEETUI_INFO devInfo = {sizeof(devInfo), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
-                                &about, &faxtest::SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&dev)};
+                                &about, &SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&dev)};
     ASSERT_EQ(deviceSheets(&devInfo, 0), TRUE);
-    sheet = about.Show();
+    sheet = about.Show(faxtest::kFaxPrinter);
     SendMessageW(sheet, WM_COMMAND, IDHELP, 0);
     EXPECT_EQ(Events(), u"help qocedarfaxenus.chm 15 1010\n");
     DestroyWindow(sheet);

@@ -1,5 +1,4 @@
 #include "FaxUiTestSupport.h"
-#include "QoPrinterUi.h"
 #include "QoWide.h"
 #include <winspool.h>
 #include <cstdlib>
@@ -86,32 +85,6 @@ HANDLE OpenFaxPrinter() {
         RegCloseKey(key);
     }
     return printer;
-}
-
-LONG_PTR CALLBACK SheetHost::ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPARAM lParam2) {
-    auto* host = static_cast<SheetHost*>(handle);
-    if (function == CPSFUNC_ADD_PROPSHEETPAGEW) {
-        HPROPSHEETPAGE page = CreatePropertySheetPageW(reinterpret_cast<PROPSHEETPAGEW*>(lParam1));
-        if (page)
-            host->pages.push_back(page);
-        return reinterpret_cast<LONG_PTR>(page);
-    }
-    if (function == CPSFUNC_SET_RESULT) {
-        host->result = lParam2;
-        return 1;
-    }
-    return 0;
-}
-
-HWND SheetHost::Show() {
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&icc);
-    PROPSHEETHEADERW header = {sizeof(header)};
-    header.dwFlags = PSH_MODELESS;
-    header.pszCaption = L"Quorel CedarFX Fax";
-    header.nPages = (UINT)pages.size();
-    header.phpage = pages.data();
-    return reinterpret_cast<HWND>(PropertySheetW(&header));
 }
 
 HWND PageDialog(HWND sheet) {

@@ -1,6 +1,7 @@
 // Shared helpers of the fax UI tests: the fax printer of the test prefix and the package's files.
 #pragma once
 #include "qotest.h"
+#include "SheetHost.h"
 #include <commctrl.h>
 #include <string>
 #include <vector>
@@ -20,14 +21,6 @@ std::u16string SourcePath(const char* relative);
 std::u16string WriteTempFile(const char* name, const std::string& text);
 std::vector<BYTE> ReadFileBytes(const std::u16string& path);
 
-// The printing preferences' host: collects the pages a driver UI library adds (the common property-sheet
-// callback) and the result it sets, and shows them in a modeless property sheet.
-struct SheetHost {
-    std::vector<HPROPSHEETPAGE> pages;
-    LPARAM result = -1;
-    static LONG_PTR CALLBACK ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPARAM lParam2);
-    HWND Show();
-};
 // The class-library dialog inside the current page of a sheet.
 HWND PageDialog(HWND sheet);
 std::u16string ItemText(HWND dialog, int id);

@@ -1,103 +1,19 @@
 // The Layout page in this process: the page made from the installed template, driven through its own
 // messages on a context of the driver's defaults; message boxes are answered and read by the DialogDriver.
-#include "Pcl6TestSupport.h"
+#include "PageTestSupport.h"
 
 #include "DialogDriver.h"
 #include "LayoutPage.h"
 #include "PageHelpers.h"
 
-#include <commctrl.h>
 #include <initializer_list>
-#include <memory>
-#include <prsht.h>
-
-using pcl6test::StageFile;
+#include <utility>
 
 namespace {
 
-int g_changed;
-
-// The property sheet's stand-in: it counts the pages' PSM_CHANGED.
-INT_PTR CALLBACK SheetProc(HWND, UINT message, WPARAM, LPARAM)
-{
-    if (message == PSM_CHANGED)
-        ++g_changed;
-    return FALSE;
-}
-
-class LayoutPageTest : public ::testing::Test {
+class LayoutPageTest : public pcl6test::PageTest {
 protected:
-    void SetUp() override
-    {
-        InitCommonControls();
-        ctx = std::make_unique<DriverUiContext>();
-        lstrcpynW(ctx->driverName, L"Quorel CedarFX Series PCL6", 260);
-        InitUiContext(ctx.get());
-        ctx->resourceLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIenus.dll")));
-        ctx->imageLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIResBmp.dll")));
-        ASSERT_NE(ctx->resourceLibrary, nullptr);
-        ASSERT_NE(ctx->imageLibrary, nullptr);
-        ctx->publicPart->dmPaperSize = 9;
-        g_changed = 0;
-    }
-    void TearDown() override
-    {
-        if (page)
-            DestroyWindow(page);
-        if (sheet)
-            DestroyWindow(sheet);
-        ReleasePageObjects(ctx.get());
-    }
-
-    // Creates the page and activates it, as the sheet does when the page is shown.
-    void Open()
-    {
-        struct {
-            DLGTEMPLATE header;
-            WORD menu, windowClass, title;
-        } empty = {{WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 0, 0, 270, 240}, 0, 0, 0};
-        sheet = CreateDialogIndirectParamW(nullptr, &empty.header, nullptr, SheetProc, 0);
-        ASSERT_NE(sheet, nullptr);
-        PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
-        sheetPage.lParam = reinterpret_cast<LPARAM>(ctx.get());
-        page = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(626), sheet, LayoutPageProc,
-                                  reinterpret_cast<LPARAM>(&sheetPage));
-        ASSERT_NE(page, nullptr);
-        ShowWindow(page, SW_SHOW);
-        Notify(PSN_SETACTIVE);
-        g_changed = 0;
-    }
-    LRESULT Notify(UINT code)
-    {
-        NMHDR header = {sheet, 0, code};
-        SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
-        return GetWindowLongPtrW(page, DWLP_MSGRESULT);
-    }
-    void Choose(int combo, int index)
-    {
-        SendDlgItemMessageW(page, combo, CB_SETCURSEL, index, 0);
-        SendMessageW(page, WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page, combo)));
-    }
-    void Click(int button) { SendDlgItemMessageW(page, button, BM_CLICK, 0, 0); }
-    int Selected(int combo) { return static_cast<int>(SendDlgItemMessageW(page, combo, CB_GETCURSEL, 0, 0)); }
-    bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(page, id)); }
-    std::u16string Text(int id)
-    {
-        WCHAR text[64] = {};
-        GetDlgItemTextW(page, id, text, 64);
-        return qo::U16(text);
-    }
-    std::u16string String(UINT id)
-    {
-        WCHAR text[512] = {};
-        LoadStringW(ctx->resourceLibrary, id, text, 512);
-        return qo::U16(text);
-    }
-    PrivateDevmode& Priv() { return *ctx->privatePart; }
-    DEVMODEW& Pub() { return *ctx->publicPart; }
-
-    std::unique_ptr<DriverUiContext> ctx;
-    HWND sheet = nullptr, page = nullptr;
+    void Open() { OpenPage(626, LayoutPageProc); }
 };
 
 TEST_F(LayoutPageTest, OpeningKeepsTheStoredOrder)
@@ -115,9 +31,7 @@ TEST_F(LayoutPageTest, OpeningKeepsTheStoredOrder)
         EXPECT_EQ(Priv().PageOrder, row.order);
         EXPECT_EQ(Selected(1046), row.orderIndex);
         EXPECT_EQ(Selected(1044), row.multipleUp == 2 ? 1 : row.multipleUp == 4 ? 2 : row.multipleUp == 8 ? 3 : 4);
-        DestroyWindow(page);
-        DestroyWindow(sheet);
-        page = sheet = nullptr;
+        Close();
     }
 }
 
@@ -131,7 +45,7 @@ TEST_F(LayoutPageTest, PagesPerSheetSetTheirOrderAndSwitchScalingOff)
     EXPECT_FALSE(Enabled(1025));
     EXPECT_EQ(Text(1025), u"100");
     EXPECT_EQ(qo::U16(Priv().FavoriteName), String(5005));
-    EXPECT_GT(g_changed, 0);
+    EXPECT_GT(changed, 0);
     Choose(1046, 3);
     EXPECT_EQ(Priv().PageOrder, 5);
     Choose(1393, 1);
@@ -273,6 +187,23 @@ TEST_F(LayoutPageTest, ReadOnlySheetDisablesEveryEditingControl)
     ShowWindow(page, SW_SHOW);
     for (int id : {1125, 1240, 1044, 1046, 1393, 1025, 1473, 1415, 1414, 1394, 1064})
         EXPECT_FALSE(Enabled(id)) << "control " << id;
+}
+
+TEST_F(LayoutPageTest, HelpOpensTheTopicOfTheControl)
+{
+    Open();
+    pcl6test::HelpTopicsAsked();
+    const std::pair<int, int> controls[] = {{1044, 1172}, {1025, 1172}, {1473, 1172}, {1240, 1165},
+                                            {1414, 1736}, {1415, 1702}, {1394, 1456}, {1064, 2004}};
+    std::vector<int> expected;
+    for (const auto& [control, topic] : controls) {
+        HELPINFO help = {sizeof help, HELPINFO_WINDOW, control, GetDlgItem(page, control)};
+        SendMessageW(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+        expected.push_back(topic);
+    }
+    Notify(PSN_HELP);
+    expected.push_back(506);
+    EXPECT_EQ(pcl6test::HelpTopicsAsked(), expected);
 }
 
 }  // namespace

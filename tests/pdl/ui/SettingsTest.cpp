@@ -237,7 +237,7 @@ TEST_F(SettingsFile, PythonReadsWhatTheStoresWriteAndTheStoresReadWhatPythonWrit
     lstrcpyW(ctx->privatePart->SecurePrintPassword, L"1111");
     ASSERT_EQ(ProfileStore().Load(L"PyProfile", ctx.get(), 0), 1);
     EXPECT_EQ(ctx->publicPart->dmCopies, 42);
-    EXPECT_EQ(ctx->privatePart->MultipleUp, 6);
+    EXPECT_EQ(ctx->privatePart->MultipleUp, 16);
     EXPECT_EQ(qo::U16(ctx->privatePart->SecurePrintPassword), u"1111");
     EXPECT_EQ(ctx->privatePart->SecurePrintOn, 0);
 

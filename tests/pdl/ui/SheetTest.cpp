@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace pcl6test;
@@ -474,16 +475,17 @@ TEST_F(SheetHostProcess, PagesShownByDriverAndLibrary)
 
 TEST_F(SheetHostProcess, ReadOnlySheetDisablesThePages)
 {
+    // Every page runs its own procedure now: the installed printer's real pages, its Basic and Layout pages.
+    const char16_t printer[] = u"Quorel CedarFX Series PCL6";
     for (bool readOnly : {false, true}) {
-        HANDLE process = Start(std::u16string(readOnly ? u"--read-only " : u"") + Quoted(kSeriesPrinter));
-        std::vector<HWND> sheets = Sheets(Caption(kSeriesPrinter), 1);
+        HANDLE process = Start(std::u16string(readOnly ? u"--read-only " : u"") + Quoted(printer));
+        std::vector<HWND> sheets = Sheets(Caption(printer), 1);
         ASSERT_EQ(sheets.size(), 1u);
-        // Pages that still run the placeholder procedure (the Watermark and Secure print pages disable their own
-        // controls).
-        for (int index : {0, 2}) {
+        for (const auto& [index, control] : {std::pair<int, int>{0, 1019}, std::pair<int, int>{2, 1044}}) {
             SendMessageW(sheets[0], PSM_SETCURSEL, index, 0);
             HWND page = reinterpret_cast<HWND>(SendMessageW(sheets[0], PSM_GETCURRENTPAGEHWND, 0, 0));
-            EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, 1000)) != 0, !readOnly) << "page " << index;
+            ASSERT_NE(GetDlgItem(page, control), nullptr) << "page " << index;
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, control)) != 0, !readOnly) << "page " << index;
         }
         PostMessageW(sheets[0], PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
         EXPECT_EQ(Finish(process), 1u);

@@ -13,6 +13,10 @@ objects, then "<endobj>" and LF. Names are UTF-8.
                                  in this order (an 816-byte record each, named as its record says)
   cfgfile.py check-paper FILE NAME ID UNIT WIDTH LENGTH   checks the custom paper NAME: its 72-byte record
                                  names it and holds the id, the unit and the size in 600-dpi dots
+  cfgfile.py add-profile FILE NAME FROM [FIELD=VALUE ...]   stores a copy of profile FROM as NAME with the
+                                 fields changed (FIELD one of PROFILE_FIELDS)
+  cfgfile.py check-profile FILE NAME [FIELD=VALUE ...]      checks that profile NAME is a whole record with
+                                 those values
 """
 import os
 import re
@@ -95,6 +99,54 @@ PASSWORD = 4872
 SECURE_ON = 4868
 
 
+# Fields of a profile record by name: (offset, struct format)
+PROFILE_FIELDS = {
+    "copies": (DM_COPIES, "h"), "collate": (PRIV + 100, "h"), "duplex": (PRIV + 94, "h"),
+    "quality": (PRIV + 90, "h"), "papersize": (PRIV + 78, "h"), "paperlength": (PRIV + 80, "h"),
+    "paperwidth": (PRIV + 82, "h"), "dmsize": (PRIV + 68, "H"), "driverextra": (PRIV + 70, "H"),
+    "multipleup": (MULTIPLE_UP, "h"), "opposite": (10, "h"), "qualitycheck": (268, "H"),
+}
+
+
+def field_values(pairs):
+    values = {}
+    for pair in pairs:
+        name, value = pair.split("=", 1)
+        assert name in PROFILE_FIELDS, "unknown field " + name
+        values[name] = int(value, 0)
+    return values
+
+
+def write_tree(path, root):
+    temp = path + ".py-tmp"
+    with open(temp, "wb") as f:
+        f.write(serialize(root))
+    os.replace(temp, path)
+
+
+def add_profile(path, name, source, pairs):
+    root = parse(open(path, "rb").read())
+    profiles = containers(root, ("savesetting",)).child("savesetting")
+    record = bytearray(profiles.child(source).data)
+    for field, value in field_values(pairs).items():
+        offset, fmt = PROFILE_FIELDS[field]
+        struct.pack_into("<" + fmt, record, offset, value)
+    profiles.children = [c for c in profiles.children if c.name != name] + [Obj(name, "binary", bytes(record))]
+    write_tree(path, root)
+
+
+def check_profile(path, name, pairs):
+    root = parse(open(path, "rb").read())
+    record = containers(root, ("savesetting",)).child("savesetting").child(name)
+    assert record.type == "binary" and len(record.data) == 5784, (record.type, len(record.data))
+    assert record.data[:4] == b"PRIV"
+    assert record.data[PASSWORD:PASSWORD + 10] == bytes(10), "the PIN is never stored"
+    for field, value in field_values(pairs).items():
+        offset, fmt = PROFILE_FIELDS[field]
+        got = struct.unpack_from("<" + fmt, record.data, offset)[0]
+        assert got == value, "%s of %r is %d, not %d" % (field, name, got, value)
+
+
 def containers(root, needed=("savesetting", "cursetting", "cuspapersetting", "watermarksetting")):
     assert root.name == "cfgobj" and root.type == "null"
     version = root.child("version")
@@ -146,7 +198,7 @@ def add_records(path):
     profiles = params.child("savesetting")
     record = bytearray(profiles.child("Draft ü").data)
     struct.pack_into("<h", record, DM_COPIES, 42)
-    struct.pack_into("<h", record, MULTIPLE_UP, 6)
+    struct.pack_into("<h", record, MULTIPLE_UP, 16)
     struct.pack_into("<i", record, SECURE_ON, 1)
     put_wide(record, PASSWORD, 5, "9999")
     profiles.children.append(Obj("PyProfile", "binary", bytes(record)))
@@ -176,10 +228,7 @@ def add_records(path):
     struct.pack_into("<h", wild, 0, 8)
     marks.children.append(Obj("Wild", "binary", bytes(wild)))
 
-    temp = path + ".py-tmp"
-    with open(temp, "wb") as f:
-        f.write(serialize(root))
-    os.replace(temp, path)
+    write_tree(path, root)
 
 
 def check_profiles(path, count):
@@ -230,6 +279,10 @@ def main():
         check_watermarks(path, sys.argv[3:])
     elif command == "check-paper":
         check_paper(path, sys.argv[3], *(int(arg) for arg in sys.argv[4:8]))
+    elif command == "add-profile":
+        add_profile(path, sys.argv[3], sys.argv[4], sys.argv[5:])
+    elif command == "check-profile":
+        check_profile(path, sys.argv[3], sys.argv[4:])
     else:
         raise SystemExit("unknown command " + command)
     print("cfgfile.py %s: ok" % command)

@@ -8,6 +8,9 @@
   devmode.py watermark FILE ID TYPE NAME TEXT FACE   checks the current watermark (WatermarkData) of a record
   devmode.py secure FILE ON PIN USER JOB JOBINFO  checks the secure print fields of every record in FILE (a
                                                   caller's buffer appended once per result)
+  devmode.py record FILE [FIELD=VALUE ...]        checks that FILE is one whole record (5272 bytes, its own
+                                                  sizes, "PRIV") with those public or private values;
+                                                  FIELD may also be dmFields&MASK
 """
 import struct
 import sys
@@ -203,6 +206,31 @@ def check_secure(path, on, pin, user, job, job_info):
         check(found == expected, "record at %d: %r, not %r" % (at, found, expected))
 
 
+def field_at(name):
+    """(offset in the record, struct format) of a public or private field."""
+    if name in PUBLIC:
+        return PUBLIC[name]
+    offset, fmt, _ = PRIVATE[name]
+    return P + offset, fmt
+
+
+def check_record(path, pairs):
+    data = open(path, "rb").read()
+    check(len(data) == 5272, "%d bytes, not 5272" % len(data))
+    check(get(data, 68, "H") == 220 and get(data, 70, "H") == 5052, "sizes %d + %d" % (get(data, 68, "H"),
+                                                                                    get(data, 70, "H")))
+    check(data[P:P + 4] == b"PRIV", "no PRIV signature")
+    for pair in pairs:
+        name, value = pair.split("=", 1)
+        value = int(value, 0)
+        if name.startswith("dmFields&"):
+            mask = int(name.split("&", 1)[1], 0)
+            got = get(data, 72, "I") & mask
+        else:
+            got = get(data, *field_at(name))
+        check(got == value, "%s is %d, not %d" % (name, got, value))
+
+
 def main():
     command = sys.argv[1]
     if command == "defaults":
@@ -215,6 +243,8 @@ def main():
         check_watermark(*sys.argv[2:8])
     elif command == "secure":
         check_secure(*sys.argv[2:8])
+    elif command == "record":
+        check_record(sys.argv[2], sys.argv[3:])
     else:
         raise SystemExit("unknown command " + command)
     print("devmode.py %s: ok" % command)

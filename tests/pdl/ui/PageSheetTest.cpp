@@ -1,0 +1,294 @@
+// The document sheet of the installed printer with its real pages, in this process: the library loaded from
+// the driver folder shows its pages in a modeless property sheet of the test's thread, the test works the
+// controls and applies, and the DEVMODE the caller receives is decoded by devmode.py. The quick settings
+// are read and written by cfgfile.py in the user's settings file; then the same through sheethost.exe.
+#include "Pcl6TestSupport.h"
+
+#include "DriverUiContext.h"
+#include "Pcl6Support.h"
+#include "QoPrinterUi.h"
+#include "SheetHost.h"
+#include "UserSettingsFile.h"
+
+#include <commctrl.h>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace pcl6test;
+
+namespace {
+
+constexpr WCHAR kPrinter[] = L"Quorel CedarFX Series PCL6";
+
+using SheetsFn = LONG(WINAPI*)(PROPSHEETUI_INFO*, LPARAM);
+
+void Pump()
+{
+    MSG msg;
+    for (int round = 0; round < 3; ++round) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(10);
+    }
+}
+
+std::u16string SettingsPath()
+{
+    WCHAR path[MAX_PATH] = {};
+    GetSettingsFilePath(path);
+    return qo::U16(path);
+}
+
+// One document sheet: the caller's header and output buffer, the service's side, and the sheet window.
+struct DocumentSheet {
+    SheetHost host;
+    std::vector<BYTE> out = std::vector<BYTE>(kPcl6DevmodeSize + 64, 0xEE);
+    DOCUMENTPROPERTYHEADER header = {};
+    PROPSHEETUI_INFO info = {};
+    HWND window = nullptr;
+    bool destroyed = false;
+
+    HWND Page(int index)
+    {
+        SendMessageW(window, PSM_SETCURSEL, index, 0);
+        Pump();
+        return reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
+    }
+    DriverUiContext* Context() { return reinterpret_cast<DriverUiContext*>(info.UserData); }
+};
+
+class PageSheets : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        module = LoadLibraryExW(qo::W(DriverFolder() + u"\\qorowanPCL6UI.dll"), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        ASSERT_NE(module, nullptr);
+        document = reinterpret_cast<SheetsFn>(GetProcAddress(module, "DrvDocumentPropertySheets"));
+        ASSERT_NE(document, nullptr);
+    }
+    void SetUp() override
+    {
+        DeleteFileW(qo::W(SettingsPath()));
+        ASSERT_TRUE(OpenPrinterW(const_cast<WCHAR*>(kPrinter), &printer, nullptr));
+    }
+    void TearDown() override
+    {
+        for (auto& sheet : sheets)
+            Destroy(*sheet);
+        ClosePrinter(printer);
+    }
+
+    DocumentSheet& Open(DWORD extraMode = 0)
+    {
+        sheets.push_back(std::make_unique<DocumentSheet>());
+        DocumentSheet& sheet = *sheets.back();
+        sheet.header = {sizeof sheet.header, 0, printer, const_cast<WCHAR*>(kPrinter)};
+        sheet.header.pdmOut = reinterpret_cast<DEVMODEW*>(sheet.out.data());
+        sheet.header.cbOut = kPcl6DevmodeSize;
+        sheet.header.fMode = DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT | extraMode;
+        sheet.info = {sizeof(PROPSHEETUI_INFO), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
+                      &sheet.host, SheetHost::ComPropSheet, reinterpret_cast<LPARAM>(&sheet.header)};
+        EXPECT_EQ(document(&sheet.info, 0), 1);
+        EXPECT_GE(sheet.host.pages.size(), 3u);
+        sheet.window = sheet.host.Show(kPrinter);
+        EXPECT_NE(sheet.window, nullptr);
+        Pump();
+        return sheet;
+    }
+    void Destroy(DocumentSheet& sheet)
+    {
+        if (sheet.destroyed)
+            return;
+        sheet.destroyed = true;
+        if (sheet.window)
+            DestroyWindow(sheet.window);
+        Pump();
+        sheet.info.Reason = PROPSHEETUI_REASON_DESTROY;
+        EXPECT_EQ(document(&sheet.info, 0), 1);
+    }
+    void Apply(DocumentSheet& sheet)
+    {
+        HWND page = reinterpret_cast<HWND>(SendMessageW(sheet.window, PSM_GETCURRENTPAGEHWND, 0, 0));
+        SendMessageW(sheet.window, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+        SendMessageW(sheet.window, PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0);
+        Pump();
+    }
+    static void Command(HWND page, int id, int code)
+    {
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+    }
+    static void Choose(HWND page, int combo, int index)
+    {
+        SendDlgItemMessageW(page, combo, CB_SETCURSEL, index, 0);
+        Command(page, combo, CBN_SELCHANGE);
+    }
+    static void Copies(HWND basic, const WCHAR* text)
+    {
+        SetDlgItemTextW(basic, 1019, text);
+        Command(basic, 1019, EN_KILLFOCUS);
+    }
+    // The record the caller received, checked by devmode.py against FIELD=VALUE pairs.
+    static int CheckOutput(const DocumentSheet& sheet, const std::vector<std::string>& fields)
+    {
+        for (size_t i = kPcl6DevmodeSize; i < sheet.out.size(); ++i)
+            if (sheet.out[i] != 0xEE)
+                return -1;   // written past the caller's buffer
+        const std::u16string file = TempPath(u"qo-pagesheet.bin");
+        if (!WriteBytes(qo::W(file), std::string(sheet.out.begin(), sheet.out.begin() + kPcl6DevmodeSize)))
+            return -1;
+        std::vector<std::string> args = {"record", UnixPath(qo::W(file))};
+        args.insert(args.end(), fields.begin(), fields.end());
+        const int result = RunPython("devmode.py", args);
+        DeleteFileW(qo::W(file));
+        return result;
+    }
+
+    static inline HMODULE module;
+    static inline SheetsFn document;
+    HANDLE printer = nullptr;
+    std::vector<std::unique_ptr<DocumentSheet>> sheets;
+};
+
+TEST_F(PageSheets, BasicThenLayoutThenApply)
+{
+    DocumentSheet& sheet = Open();
+    HWND basic = sheet.Page(0);
+    ASSERT_NE(GetDlgItem(basic, 1019), nullptr) << "the Basic page is the real one";
+    Copies(basic, L"3");
+    SendDlgItemMessageW(basic, 1125, BM_CLICK, 0, 0);
+    SendDlgItemMessageW(basic, 1008, BM_CLICK, 0, 0);
+    HWND layout = sheet.Page(2);
+    ASSERT_NE(GetDlgItem(layout, 1044), nullptr) << "the Layout page is the real one";
+    SendDlgItemMessageW(layout, 1240, BM_CLICK, 0, 0);
+    Choose(layout, 1044, 2);
+    Choose(layout, 1393, 1);
+    Apply(sheet);
+    EXPECT_EQ(sheet.host.result, CPSUI_OK);
+    EXPECT_EQ(CheckOutput(sheet, {"dmCopies=3", "dmCollate=1", "dmDuplex=2", "Duplex=1", "dmMediaType=1",
+                                  "dmOrientation=2", "MultipleUp=4", "PageOrder=2", "PageBorder=1", "Scale=100"}),
+              0);
+    const DriverUiContext* ctx = sheet.Context();
+    WCHAR untitled[64] = {};
+    LoadStringW(ctx->resourceLibrary, 5005, untitled, 64);
+    EXPECT_EQ(qo::U16(ctx->privatePart->FavoriteName), qo::U16(untitled));
+}
+
+TEST_F(PageSheets, QuickSettingsCrossTheFileBothWays)
+{
+    DocumentSheet& first = Open();
+    HWND basic = first.Page(0);
+    Copies(basic, L"5");
+    SetDlgItemTextW(basic, 1009, L"Five");
+    Command(basic, 1009, CBN_EDITCHANGE);
+    SendDlgItemMessageW(basic, 1181, BM_CLICK, 0, 0);
+    Pump();
+    const std::string file = UnixPath(qo::W(SettingsPath()));
+    EXPECT_EQ(RunPython("cfgfile.py", {"check-profile", file, "Five", "copies=5"}), 0);
+    // A record written elsewhere: damaged sizes, 3 pages per sheet, a paper the printer does not know.
+    ASSERT_EQ(RunPython("cfgfile.py", {"add-profile", file, "Damaged", "Five", "dmsize=0xF000", "driverextra=0x100",
+                                       "multipleup=3", "papersize=600", "copies=7"}),
+              0);
+    Destroy(first);
+
+    DocumentSheet& second = Open();
+    basic = second.Page(0);
+    const int index = static_cast<int>(
+        SendDlgItemMessageW(basic, 1009, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"Damaged")));
+    ASSERT_GE(index, 0);
+    Choose(basic, 1009, index);
+    EXPECT_EQ(SendDlgItemMessageW(second.Page(2), 1044, CB_GETCURSEL, 0, 0), 0) << "one page per sheet";
+    Apply(second);
+    const int paper = IsMetricCountry() ? 9 : 1;
+    EXPECT_EQ(CheckOutput(second, {"dmCopies=7", "MultipleUp=1", "dmPaperSize=" + std::to_string(paper),
+                                   paper == 9 ? "dmPaperWidth=2100" : "dmPaperWidth=2159",
+                                   paper == 9 ? "dmPaperLength=2970" : "dmPaperLength=2794"}),
+              0);
+}
+
+TEST_F(PageSheets, SecondSheetOnTheThreadAppliesAfterTheFirstIsDestroyed)
+{
+    DocumentSheet& first = Open();
+    DocumentSheet& second = Open();
+    Copies(first.Page(0), L"2");
+    HWND basic = second.Page(0);
+    Copies(basic, L"9");
+    first.Page(2);
+    second.Page(2);
+    Destroy(first);
+    basic = second.Page(0);
+    SendDlgItemMessageW(basic, 1422, BM_CLICK, 0, 0);
+    EXPECT_EQ(GetDlgItemInt(basic, 1019, nullptr, FALSE), 9u) << "the second sheet keeps its own page";
+    Choose(second.Page(2), 1044, 1);
+    Apply(second);
+    EXPECT_EQ(CheckOutput(second, {"dmCopies=9", "MultipleUp=2"}), 0);
+    EXPECT_EQ(second.Context()->privatePart->QualityCheck, 1);
+}
+
+TEST_F(PageSheets, ReadOnlySheetDisablesTheEditingControls)
+{
+    DocumentSheet& sheet = Open(0x20);
+    const struct {
+        int index;
+        std::vector<int> controls;
+    } pages[] = {
+        {0, {1009, 1181, 1182, 1019, 1020, 1008, 1242, 1243, 1422, 1240, 1125, 1241, 1394, 1064}},
+        {2, {1125, 1240, 1044, 1046, 1393, 1025, 1473, 1415, 1414, 1394, 1064}},
+    };
+    for (const auto& page : pages) {
+        sheet.Page(1);
+        HWND window = sheet.Page(page.index);
+        for (int id : page.controls) {
+            ASSERT_NE(GetDlgItem(window, id), nullptr) << "page " << page.index << " control " << id;
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, id))) << "page " << page.index << " control " << id;
+        }
+    }
+}
+
+TEST_F(PageSheets, SheetHostShowsTheRealPagesAndCommits)
+{
+    const std::u16string out = TempPath(u"qo-pagesheet-host.bin");
+    DeleteFileW(qo::W(out));
+    const char* binary = getenv("QO_BINARY_DIR");
+    std::u16string host = u"Z:" + qo::Widen(std::string(binary ? binary : ".") + "/tests/pdl/ui/bin/sheethost.exe");
+    for (char16_t& c : host)
+        if (c == u'/')
+            c = u'\\';
+    std::u16string command = u"\"" + host + u"\" --dll \"" + DriverFolder() + u"\\qorowanPCL6UI.dll\" --devmode-out \"" +
+                             out + u"\" \"" + qo::U16(kPrinter) + u"\"";
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, qo::W(command), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    CloseHandle(process.hThread);
+    const std::u16string caption = qo::U16(kPrinter) + u" Printing Preferences";
+    HWND sheet = nullptr;
+    for (int i = 0; i < 600 && !sheet; ++i) {
+        sheet = FindWindowW(nullptr, qo::W(caption));
+        if (!sheet)
+            Sleep(100);
+    }
+    ASSERT_NE(sheet, nullptr);
+    HWND basic = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    ASSERT_NE(basic, nullptr);
+    SendMessageW(basic, WM_COMMAND, MAKEWPARAM(1243, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(basic, 1243)));
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    DWORD code = 99;
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    else
+        TerminateProcess(process.hProcess, 3);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 0u);
+    const std::string copies = ReadBytes(qo::W(out));
+    ASSERT_GE(copies.size(), size_t(kPcl6DevmodeSize));
+    const std::u16string last = TempPath(u"qo-pagesheet-last.bin");
+    ASSERT_TRUE(WriteBytes(qo::W(last), copies.substr(copies.size() - kPcl6DevmodeSize)));
+    EXPECT_EQ(RunPython("devmode.py", {"record", UnixPath(qo::W(last)), "dmPrintQuality=1200"}), 0);
+    DeleteFileW(qo::W(out));
+    DeleteFileW(qo::W(last));
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// A property page of the PCL6 library in this process: the page made from the installed template on a
+// context of the driver's defaults, inside a stand-in of the property sheet that counts PSM_CHANGED, and
+// driven through its own messages. Help requests go to the recording stand-in of HTML Help (helprec/) that the
+// page tests link ahead of Wine's.
+#pragma once
+#include "Pcl6TestSupport.h"
+
+#include "DriverUiContext.h"
+#include "PageObjects.h"
+
+#include <commctrl.h>
+#include <cstdlib>
+#include <memory>
+#include <prsht.h>
+#include <string>
+#include <vector>
+
+extern "C" int WINAPI HelpRecEvents(WCHAR* buffer, int cch);
+
+namespace pcl6test {
+
+// The topics of the help requests since the last call, in order (each line "help FILE 15 TOPIC").
+inline std::vector<int> HelpTopicsAsked()
+{
+    WCHAR buffer[4096] = {};
+    HelpRecEvents(buffer, 4096);
+    std::vector<int> topics;
+    const std::string events = qo::Narrow(qo::U16(buffer));
+    for (size_t at = 0; (at = events.find(" 15 ", at)) != std::string::npos; at += 4)
+        topics.push_back(atoi(events.c_str() + at + 4));
+    return topics;
+}
+
+class PageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitCommonControls();
+        ctx = std::make_unique<DriverUiContext>();
+        lstrcpynW(ctx->driverName, L"Quorel CedarFX Series PCL6", 260);
+        InitUiContext(ctx.get());
+        ctx->resourceLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIenus.dll")));
+        ctx->imageLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIResBmp.dll")));
+        ASSERT_NE(ctx->resourceLibrary, nullptr);
+        ASSERT_NE(ctx->imageLibrary, nullptr);
+        ctx->publicPart->dmPaperSize = 9;
+        changed = 0;
+    }
+    void TearDown() override
+    {
+        Close();
+        ReleasePageObjects(ctx.get());
+    }
+
+    // Creates the page and activates it, as the sheet does when the page is shown.
+    void OpenPage(int templateId, DLGPROC proc)
+    {
+        struct {
+            DLGTEMPLATE header;
+            WORD menu, windowClass, title;
+        } empty = {{WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 0, 0, 270, 240}, 0, 0, 0};
+        sheet = CreateDialogIndirectParamW(nullptr, &empty.header, nullptr, SheetProc, 0);
+        ASSERT_NE(sheet, nullptr);
+        PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
+        sheetPage.lParam = reinterpret_cast<LPARAM>(ctx.get());
+        page = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(templateId), sheet, proc,
+                                  reinterpret_cast<LPARAM>(&sheetPage));
+        ASSERT_NE(page, nullptr);
+        ShowWindow(page, SW_SHOW);
+        Notify(PSN_SETACTIVE);
+        changed = 0;
+    }
+    void Close()
+    {
+        if (page)
+            DestroyWindow(page);
+        if (sheet)
+            DestroyWindow(sheet);
+        page = sheet = nullptr;
+    }
+    LRESULT Notify(UINT code)
+    {
+        NMHDR header = {sheet, 0, code};
+        SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+        return GetWindowLongPtrW(page, DWLP_MSGRESULT);
+    }
+    void Choose(int combo, int index)
+    {
+        SendDlgItemMessageW(page, combo, CB_SETCURSEL, index, 0);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page, combo)));
+    }
+    void Click(int button) { SendDlgItemMessageW(page, button, BM_CLICK, 0, 0); }
+    int Selected(int combo) { return static_cast<int>(SendDlgItemMessageW(page, combo, CB_GETCURSEL, 0, 0)); }
+    bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(page, id)); }
+    bool Checked(int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+    std::u16string Text(int id)
+    {
+        WCHAR text[256] = {};
+        GetDlgItemTextW(page, id, text, 256);
+        return qo::U16(text);
+    }
+    std::u16string String(UINT id)
+    {
+        WCHAR text[1024] = {};
+        LoadStringW(ctx->resourceLibrary, id, text, 1024);
+        return qo::U16(text);
+    }
+    PrivateDevmode& Priv() { return *ctx->privatePart; }
+    DEVMODEW& Pub() { return *ctx->publicPart; }
+
+    static inline int changed = 0;
+    std::unique_ptr<DriverUiContext> ctx;
+    HWND sheet = nullptr, page = nullptr;
+
+private:
+    // The property sheet's stand-in: it counts the pages' PSM_CHANGED.
+    static INT_PTR CALLBACK SheetProc(HWND, UINT message, WPARAM, LPARAM)
+    {
+        if (message == PSM_CHANGED)
+            ++changed;
+        return FALSE;
+    }
+};
+
+}  // namespace pcl6test
