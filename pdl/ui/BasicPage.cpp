@@ -611,13 +611,14 @@ void DeleteProfile(BasicPage* self, DriverUiContext* ctx)
         return;
     const UINT style = MB_OK | (IsRightToLeft() ? MB_RTLREADING | MB_RIGHT : 0);
     ProfileStore store;
-    if (store.Count() <= 1 || FindProfileEntry(page, name) == 0) {
-        MessageBoxW(page, L"The default settings can not be deleted", L"Error", style);
+    NameList names;
+    const int count = FindProfileEntry(page, name) == 0 ? 0 : store.List(&names, NameList::kSlots);
+    if (count < 0 || (count == 0 && FindProfileEntry(page, name) != 0)) {
+        MessageBoxW(page, L"Get setting error", L"Error", style);
         return;
     }
-    NameList names;
-    if (store.List(&names, NameList::kSlots) <= 0) {
-        MessageBoxW(page, L"Get setting error", L"Error", style);
+    if (count <= 1) {
+        MessageBoxW(page, L"The default settings can not be deleted", L"Error", style);
         return;
     }
     if (!names.Contains(name))

@@ -283,6 +283,29 @@ TEST_F(BasicPageTest, SavingWhenFullOrUnderAStoredName)
     EXPECT_EQ(Cfg({"check-profile", "P03", "copies=9"}), 0);
 }
 
+TEST_F(BasicPageTest, QuickSettingsTheFileRefusesChangeNothingAndSaySo)
+{
+    Open();
+    Close();
+    ReleasePageObjects(ctx.get());
+    ASSERT_EQ(ProfileStore().Save(L"Draft", ctx.get(), 0), 1);
+    Open();
+    ChooseProfile(u"Draft");
+    ASSERT_EQ(Favorite(), u"Draft");
+    const std::vector<std::u16string> listed = Listed();
+    // Another program holds the file open without sharing it.
+    HANDLE held = CreateFileW(qo::W(SettingsPath()), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Click(kDelete);
+    TypeName(L"Other");
+    Click(kSave);
+    CloseHandle(held);
+    EXPECT_EQ(MessagesSeen(), (std::vector<std::u16string>{u"Get setting error", String(2062)}));
+    EXPECT_EQ(Listed(), listed);
+    EXPECT_EQ(Favorite(), u"Draft") << "the name of quick settings that were not stored is not taken";
+    EXPECT_EQ(Cfg({"check-profile", "Draft"}), 0);
+}
+
 TEST_F(BasicPageTest, DeletingTheOnlyOrTheFirstQuickSettingsIsRefused)
 {
     Open();
