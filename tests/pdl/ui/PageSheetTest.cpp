@@ -126,6 +126,16 @@ protected:
         SendDlgItemMessageW(page, combo, CB_SETCURSEL, index, 0);
         Command(page, combo, CBN_SELCHANGE);
     }
+    static void ChooseData(HWND page, int combo, LRESULT data)
+    {
+        const LRESULT count = SendDlgItemMessageW(page, combo, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i)
+            if (SendDlgItemMessageW(page, combo, CB_GETITEMDATA, i, 0) == data) {
+                Choose(page, combo, static_cast<int>(i));
+                return;
+            }
+        ADD_FAILURE() << "no item " << data << " in combo box " << combo;
+    }
     static void Copies(HWND basic, const WCHAR* text)
     {
         SetDlgItemTextW(basic, 1019, text);
@@ -153,7 +163,7 @@ protected:
     std::vector<std::unique_ptr<DocumentSheet>> sheets;
 };
 
-TEST_F(PageSheets, BasicThenLayoutThenApply)
+TEST_F(PageSheets, BasicThenPaperThenLayoutThenApply)
 {
     DocumentSheet& sheet = Open();
     HWND basic = sheet.Page(0);
@@ -161,6 +171,9 @@ TEST_F(PageSheets, BasicThenLayoutThenApply)
     Copies(basic, L"3");
     SendDlgItemMessageW(basic, 1125, BM_CLICK, 0, 0);
     SendDlgItemMessageW(basic, 1008, BM_CLICK, 0, 0);
+    HWND paper = sheet.Page(1);
+    ASSERT_NE(GetDlgItem(paper, 1404), nullptr) << "the Paper page is the real one";
+    ChooseData(paper, 1404, DMPAPER_LEGAL);
     HWND layout = sheet.Page(2);
     ASSERT_NE(GetDlgItem(layout, 1044), nullptr) << "the Layout page is the real one";
     SendDlgItemMessageW(layout, 1240, BM_CLICK, 0, 0);
@@ -169,7 +182,8 @@ TEST_F(PageSheets, BasicThenLayoutThenApply)
     Apply(sheet);
     EXPECT_EQ(sheet.host.result, CPSUI_OK);
     EXPECT_EQ(CheckOutput(sheet, {"dmCopies=3", "dmCollate=1", "dmDuplex=2", "Duplex=1", "dmMediaType=1",
-                                  "dmOrientation=2", "MultipleUp=4", "PageOrder=2", "PageBorder=1", "Scale=100"}),
+                                  "dmOrientation=2", "MultipleUp=4", "PageOrder=2", "PageBorder=1", "Scale=100",
+                                  "dmPaperSize=5", "dmPaperWidth=2159", "dmPaperLength=3556"}),
               0);
     const DriverUiContext* ctx = sheet.Context();
     WCHAR untitled[64] = {};
