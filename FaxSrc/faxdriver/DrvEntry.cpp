@@ -72,11 +72,29 @@ static_assert(sizeof g_hooks / sizeof g_hooks[0] == 31, "31 hooks");
 void FreeSurfaceBlocks(FaxPdev* pdev)
 {
     if (pdev->composition && pdev->composition != pdev->surfaceBits) MemFree(pdev->composition);
-    MemFree(pdev->surfaceBits);
-    pdev->composition = nullptr;
-    pdev->surfaceBits = nullptr;
-    pdev->surfaceBytes = 0;
+    if (pdev->surfaceBlock != pdev->imaging.page.bits) MemFree(pdev->surfaceBlock);
     FreeImagingBuffers(&pdev->imaging);
+    pdev->composition = nullptr;
+    pdev->surfaceBits = pdev->surfaceBlock = nullptr;
+    pdev->sendBits = nullptr;
+    pdev->surfaceBytes = 0;
+    pdev->surfaceStride = 0;
+}
+
+SIZEL SurfaceSize(const FaxPdev* pdev)
+{
+    return pdev->banding ? SIZEL{pdev->renderedWidth, pdev->renderedHeight}
+                         : SIZEL{pdev->printableWidth, pdev->printableHeight};
+}
+
+void WhitenSurface(FaxPdev* pdev)
+{
+    const SIZEL size = SurfaceSize(pdev);
+    if (pdev->surfaceStride == size.cx) {
+        memset(pdev->surfaceBits, 255, pdev->surfaceBytes);
+        return;
+    }
+    for (LONG y = 0; y < size.cy; ++y) memset(pdev->surfaceBits + static_cast<size_t>(y) * pdev->surfaceStride, 255, size.cx);
 }
 
 void ReleaseSurfaceObjects(FaxPdev* pdev)
@@ -94,7 +112,7 @@ void QoEndPage(FaxPdev* pdev)
 {
     SendEntiePage(pdev, 1);
     if (pdev->surfaceBits)
-        memset(pdev->surfaceBits, 255, pdev->surfaceBytes);
+        WhitenSurface(pdev);
     else
         FaxDrvTrace(1, "! QoEndPage() : pPDev->pGDIImage == NULL.");
 }
@@ -142,13 +160,28 @@ void QoSendPage(FaxPdev* pdev)
 {
     ++pdev->pagesSent;
     pdev->composition = pdev->composition ? pdev->composition : pdev->surfaceBits;
-    if (pdev->orientation == DMORIENT_LANDSCAPE) {
-        Rotate90_8BPP(pdev->surfaceBits, pdev->renderedWidth, pdev->renderedHeight);
-        pdev->sendWidth = pdev->renderedHeight;
-        pdev->sendHeight = pdev->renderedWidth;
-    } else {
-        pdev->sendWidth = pdev->renderedWidth;
-        pdev->sendHeight = pdev->renderedHeight;
+    const bool sheet = pdev->composition != pdev->surfaceBits;  // an N-up sheet of its own
+    const bool landscape = pdev->orientation == DMORIENT_LANDSCAPE;
+    pdev->sendWidth = landscape ? pdev->renderedHeight : pdev->renderedWidth;
+    pdev->sendHeight = landscape ? pdev->renderedWidth : pdev->renderedHeight;
+    // The page path reads the send page with the send width as row length, the surface with its own stride.
+    pdev->sendBits = pdev->composition;
+    pdev->sendStride = sheet || landscape ? pdev->sendWidth : pdev->surfaceStride;
+    if (!landscape) return;
+    // Turned straight onto the fax page the page path sends, centred there; the surface keeps the page as
+    // drawn until it is whitened.
+    const FaxPagePlace at = PlaceOnFaxPage(pdev, pdev->sendWidth, pdev->sendHeight);
+    BYTE* page = pdev->surfaceBits ? FaxPageBlock(pdev, at.width, at.height) : nullptr;
+    if (pdev->surfaceBits && !page) {
+        FaxDrvTrace(1, "! Rotate90_8BPP: maclloc memory error. ");
+        return;
+    }
+    BYTE* origin = page ? page + static_cast<size_t>(at.top) * at.width + at.left : nullptr;
+    if (Rotate90_8BPP(pdev->surfaceBits, pdev->renderedWidth, pdev->renderedHeight, pdev->surfaceStride, origin,
+                      at.width, at.rows, at.cols) &&
+        !sheet) {
+        pdev->sendBits = origin;
+        pdev->sendStride = at.width;
     }
 }
 
@@ -279,22 +312,37 @@ extern "C" HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    SIZEL size{pdev->printableWidth, pdev->printableHeight};
-    if (pdev->banding) size = SIZEL{pdev->renderedWidth, pdev->renderedHeight};
+    const SIZEL size = SurfaceSize(pdev);
     const LONG rowBytes = size.cx;  // 8 bits per pixel
     const size_t bytes = static_cast<size_t>(rowBytes) * size.cy;
     FreeSurfaceBlocks(pdev);
     pdev->surfaceBytes = static_cast<ULONG>(bytes);
-    pdev->surfaceBits = static_cast<BYTE*>(MemAllocRetry(bytes));
-    if (pdev->nup == 2 || pdev->nup == 4 || pdev->nup == 9) {
-        const size_t sheet = static_cast<size_t>(pdev->sendWidth) * pdev->sendHeight;
-        pdev->composition = static_cast<BYTE*>(MemAllocRetry(sheet));
+    pdev->surfaceStride = rowBytes;
+    const bool sheet = pdev->nup == 2 || pdev->nup == 4 || pdev->nup == 9;
+    if (!sheet && !pdev->banding && pdev->orientation != DMORIENT_LANDSCAPE) {
+        // A portrait surface is drawn in place on the white fax page the page path sends, where that would
+        // centre it, so that no page is copied; the fax page's width is then the surface's stride.
+        const FaxPagePlace at = PlaceOnFaxPage(pdev, size.cx, size.cy);
+        BYTE* page = at.cols == size.cx && at.rows == size.cy ? FaxPageBlock(pdev, at.width, at.height) : nullptr;
+        if (page) {
+            pdev->surfaceBlock = page;
+            pdev->surfaceBits = page + static_cast<size_t>(at.top) * at.width + at.left;
+            pdev->surfaceStride = at.width;
+        }
+    }
+    if (!pdev->surfaceBlock && (pdev->surfaceBlock = static_cast<BYTE*>(MemAllocRetry(bytes))) != nullptr) {
+        pdev->surfaceBits = pdev->surfaceBlock;
+        memset(pdev->surfaceBits, 255, bytes);
+    }
+    if (sheet) {
+        const size_t sheetBytes = static_cast<size_t>(pdev->sendWidth) * pdev->sendHeight;
+        pdev->composition = static_cast<BYTE*>(MemAllocRetry(sheetBytes));
         if (!pdev->composition) {
-            FaxDrvTrace(1, "! DrvEnableSurface: MEMALLOC NUP/Poster buffer fail .  Request: %d Byte", static_cast<int>(sheet));
+            FaxDrvTrace(1, "! DrvEnableSurface: MEMALLOC NUP/Poster buffer fail .  Request: %d Byte", static_cast<int>(sheetBytes));
             FreeSurfaceBlocks(pdev);
             return nullptr;
         }
-        memset(pdev->composition, 255, sheet);
+        memset(pdev->composition, 255, sheetBytes);
     } else {
         pdev->composition = pdev->surfaceBits;
     }
@@ -304,10 +352,9 @@ extern "C" HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev)
         return nullptr;
     }
     FaxDrvTrace(1, "   <Size> BMP_SurfaceSize:[w-%d, h-%d] pixels", static_cast<int>(size.cx), static_cast<int>(size.cy));
-    memset(pdev->surfaceBits, 255, bytes);
 
     const char* failure = nullptr;
-    pdev->drawingBitmap = EngCreateBitmap(size, rowBytes, BMF_8BPP, BMF_TOPDOWN, pdev->surfaceBits);
+    pdev->drawingBitmap = EngCreateBitmap(size, pdev->surfaceStride, BMF_8BPP, BMF_TOPDOWN, pdev->surfaceBits);
     if (!pdev->drawingBitmap) failure = "! DrvEnableSurface: EngCreateBitmap drawing surface fail. ";
     if (!failure && !(pdev->lockedBitmap = EngLockSurface(reinterpret_cast<HSURF>(pdev->drawingBitmap))))
         failure = "! DrvEnableSurface: EngLockSurface bmp surface fail. ";

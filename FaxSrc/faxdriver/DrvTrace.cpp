@@ -88,18 +88,44 @@ void FaxDrvWrite(const char* text)
     CloseHandle(h);
 }
 
-void DumpRawPage(const BYTE* bytes, size_t count)
+namespace {
+
+// The next dump file, page<n>.raw in the trace folder; INVALID_HANDLE_VALUE when it cannot be made.
+HANDLE CreateDumpFile()
 {
-    if (!g_tracing || !bytes || !count) return;
     LONG n = InterlockedIncrement(&g_dumpCounter);
     char path[MAX_PATH + 32];
     snprintf(path, sizeof path, "%spage%ld.raw", g_folder, static_cast<long>(n));
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
+    return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool WriteAll(HANDLE h, const BYTE* bytes, size_t count)
+{
     for (size_t done = 0; done < count;) {
         DWORD chunk = static_cast<DWORD>(count - done > 0x40000000 ? 0x40000000 : count - done), wrote = 0;
-        if (!WriteFile(h, bytes + done, chunk, &wrote, nullptr) || !wrote) break;
+        if (!WriteFile(h, bytes + done, chunk, &wrote, nullptr) || !wrote) return false;
         done += wrote;
+    }
+    return true;
+}
+
+}  // namespace
+
+void DumpRawPage(const BYTE* bytes, size_t count)
+{
+    if (!g_tracing || !bytes || !count) return;
+    HANDLE h = CreateDumpFile();
+    if (h == INVALID_HANDLE_VALUE) return;
+    WriteAll(h, bytes, count);
+    CloseHandle(h);
+}
+
+void DumpRawRows(const BYTE* first, int width, int height, LONG stride)
+{
+    if (!g_tracing || !first || width <= 0 || height <= 0) return;
+    HANDLE h = CreateDumpFile();
+    if (h == INVALID_HANDLE_VALUE) return;
+    for (int y = 0; y < height && WriteAll(h, first + static_cast<ptrdiff_t>(y) * stride, width); ++y) {
     }
     CloseHandle(h);
 }

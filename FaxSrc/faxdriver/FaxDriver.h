@@ -69,7 +69,8 @@ struct ImagingBlock {
 };
 // The blocks every page goes through, allocated at the first page that needs them and kept for the job.
 struct ImagingBuffers {
-    ImagingBlock page;    // the send page centred on the white fax page
+    ImagingBlock page;    // the white fax page the send page is centred on
+    int32_t pageWidth, pageHeight;  // the fax page it is laid out for (0 x 0 before its first use)
     ImagingBlock scaled;  // standard resolution: the page with its rows averaged in pairs
     ImagingBlock sharp;   // the sharpened page
     ImagingBlock frame;   // the 1-bit fax frame
@@ -95,9 +96,13 @@ struct FaxPdev {
     ULONG bitmapFormat;
     BYTE* surfaceBits;
     ULONG surfaceBytes;
+    LONG surfaceStride;  // bytes from one surface row to the next: the fax page's width when drawn in place on it
+    BYTE* surfaceBlock;  // the block the surface lies in: its own, or the fax page of the imaging buffers
     BYTE* composition;
     int32_t renderedWidth, renderedHeight;
     int32_t sendWidth, sendHeight;
+    const BYTE* sendBits;  // where QoSendPage left the send page (a turned page lies on the fax page already)
+    LONG sendStride;
     int16_t paperId;
     int32_t entireWidth, entireHeight;
     int32_t printableWidth, printableHeight;
@@ -141,6 +146,8 @@ void InitFaxDrvTrace();
 void FaxDrvTrace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void FaxDrvWrite(const char* text);
 void DumpRawPage(const BYTE* bytes, size_t count);
+// The same for rows that lie `stride` bytes apart, written back to back.
+void DumpRawRows(const BYTE* first, int width, int height, LONG stride);
 bool FaxDrvTracing();
 // Lets tests point the trace at a folder without the registry; empty switches tracing off.
 void SetFaxDrvTraceFolder(const char* folder);
@@ -151,7 +158,10 @@ FaxPdev* ValidatePDEVFromSurfObj(SURFOBJ* pso);
 BOOL SendEntiePage(FaxPdev* pdev, int kind);
 // The page turned (landscape) and sized for sending; the start of DrvSendPage.
 void QoSendPage(FaxPdev* pdev);
-BOOL Rotate90_8BPP(BYTE* bits, int width, int height);
+// Turns the width x height page counter-clockwise into `out`: output row i is source column width - 1 - i read
+// top to bottom. Only the first outRows rows and outCols columns of the turned page are written.
+BOOL Rotate90_8BPP(const BYTE* bits, int width, int height, LONG stride, BYTE* out, LONG outStride, int outRows,
+                   int outCols);
 // Gives up the job's TIFF, rasterpack module and files (after a finished or an aborted document).
 void EndFaxJobState(FaxPdev* pdev);
 // Removes the hand-off files and TIFFs of jobs that ended without cleaning up (their process died): files of
@@ -180,7 +190,18 @@ extern const BYTE DitherMatrixD[16][16];
 extern const BYTE SuperfineMatrixS[16][16];
 void GetFaxPageSize(const FaxPdev* pdev, int* width, int* height);
 void GetFaxPageSizeFor(int resolutionIndex, int faxWidth, int faxHeight, int* width, int* height);
-// The centred page lives in the record's imaging buffers (the next page reuses it).
+// Where a send page of the given size lies on the fax page: centred, cut to the page when larger.
+struct FaxPagePlace {
+    int width, height;  // the fax page (GetFaxPageSize)
+    int left, top;      // the send page's first pixel on it
+    int cols, rows;     // the part of the send page that is on it
+};
+FaxPagePlace PlaceOnFaxPage(const FaxPdev* pdev, int sendWidth, int sendHeight);
+// The white fax page of width x height in the record's imaging buffers, kept for the job: whitened when it is
+// allocated or laid out for another size; NULL when memory runs out.
+BYTE* FaxPageBlock(FaxPdev* pdev, int width, int height);
+// The centred page lives in the record's imaging buffers (the next page reuses it); a send page drawn or
+// turned in place on it is not copied.
 const BYTE* GenerateDestGrayImg(FaxPdev* pdev, int* width, int* height);
 BOOL GrayImg2Tiff(FaxPdev* pdev, const BYTE* gray, int width, int height);
 BOOL Scale200x100(const BYTE* src, int width, int rows, BYTE* dst);
@@ -193,7 +214,8 @@ void SuperfineHalftone(const BYTE* gray, int width, int height, BYTE* frame);
 // bytes (white where the page does not reach) in the frame block of `buffers`; NULL when memory runs out.
 const BYTE* ImageFaxFrame(ImagingBuffers* buffers, const BYTE* gray, int width, int height, int faxHeight,
                           int resolutionIndex);
-void FreeImagingBuffers(ImagingBuffers* buffers);
+// Frees the blocks, all but `keep` (the fax page the surface is drawn on, which stays as it is laid out).
+void FreeImagingBuffers(ImagingBuffers* buffers, const BYTE* keep = nullptr);
 
 // ---- Job assembly --------------------------------------------------------------------------------------------------------
 void* MemAllocRetry(size_t bytes);

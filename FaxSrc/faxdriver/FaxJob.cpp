@@ -359,7 +359,7 @@ BOOL CompressPage(FaxPdev* pdev)
         if (pdev->job.coverFlag && !DrawFaxCover(pdev)) FaxDrvTrace(1, "DrawFaxCover failed");
     }
     FaxDrvTrace(1, "output original 8bit raw GDI rendered: %dx%d", pdev->sendWidth, pdev->sendHeight);
-    DumpRawPage(pdev->composition, static_cast<size_t>(pdev->sendWidth) * pdev->sendHeight);
+    DumpRawRows(pdev->sendBits, pdev->sendWidth, pdev->sendHeight, pdev->sendStride);
     int W, H;
     const BYTE* page = GenerateDestGrayImg(pdev, &W, &H);
     if (!page) {
@@ -485,7 +485,7 @@ void EndFaxJobState(FaxPdev* pdev)
     }
     DeleteJobFiles(pdev);
     pdev->framesAdded = 0;
-    FreeImagingBuffers(&pdev->imaging);
+    FreeImagingBuffers(&pdev->imaging, pdev->surfaceBlock);
 }
 
 void RemoveFilesOfEndedJobs(FaxPdev* pdev)

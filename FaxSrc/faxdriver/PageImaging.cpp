@@ -55,25 +55,26 @@ constexpr int kMaxRow = 8192;
 inline BYTE SuperfineLevel(int s) { return s <= 4 ? 0 : s <= 18 ? 1 : s <= 47 ? 2 : 3; }
 }  // namespace
 
-BOOL Rotate90_8BPP(BYTE* bits, int width, int height)
+BOOL Rotate90_8BPP(const BYTE* bits, int width, int height, LONG stride, BYTE* out, LONG outStride, int outRows,
+                   int outCols)
 {
-    if (!bits || width <= 0 || height <= 0) {
+    if (!bits || !out || width <= 0 || height <= 0 || stride < width || outRows < 0 || outRows > width ||
+        outCols < 0 || outCols > height || outStride < outCols) {
         FaxDrvTrace(1, "! Rotate90_8BPP: incorrect input parameter. ");
         return FALSE;
     }
-    const size_t bytes = static_cast<size_t>(width) * height;
-    BYTE* tmp = static_cast<BYTE*>(MemAllocRetry(bytes));
-    if (!tmp) {
-        FaxDrvTrace(1, "! Rotate90_8BPP: maclloc memory error. ");
-        return FALSE;
-    }
-    memset(tmp, 255, bytes);
-    // Counter-clockwise: the rightmost source column, read top to bottom, becomes the first row.
-    BYTE* out = tmp;
-    for (int x = width - 1; x >= 0; --x)
-        for (int y = 0; y < height; ++y) *out++ = bits[static_cast<size_t>(y) * width + x];
-    memcpy(bits, tmp, bytes);
-    MemFree(tmp);
+    // In tiles of 64 x 64, so that the source rows a tile reads stay in the cache while it is written.
+    constexpr int kTile = 64;
+    for (int i0 = 0; i0 < outRows; i0 += kTile)
+        for (int j0 = 0; j0 < outCols; j0 += kTile) {
+            const int i1 = i0 + kTile < outRows ? i0 + kTile : outRows;
+            const int j1 = j0 + kTile < outCols ? j0 + kTile : outCols;
+            for (int i = i0; i < i1; ++i) {
+                const BYTE* column = bits + (width - 1 - i);
+                BYTE* row = out + static_cast<size_t>(i) * outStride;
+                for (int j = j0; j < j1; ++j) row[j] = column[static_cast<size_t>(j) * stride];
+            }
+        }
     return TRUE;
 }
 
@@ -103,34 +104,59 @@ BYTE* KeepBlock(ImagingBlock* block, size_t bytes)
 
 }  // namespace
 
+FaxPagePlace PlaceOnFaxPage(const FaxPdev* pdev, int sendWidth, int sendHeight)
+{
+    FaxPagePlace at{};
+    GetFaxPageSize(pdev, &at.width, &at.height);
+    if (sendWidth <= 0 || sendHeight <= 0) return at;
+    at.top = sendHeight < at.height ? (at.height - sendHeight) / 2 : 0;
+    at.left = sendWidth < at.width ? (at.width - sendWidth) / 2 : 0;
+    at.rows = sendHeight < at.height ? sendHeight : at.height;
+    at.cols = sendWidth < at.width ? sendWidth : at.width;
+    return at;
+}
+
+BYTE* FaxPageBlock(FaxPdev* pdev, int width, int height)
+{
+    ImagingBuffers& im = pdev->imaging;
+    if (im.page.bits && im.pageWidth == width && im.pageHeight == height) return im.page.bits;
+    // A page of another size: the surface drawn on the old one keeps it, the page path gets a page of its own.
+    if (im.page.bits && im.page.bits == pdev->surfaceBlock) im.page = ImagingBlock{};
+    const size_t bytes = static_cast<size_t>(width) * height;
+    BYTE* page = KeepBlock(&im.page, bytes);
+    im.pageWidth = page ? width : 0;
+    im.pageHeight = page ? height : 0;
+    if (page) memset(page, 255, bytes);
+    return page;
+}
+
 const BYTE* GenerateDestGrayImg(FaxPdev* pdev, int* width, int* height)
 {
     FaxDrvTrace(1, "-> %s", "GenerateDestGrayImg");
-    int W, H;
-    GetFaxPageSize(pdev, &W, &H);
-    const size_t bytes = static_cast<size_t>(W) * H;
-    BYTE* page = KeepBlock(&pdev->imaging.page, bytes);
+    const int sw = pdev->sendWidth, sh = pdev->sendHeight;
+    const FaxPagePlace at = PlaceOnFaxPage(pdev, sw, sh);
+    const int W = at.width, H = at.height;
+    BYTE* page = FaxPageBlock(pdev, W, H);
     if (!page) {
-        FaxDrvTrace(1, "! GenerateDestGrayImg() : MEMALLOC pDestGray image memory %d fail.", static_cast<int>(bytes));
+        FaxDrvTrace(1, "! GenerateDestGrayImg() : MEMALLOC pDestGray image memory %d fail.", W * H);
         return nullptr;
     }
-    // The send page centred on white: every byte is written once, the margins with 255.
-    const int sw = pdev->sendWidth, sh = pdev->sendHeight;
-    const bool sending = pdev->composition && sw > 0 && sh > 0;
-    const int top = sending && H > sh ? (H - sh) / 2 : 0;
-    const int left = sending && W > sw ? (W - sw) / 2 : 0;
-    const int rows = !sending ? 0 : sh < H ? sh : H;
-    const int cols = !sending ? 0 : sw < W ? sw : W;
+    *width = W;
+    *height = H;
+    const BYTE* from = sw > 0 && sh > 0 ? pdev->sendBits : nullptr;
+    BYTE* origin = page + static_cast<size_t>(at.top) * W + at.left;
+    if (from == origin && pdev->sendStride == W) return page;  // drawn or turned in place: its margins are white
+    // The send page copied onto the white page: every byte is written once, the margins with 255.
+    const int top = from ? at.top : 0, left = from ? at.left : 0;
+    const int rows = from ? at.rows : 0, cols = from ? at.cols : 0;
     memset(page, 255, static_cast<size_t>(top) * W);
     for (int i = 0; i < rows; ++i) {
         BYTE* row = page + static_cast<size_t>(top + i) * W;
         memset(row, 255, left);
-        memcpy(row + left, pdev->composition + static_cast<size_t>(i) * sw, cols);
+        memcpy(row + left, from + static_cast<size_t>(i) * pdev->sendStride, cols);
         memset(row + left + cols, 255, W - left - cols);
     }
     memset(page + static_cast<size_t>(top + rows) * W, 255, static_cast<size_t>(H - top - rows) * W);
-    *width = W;
-    *height = H;
     return page;
 }
 
@@ -343,11 +369,16 @@ void SuperfineHalftone(const BYTE* gray, int width, int height, BYTE* frame)
     }
 }
 
-void FreeImagingBuffers(ImagingBuffers* buffers)
+void FreeImagingBuffers(ImagingBuffers* buffers, const BYTE* keep)
 {
-    for (ImagingBlock* block : {&buffers->page, &buffers->scaled, &buffers->sharp, &buffers->frame}) {
-        MemFree(block->bits);
-        *block = ImagingBlock{};
+    const ImagingBuffers kept = *buffers;
+    for (ImagingBlock* block : {&buffers->page, &buffers->scaled, &buffers->sharp, &buffers->frame})
+        if (block->bits != keep) MemFree(block->bits);
+    *buffers = ImagingBuffers{};
+    if (keep && kept.page.bits == keep) {  // the fax page a surface is drawn on stays as it is laid out
+        buffers->page = kept.page;
+        buffers->pageWidth = kept.pageWidth;
+        buffers->pageHeight = kept.pageHeight;
     }
 }
 

@@ -1,5 +1,5 @@
-// Benchmark of the fax imaging chain for one A4 page: the rendered 1632 x 2338 gray page centred on the
-// fax page, (sharpened,) halftoned into the fax frame and G4-encoded into a TIFF by rasterpack.
+// Benchmark of the fax imaging chain for one A4 page: the rendered 1632 x 2338 gray page, drawn in place on
+// the fax page, (sharpened,) halftoned into the fax frame and G4-encoded into a TIFF by rasterpack.
 // Run: build/FaxSrc/faxdriver/faxdrv_bench.exe (under Wine, with the prefix of scripts/prefix).
 // "--write-frames FOLDER" instead writes the fine and superfine frames of the sample page as raw 1-bit rows
 // (fine.raw, superfine.raw), so that scripts/bench can time another G4 encoder on the same bilevel pages.
@@ -44,6 +44,7 @@ std::vector<BYTE> SamplePage(int w, int h)
     return page;
 }
 
+// The page path's record with the sample page drawn in place on its fax page, as the driver's surface is.
 struct Chain {
     explicit Chain(int res)
     {
@@ -54,15 +55,20 @@ struct Chain {
         pdev.job.yDpi = res == kSuperfine ? 391 : 196;
         pdev.sendWidth = 1632;
         pdev.sendHeight = 2338;
-        page = SamplePage(1632, 2338);
-        pdev.composition = page.data();
+        const FaxPagePlace at = PlaceOnFaxPage(&pdev, pdev.sendWidth, pdev.sendHeight);
+        BYTE* page = FaxPageBlock(&pdev, at.width, at.height);
+        BYTE* origin = page + size_t(at.top) * at.width + at.left;
+        const std::vector<BYTE> sample = SamplePage(pdev.sendWidth, pdev.sendHeight);
+        for (int y = 0; y < pdev.sendHeight; ++y)
+            memcpy(origin + size_t(y) * at.width, &sample[size_t(y) * pdev.sendWidth], pdev.sendWidth);
+        pdev.sendBits = origin;
+        pdev.sendStride = at.width;
     }
     ~Chain() { FreeImagingBuffers(&pdev.imaging); }
     FaxPdev pdev{};
-    std::vector<BYTE> page;
 };
 
-// Centring, sharpening and halftoning: the driver's own work per page.
+// Sharpening and halftoning of the page drawn in place: the driver's own work per page.
 void BM_ImagingChain(benchmark::State& state)
 {
     Chain c(static_cast<int>(state.range(0)));

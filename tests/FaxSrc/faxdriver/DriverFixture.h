@@ -84,7 +84,12 @@ struct Device {
     }
     FaxPdev* pdev() const { return reinterpret_cast<FaxPdev*>(dhpdev); }
     // Paints the whole surface one gray level.
-    void Fill(BYTE gray) const { memset(pdev()->surfaceBits, gray, pdev()->surfaceBytes); }
+    void Fill(BYTE gray) const
+    {
+        for (LONG y = 0; y < so->sizlBitmap.cy; ++y)
+            memset(pdev()->surfaceBits + size_t(y) * pdev()->surfaceStride, gray, so->sizlBitmap.cx);
+    }
+    BYTE* Row(int y) const { return pdev()->surfaceBits + size_t(y) * pdev()->surfaceStride; }
 
     FaxDevmode devmode;
     GDIINFO gdi{};

@@ -35,7 +35,7 @@ TEST(Geometry, SurfaceSizesPerPaperResolutionAndOrientation)
         EXPECT_EQ(r.surfaceW % 32, 0);
         EXPECT_EQ(p->surfaceBytes, ULONG(r.surfaceW) * r.surfaceH);
         EXPECT_EQ(p->surfaceBits[0], 255);
-        EXPECT_EQ(p->surfaceBits[p->surfaceBytes - 1], 255);
+        EXPECT_EQ(d.Row(r.surfaceH - 1)[r.surfaceW - 1], 255);
     }
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 struct Hooks : ::testing::Test {
     Device d{MakeDevmode(DMPAPER_A4, 200)};
-    BYTE At(int x, int y) const { return d.pdev()->surfaceBits[size_t(y) * d.pdev()->printableWidth + x]; }
+    BYTE At(int x, int y) const { return d.Row(y)[x]; }
 };
 
 // An 8 x 8 monochrome pattern: column 0 and row 0 set (white), the rest clear (black).

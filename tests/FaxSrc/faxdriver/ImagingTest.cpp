@@ -117,7 +117,7 @@ TEST(Imaging, SuperfineWritesEachGrayRowAsTwoFaxRows)
     Device d(MakeDevmode(DMPAPER_A4, 400));
     d.Fill(255);
     // A black band over gray rows 100..109 and columns 10..29 of the page.
-    for (int y = 100; y < 110; ++y) memset(d.pdev()->surfaceBits + size_t(y) * 1632 + 10, 0, 20);
+    for (int y = 100; y < 110; ++y) memset(d.Row(y) + 10, 0, 20);
     Frame f = FrameOf(d);
     ExpectFrame(f, [](int x, int y) { return x >= 48 + 10 && x < 48 + 30 && y >= 200 && y < 220 ? 1 : 0; });
 }
@@ -125,22 +125,43 @@ TEST(Imaging, SuperfineWritesEachGrayRowAsTwoFaxRows)
 TEST(Imaging, LandscapePageIsTurnedCounterClockwise)
 {
     // Tiny case: the rightmost column read top to bottom becomes the first row.
-    BYTE bits[6] = {'a', 'b', 'c', 'd', 'e', 'f'};  // 3 wide, 2 high
-    ASSERT_TRUE(Rotate90_8BPP(bits, 3, 2));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(bits), 6), "cfbead");
-    EXPECT_FALSE(Rotate90_8BPP(nullptr, 3, 2));
-    EXPECT_FALSE(Rotate90_8BPP(bits, 0, 2));
+    BYTE bits[8] = {'a', 'b', 'c', '-', 'd', 'e', 'f', '-'};  // 3 wide, 2 high, rows 4 bytes apart
+    char out[12] = "...........";
+    ASSERT_TRUE(Rotate90_8BPP(bits, 3, 2, 4, reinterpret_cast<BYTE*>(out), 4, 3, 2));
+    EXPECT_EQ(std::string(out, 11), "cf..be..ad.");
+    EXPECT_FALSE(Rotate90_8BPP(nullptr, 3, 2, 4, reinterpret_cast<BYTE*>(out), 4, 3, 2));
+    EXPECT_FALSE(Rotate90_8BPP(bits, 0, 2, 4, reinterpret_cast<BYTE*>(out), 4, 3, 2));
+    EXPECT_FALSE(Rotate90_8BPP(bits, 3, 2, 4, reinterpret_cast<BYTE*>(out), 4, 4, 2));  // more rows than columns
 
     // A4 landscape at fine: a mark in the top-right corner of the 2336 x 1654 page lands top-left, on the
     // fax page at column 37, row 1.
     Device d(MakeDevmode(DMPAPER_A4, 200, DMORIENT_LANDSCAPE));
     ASSERT_EQ(d.so->sizlBitmap.cx, 2336);
     d.Fill(255);
-    for (int y = 0; y < 20; ++y) memset(d.pdev()->surfaceBits + size_t(y) * 2336 + 2300, 0, 36);
+    for (int y = 0; y < 20; ++y) memset(d.Row(y) + 2300, 0, 36);
     Frame f = FrameOf(d);
     EXPECT_EQ(d.pdev()->sendWidth, 1654);
     EXPECT_EQ(d.pdev()->sendHeight, 2336);
     ExpectFrame(f, [](int x, int y) { return x >= 37 && x < 37 + 20 && y >= 1 && y < 1 + 36 ? 1 : 0; });
+}
+
+TEST(Imaging, ResetToAnotherPaperSendsOnTheJobsFaxPage)
+{
+    // The new record's Letter surface is laid out on a Letter fax page before the reset hands it the A4 job:
+    // its pages land centred on the A4 page, page after page.
+    Device a(MakeDevmode(DMPAPER_A4, 200));
+    ASSERT_TRUE(DrvStartPage(a.so));
+    Device b(MakeDevmode(DMPAPER_LETTER, 200));
+    ASSERT_TRUE(DrvResetPDEV(a.dhpdev, b.dhpdev));
+    ASSERT_EQ(b.pdev()->job.faxPageHeight, 2338);
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        b.Fill(255);
+        for (int y = 0; y < 10; ++y) memset(b.Row(y) + 5 * page, 0, 10);
+        Frame f = FrameOf(b);
+        // 1696 x 2200 on 1728 x 2338: column 16, row 69.
+        ExpectFrame(f, [&](int x, int y) { return x >= 16 + 5 * page && x < 26 + 5 * page && y >= 69 && y < 79 ? 1 : 0; });
+    }
 }
 
 TEST(Imaging, ReductionAndSharpening)
