@@ -30,11 +30,13 @@ public:
         textColor_ = GetTextColor(dc);
         fillMode_ = GetPolyFillMode(dc);
         stretchMode_ = GetStretchBltMode(dc);
+        rop2_ = GetROP2(dc);
     }
     ~DcScope()
     {
         if (font_) SelectObject(dc_, font_);
         if (brush_) SelectObject(dc_, brush_);
+        SetROP2(dc_, rop2_);
         SetStretchBltMode(dc_, stretchMode_);
         SetPolyFillMode(dc_, fillMode_);
         SetTextColor(dc_, textColor_);
@@ -72,7 +74,7 @@ private:
     HDC dc_;
     POINT windowOrg_{}, viewportOrg_{};
     SIZE windowExt_{}, viewportExt_{};
-    int bkMode_, fillMode_, stretchMode_;
+    int bkMode_, fillMode_, stretchMode_, rop2_;
     UINT align_;
     COLORREF bkColor_, textColor_;
     HGDIOBJ font_ = nullptr, brush_ = nullptr;
@@ -341,6 +343,10 @@ void DrawTextWatermark(HDC hdc, const RECT& page, const WatermarkEscapeData& dat
     SetTextAlign(hdc, TA_LEFT);
     SetBkColor(hdc, RGB(255, 255, 255));
     SetTextColor(hdc, data.color);
+    // The mark goes over what the page already holds. A pattern brush paints its white dots whatever the
+    // background mode; ANDed into the page they are the paper, and the page's own ink stays where the
+    // letters and frames cross it.
+    SetROP2(hdc, R2_MASKPEN);
 
     TextLayout l;
     l.t = WatermarkAngleTenths(data.angle);

@@ -19,9 +19,10 @@
 //   tiled       Tile                              x%, y%       PosX, PosY
 // Escape 20492 answers the page's number in the document (1 for the first page).
 //
-// Tiles: the library repeats the ink of a tiled watermark's first step at every later step, moved by
-// (column x box width, row x box height) for text and by the band record's offsets for a bitmap; it reads
-// the page through the DC that escape 6002 names.
+// Tiles: the user-interface library draws every step of a tiled watermark at the first tile's place; before
+// each later step the library moves the viewport of the DC that escape 6002 names by the tile's offset
+// (column x box width, row x box height for text, the band record's offsets for a bitmap), so that the step
+// is drawn at its own tile with the same mix as the first.
 #include <windows.h>
 #include <winspool.h>
 
@@ -36,7 +37,8 @@
 namespace {
 
 constexpr ULONG kDpi = 600;
-constexpr ULONG kEscPageDc = 6002, kEscGetWatermark = 20481, kEscBand = 20483, kEscPageInfo = 20492;
+constexpr ULONG kEscPageDc = 6002, kEscGetWatermark = 20481, kEscWatermarkBegin = 20482, kEscBand = 20483,
+                kEscWatermarkEnd = 20484, kEscPageInfo = 20492;
 constexpr ULONG kWatermarkBytes = 3236;
 
 struct Pdev {
@@ -52,10 +54,9 @@ struct Pdev {
     WatermarkRecord watermark{};
     int16_t firstPageOnly = 0;
     HDC pageDc = nullptr;      // named by escape 6002
-    // The first step of a tiled watermark: the page before it, then its ink.
-    std::vector<BYTE> before;
-    std::vector<std::pair<size_t, BYTE>> ink;
-    bool haveInk = false;
+    // The page DC's viewport origin at the first tile of a tiled watermark; later tiles are moved from it.
+    POINT tileOrigin{};
+    bool tiling = false;
 };
 
 std::u16string EnvText(const WCHAR* name)
@@ -182,53 +183,23 @@ void FillWatermark(const Pdev& pdev, BYTE* out)
     put32(1152, uint32_t(int32_t(r.posY)));
 }
 
-// The bits of the page DC's bitmap (the host's page), or null.
-BYTE* PageBits(HDC dc, LONG* width, LONG* height, LONG* stride)
-{
-    if (!dc) return nullptr;
-    HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
-    DIBSECTION section{};
-    if (!bitmap || GetObjectW(bitmap, sizeof(section), &section) != sizeof(section) ||
-        section.dsBm.bmBitsPixel != 8 || !section.dsBm.bmBits)
-        return nullptr;
-    *width = section.dsBm.bmWidth;
-    *height = section.dsBm.bmHeight;
-    *stride = section.dsBm.bmWidthBytes;
-    return static_cast<BYTE*>(section.dsBm.bmBits);
-}
-
-// Tiles: the page is kept at the first tile's band escape; at the next tile's its ink is what changed since,
-// and that ink is stamped at every later tile's place. A record whose last value is set closes a framed
-// text step and starts nothing.
+// A band record before a step names its tile: the first one keeps the viewport origin, a later one moves the
+// viewport to its tile. A record whose last value is set closes a framed text step and moves nothing.
 void OnBand(Pdev& pdev, ULONG cjIn, const void* in)
 {
     int32_t v[9] = {};
-    if (cjIn != sizeof(v)) return;
+    if (cjIn != sizeof(v) || !pdev.pageDc) return;
     memcpy(v, in, sizeof(v));
     if (v[8] != 0) return;
-    GdiFlush();
-    LONG w = 0, h = 0, stride = 0;
-    BYTE* bits = PageBits(pdev.pageDc, &w, &h, &stride);
-    if (!bits) return;
-    const size_t bytes = size_t(stride) * h;
     if (v[2] == 0 && v[3] == 0) {
-        pdev.before.assign(bits, bits + bytes);
-        pdev.ink.clear();
-        pdev.haveInk = false;
+        pdev.tiling = GetViewportOrgEx(pdev.pageDc, &pdev.tileOrigin) != FALSE;
         return;
     }
-    if (!pdev.haveInk) {
-        for (size_t i = 0; i < bytes && i < pdev.before.size(); ++i)
-            if (bits[i] != pdev.before[i]) pdev.ink.emplace_back(i, bits[i]);
-        pdev.before.clear();
-        pdev.haveInk = true;
-    }
+    if (!pdev.tiling) return;
     const bool textStep = v[0] != 0 || v[1] != 0;
-    const LONG dx = textStep ? v[2] * v[0] : v[4], dy = textStep ? v[3] * v[1] : v[5];
-    for (const auto& [offset, value] : pdev.ink) {
-        LONG x = LONG(offset % stride) + dx, y = LONG(offset / stride) + dy;
-        if (x >= 0 && y >= 0 && x < w && y < h) bits[size_t(y) * stride + x] = value;
-    }
+    const int64_t dx = textStep ? int64_t(v[2]) * v[0] : v[4], dy = textStep ? int64_t(v[3]) * v[1] : v[5];
+    if (dx < -pdev.width || dx > pdev.width || dy < -pdev.height || dy > pdev.height) return;  // off the page
+    SetViewportOrgEx(pdev.pageDc, pdev.tileOrigin.x + LONG(dx), pdev.tileOrigin.y + LONG(dy), nullptr);
 }
 
 DHPDEV APIENTRY EnablePDEV(DEVMODEW* dm, LPWSTR, ULONG cPatterns, HSURF* patterns, ULONG cjCaps, ULONG* caps,
@@ -317,9 +288,7 @@ BOOL APIENTRY StartPage(SURFOBJ* so)
 {
     Pdev* pdev = FromSurface(so);
     if (!pdev || EngCheckAbort(so)) return FALSE;
-    pdev->haveInk = false;
-    pdev->before.clear();
-    pdev->ink.clear();
+    pdev->tiling = false;
     return TRUE;
 }
 
@@ -372,6 +341,10 @@ ULONG APIENTRY Escape(SURFOBJ* so, ULONG escape, ULONG cjIn, PVOID in, ULONG cjO
         return 1;
     case kEscBand:
         OnBand(*pdev, in ? cjIn : 0, in);
+        return 1;
+    case kEscWatermarkBegin:
+    case kEscWatermarkEnd:
+        pdev->tiling = false;
         return 1;
     default:
         return escape >= 20481 && escape <= 20484 ? 1 : 0;

@@ -82,15 +82,15 @@ protected:
     static void TearDownTestSuite()
     {
         for (const char* name : {"centre", "tiled", "tiled-900", "tiled-3150", "rectangle", "circle", "edge", "bitmap",
-                                 "bitmap-tiled", "devmode"})
+                                 "bitmap-tiled", "devmode", "content", "over", "over-content"})
             wmtest::RemoveFolder(TempFolder(name));  // a 35 MB page image each
     }
 
-    wmtest::Printed Print(const char* name, const WatermarkEscapeData& record, int pages = 1)
+    wmtest::Printed Print(const char* name, const WatermarkEscapeData& record, int pages = 1, bool content = false)
     {
         wmtest::Printed printed;
         std::string why;
-        EXPECT_TRUE(wmtest::PrintPages(TempFolder(name), &record, nullptr, pages, false, &printed, &why)) << why;
+        EXPECT_TRUE(wmtest::PrintPages(TempFolder(name), &record, nullptr, pages, content, &printed, &why)) << why;
         return printed;
     }
     static wmtest::PageImage Page(const wmtest::Printed& printed, int page = 1)
@@ -192,6 +192,67 @@ TEST_F(WatermarkPrintTest, FramesCarryTheirBoxAndMarginInTheBandRecords)
     auto circle = Bands(Parse(Print("circle", record).escapes));
     ASSERT_FALSE(circle.empty());
     EXPECT_EQ(circle[0].v[0], circle[0].v[1]);  // the circle's diameter both ways
+}
+
+// The watermark goes over the page's content: where the page is white it is the same as on an empty page,
+// and the page's black stays black wherever a letter, a frame or a tile crosses it.
+TEST_F(WatermarkPrintTest, WatermarkLeavesThePageContentWhole)
+{
+    auto none = wmtest::TextRecord(u"Draft", 72, 0x575757);
+    none.draw = 0;
+    const wmtest::PageImage content = Page(Print("content", none, 1, true));
+    ASSERT_EQ(content.pixels.size(), size_t(kPageWidth) * kPageHeight);
+
+    auto centre = wmtest::TextRecord(u"Confidential", 114, 0xA1A1A1);
+    centre.angle = 45;
+    auto tiled = wmtest::TextRecord(u"Draft", 54, 0x575757);
+    tiled.angle = 30;
+    tiled.tiled = 1;
+    auto framed = wmtest::TextRecord(u"Internal", 72, 0x323232);
+    framed.angle = -30;
+    framed.frame = 2;
+    framed.tiled = 1;
+    framed.doubled = 1;
+    auto circle = wmtest::TextRecord(u"OK", 88, 0x7C7C7C);
+    circle.frame = 1;
+    circle.tiled = 1;
+    WCHAR temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::u16string path = qo::U16(temp) + u"qowatermark-over.bmp";
+    ASSERT_TRUE(wmtest::WriteSampleBitmap(path, 40, 20));
+    auto bitmap = wmtest::BitmapRecord(path, 400);
+    bitmap.tiled = 1;
+    bitmap.doubled = 1;  // ANDed with the page; without it the bitmap is copied over the page
+    const std::pair<const char*, WatermarkEscapeData> cases[] = {
+        {"centred text", centre}, {"tiled text", tiled}, {"tiled rectangle frames", framed},
+        {"tiled circle frames", circle}, {"tiled bitmap", bitmap}};
+    for (const auto& [what, record] : cases) {
+        SCOPED_TRACE(what);
+        const wmtest::PageImage alone = Page(Print("over", record));
+        const wmtest::PageImage over = Page(Print("over-content", record, 1, true));
+        ASSERT_EQ(alone.pixels.size(), content.pixels.size());
+        ASSERT_EQ(over.pixels.size(), content.pixels.size());
+        int crossed = 0, erased = 0, changed = 0;
+        for (size_t i = 0; i < content.pixels.size(); ++i) {
+            if (content.pixels[i] == 0) {
+                crossed += alone.pixels[i] != 0xFF;
+                erased += over.pixels[i] != 0;
+            } else if (content.pixels[i] == 0xFF) {
+                changed += over.pixels[i] != alone.pixels[i];
+            }
+        }
+        EXPECT_GT(crossed, 1000);  // the watermark does cross the page's content
+        EXPECT_EQ(erased, 0);
+        EXPECT_EQ(changed, 0);
+        if (record.tiled) {
+            // Tiles all over the page, not only the first.
+            const RECT ink = alone.InkBox(0xFF);
+            EXPECT_LT(ink.left, kPageWidth / 10);
+            EXPECT_GT(ink.right, kPageWidth * 9 / 10);
+            EXPECT_GT(ink.bottom, kPageHeight * 9 / 10);
+        }
+    }
+    DeleteFileW(qo::W(path));
 }
 
 TEST_F(WatermarkPrintTest, RecordsThatDrawLittleOrNothingLeaveTheDcAsItWas)

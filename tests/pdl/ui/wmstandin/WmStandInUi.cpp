@@ -32,7 +32,7 @@ T Count(T object)
 struct DcState {
     POINT windowOrg, viewportOrg;
     SIZE windowExt, viewportExt;
-    int bkMode, fillMode, stretchMode, mapMode;
+    int bkMode, fillMode, stretchMode, mapMode, rop2;
     UINT align;
     COLORREF bk, text;
     HGDIOBJ font, brush;
@@ -47,6 +47,7 @@ struct DcState {
         fillMode = GetPolyFillMode(dc);
         stretchMode = GetStretchBltMode(dc);
         mapMode = GetMapMode(dc);
+        rop2 = GetROP2(dc);
         align = GetTextAlign(dc);
         bk = GetBkColor(dc);
         text = GetTextColor(dc);
@@ -58,7 +59,7 @@ struct DcState {
         return windowOrg.x == o.windowOrg.x && windowOrg.y == o.windowOrg.y && viewportOrg.x == o.viewportOrg.x &&
                viewportOrg.y == o.viewportOrg.y && windowExt.cx == o.windowExt.cx && windowExt.cy == o.windowExt.cy &&
                viewportExt.cx == o.viewportExt.cx && viewportExt.cy == o.viewportExt.cy && bkMode == o.bkMode &&
-               fillMode == o.fillMode && stretchMode == o.stretchMode && mapMode == o.mapMode && align == o.align &&
+               fillMode == o.fillMode && stretchMode == o.stretchMode && mapMode == o.mapMode && rop2 == o.rop2 && align == o.align &&
                bk == o.bk && text == o.text && font == o.font && brush == o.brush;
     }
 };
