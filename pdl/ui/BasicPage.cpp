@@ -706,9 +706,8 @@ void ProfileCommand(BasicPage* self, DriverUiContext* ctx, int code)
     }
 }
 
-bool Command(BasicPage* self, DriverUiContext* ctx, int id, int code)
+bool Command(BasicPage* self, HWND page, DriverUiContext* ctx, int id, int code)
 {
-    HWND page = self->page;
     DEVMODEW& dm = Public(ctx);
     switch (id) {
     case kCopiesEdit:
@@ -848,8 +847,7 @@ void TooltipText(BasicPage* self, DriverUiContext* ctx, NMTTDISPINFOW* info)
 {
     self->tipText[0] = 0;
     info->lpszText = self->tipText;
-    const int id = (info->uFlags & TTF_IDISHWND) ? GetDlgCtrlID(reinterpret_cast<HWND>(info->hdr.idFrom))
-                                                 : static_cast<int>(info->hdr.idFrom);
+    const int id = TooltipControlId(info);
     if (id == kDuplexIcon)
         DuplexTipText(self, ctx);
     else if (id == kOppositeIcon && Public(ctx).dmDuplex != DMDUP_SIMPLEX)
@@ -876,9 +874,8 @@ void PageActivated(BasicPage* self, DriverUiContext* ctx)
     ApplyReadOnly(self->page, ctx);
 }
 
-INT_PTR Notify(BasicPage* self, DriverUiContext* ctx, NMHDR* header)
+INT_PTR Notify(BasicPage* self, HWND page, DriverUiContext* ctx, NMHDR* header)
 {
-    HWND page = self->page;
     switch (header->code) {
     case PSN_SETACTIVE:
         PageActivated(self, ctx);
@@ -905,6 +902,23 @@ INT_PTR Notify(BasicPage* self, DriverUiContext* ctx, NMHDR* header)
     default:
         return HandleSheetNotify(page, ctx, header, 500) ? TRUE : FALSE;
     }
+}
+
+void DrawItem(BasicPage*, DriverUiContext* ctx, const DRAWITEMSTRUCT* item)
+{
+    if (item->CtlType != ODT_COMBOBOX && item->CtlID == kCollatePicture)
+        DrawItemBitmap(item, ctx->imageLibrary, CollatePictureId(ctx), true);
+}
+
+INT_PTR OtherMessage(BasicPage*, HWND page, DriverUiContext*, UINT message, WPARAM, LPARAM lParam)
+{
+    if (message == WM_MEASUREITEM) {
+        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (item->CtlID == kProfileCombo)
+            MeasureComboItem(page, item);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 }  // namespace
@@ -955,45 +969,17 @@ void SetBasicDuplexAvailable(DriverUiContext* ctx, bool available)
 
 INT_PTR CALLBACK BasicPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    DriverUiContext* ctx = nullptr;
-    if (message == WM_INITDIALOG) {
-        if (BasicPage* self = AttachPageObject<BasicPage>(page, lParam, &ctx))
-            InitPage(self, page, ctx);
-        return TRUE;
-    }
-    BasicPage* self = PageObjectOf<BasicPage>(page, &ctx);
-    if (!self)
-        return FALSE;
-    switch (message) {
-    case WM_COMMAND:
-        return Command(self, ctx, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
-    case WM_NOTIFY:
-        return Notify(self, ctx, reinterpret_cast<NMHDR*>(lParam));
-    case WM_HELP:
-        ShowControlHelp(page, reinterpret_cast<HELPINFO*>(lParam), kHelpTopics,
-                        sizeof kHelpTopics / sizeof kHelpTopics[0], ctx->driverName);
-        return TRUE;
-    case WM_SHOWWINDOW:
-        if (wParam)
-            ApplyReadOnly(page, ctx);
-        return FALSE;
-    case WM_DRAWITEM: {
-        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-        if (item->CtlType != ODT_COMBOBOX && item->CtlID == kCollatePicture)
-            DrawItemBitmap(item, ctx->imageLibrary, CollatePictureId(ctx), true);
-        return TRUE;
-    }
-    case WM_MEASUREITEM: {
-        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        if (item->CtlID == kProfileCombo)
-            MeasureComboItem(page, item);
-        return TRUE;
-    }
-    case WM_MOUSEMOVE:
-        TrackTooltip(page, self->duplexTip, kDuplexIcon);
-        TrackTooltip(page, self->oppositeTip, kOppositeIcon);
-        return FALSE;
-    default:
-        return FALSE;
-    }
+    static const PageTooltip<BasicPage> tooltips[] = {{&BasicPage::duplexTip, kDuplexIcon},
+                                                      {&BasicPage::oppositeTip, kOppositeIcon}};
+    static const PageProtocol<BasicPage> protocol = {
+        .init = InitPage,
+        .command = Command,
+        .notify = Notify,
+        .helpTopics = kHelpTopics,
+        .editingControls = kEditingControls,
+        .drawItem = DrawItem,
+        .tooltips = tooltips,
+        .other = OtherMessage,
+    };
+    return PageProcedure(protocol, page, message, wParam, lParam);
 }

@@ -67,11 +67,6 @@ void EnableItem(HWND page, int id, bool enable)
         EnableWindow(item, enable);
 }
 
-void Notify(HWND page, bool changed)
-{
-    SendMessageW(GetParent(page), changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(page), 0);
-}
-
 // The device could not be reached: the message, and the page marked as changed again shortly after, so that
 // the user can apply once the device is ready.
 void ShowBusy(HWND page, DriverUiContext* ctx, bool remark)
@@ -204,7 +199,7 @@ BOOL DeviceSettingChoice(DeviceSettingsPage* self, HWND page, DriverUiContext* c
         self->shutdownChanged[ShutdownRow(control)] = !result;
         return result;
     }
-    Notify(page, d != chosen);
+    SendPageChanged(page, d != chosen);
     self->shutdownChanged[ShutdownRow(control)] = d != chosen;
     return result;
 }
@@ -221,7 +216,7 @@ void OnSleepTimeChanged(DeviceSettingsPage* self, HWND page, DriverUiContext* ct
     } else if (ready != -1) {
         ShowBusy(page, ctx, false);
     }
-    Notify(page, current != GetComboData(page, kSleepCombo));
+    SendPageChanged(page, current != GetComboData(page, kSleepCombo));
 }
 
 // The outcome of writing one value to the device.
@@ -337,7 +332,7 @@ bool Command(DeviceSettingsPage* self, HWND page, DriverUiContext* ctx, int id, 
         if (code == BN_CLICKED && ctx->resourceLibrary &&
             DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(1056), page, FontSubstitutionDlgProc,
                             reinterpret_cast<LPARAM>(ctx)) > 0)
-            Notify(page, true);
+            SendPageChanged(page);
         return true;
     case kSilentCheck:
         if (code == BN_CLICKED && self->deviceAccess) {
@@ -345,7 +340,7 @@ bool Command(DeviceSettingsPage* self, HWND page, DriverUiContext* ctx, int id, 
             const int32_t choice = IsDlgButtonChecked(page, kSilentCheck) == BST_CHECKED ? 1 : 0;
             const bool changed = choice != ctx->SilentPrintChoice;
             ctx->SilentPrintChoice = choice;
-            Notify(page, changed);
+            SendPageChanged(page, changed);
         }
         return true;
     default:
@@ -353,22 +348,32 @@ bool Command(DeviceSettingsPage* self, HWND page, DriverUiContext* ctx, int id, 
     }
 }
 
-INT_PTR OnNotify(DeviceSettingsPage* self, HWND page, DriverUiContext* ctx, const NMHDR* header)
+INT_PTR OnNotify(DeviceSettingsPage* self, HWND page, DriverUiContext* ctx, NMHDR* header)
 {
     switch (header->code) {
-    case PSN_HELP:
-        ShowPageHelp(page, 511, ctx->driverName);
-        return TRUE;
-    case PSN_RESET:
-        ctx->commitDone = 0;
-        return TRUE;
     case PSN_APPLY:
         SetWindowLongPtrW(page, DWLP_MSGRESULT, ApplyDeviceSettings(self, page, ctx));
         return TRUE;
     case PSN_SETACTIVE:
-    case PSN_KILLACTIVE:
         SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
         return TRUE;
+    default:
+        return HandleSheetNotify(page, ctx, header, 511) ? TRUE : FALSE;
+    }
+}
+
+INT_PTR OtherMessage(DeviceSettingsPage*, HWND page, DriverUiContext*, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_TIMER:
+        if (wParam == kRemarkTimer) {
+            KillTimer(page, kRemarkTimer);
+            SendPageChanged(page);
+        }
+        return TRUE;
+    case WM_MOUSEMOVE:
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        return FALSE;
     default:
         return FALSE;
     }
@@ -418,34 +423,12 @@ void GetMakerAddress(const WCHAR* driverName, WCHAR* address)
 
 INT_PTR CALLBACK DeviceSettingsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    DriverUiContext* ctx = nullptr;
-    if (message == WM_INITDIALOG) {
-        if (DeviceSettingsPage* self = AttachPageObject<DeviceSettingsPage>(page, lParam, &ctx))
-            InitDeviceSettingsPage(self, page, ctx);
-        return TRUE;
-    }
-    DeviceSettingsPage* self = PageObjectOf<DeviceSettingsPage>(page, &ctx);
-    if (!self)
-        return FALSE;
-    switch (message) {
-    case WM_COMMAND:
-        return Command(self, page, ctx, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
-    case WM_NOTIFY:
-        return OnNotify(self, page, ctx, reinterpret_cast<const NMHDR*>(lParam));
-    case WM_HELP:
-        ShowControlHelp(page, reinterpret_cast<HELPINFO*>(lParam), kHelpTopics,
-                        sizeof kHelpTopics / sizeof kHelpTopics[0], ctx->driverName);
-        return TRUE;
-    case WM_TIMER:
-        if (wParam == kRemarkTimer) {
-            KillTimer(page, kRemarkTimer);
-            Notify(page, true);
-        }
-        return TRUE;
-    case WM_MOUSEMOVE:
-        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-        return FALSE;
-    default:
-        return FALSE;
-    }
+    static const PageProtocol<DeviceSettingsPage> protocol = {
+        .init = InitDeviceSettingsPage,
+        .command = Command,
+        .notify = OnNotify,
+        .helpTopics = kHelpTopics,
+        .other = OtherMessage,
+    };
+    return PageProcedure(protocol, page, message, wParam, lParam);
 }

@@ -122,6 +122,15 @@ void NumericEdit::PutBackOverlong()
     }
 }
 
+bool NumericEdit::ReadTyping(WCHAR* text)
+{
+    if (ReadText(text) > maxTextLength) {
+        PutBackOverlong();
+        return false;
+    }
+    return *TrimBlanks(text) != 0;
+}
+
 void NumericEdit::RememberGood(const WCHAR* text)
 {
     lstrcpynW(lastGood, text, kControlTextChars - 1);
@@ -175,11 +184,7 @@ int IntegerEdit::Commit()
 int IntegerEdit::CheckTyping()
 {
     WCHAR text[kControlTextChars];
-    if (ReadText(text) > maxTextLength) {
-        PutBackOverlong();
-        return -1;
-    }
-    if (!*TrimBlanks(text))
+    if (!ReadTyping(text))
         return -1;
     if (negativeAllowed) {
         if (lstrcmpW(text, L"-") == 0)
@@ -285,11 +290,7 @@ int DecimalEdit::Commit()
 int DecimalEdit::CheckTyping()
 {
     WCHAR text[kControlTextChars];
-    if (ReadText(text) > maxTextLength) {
-        PutBackOverlong();
-        return -1;
-    }
-    if (!*TrimBlanks(text))
+    if (!ReadTyping(text))
         return -1;
     if (CheckDecimalText(text, decimals) != DecimalText::kGood) {
         Refuse();

@@ -54,6 +54,8 @@ protected:
     int ReadText(WCHAR* text);   // at most kControlTextChars - 1 characters
     void Refuse();               // last good text back, focus, all selected
     void PutBackOverlong();      // the last good text (or the text before the change) back, focus
+    // The text being typed, trimmed; false when it was over-long (and put back) or is empty.
+    bool ReadTyping(WCHAR* text);
     void RememberGood(const WCHAR* text);
 };
 

@@ -482,8 +482,7 @@ void TooltipText(LayoutPage* self, DriverUiContext* ctx, NMTTDISPINFOW* info)
 {
     static WCHAR empty[1];
     info->lpszText = empty;
-    const int id = (info->uFlags & TTF_IDISHWND) ? GetDlgCtrlID(reinterpret_cast<HWND>(info->hdr.idFrom))
-                                                 : static_cast<int>(info->hdr.idFrom);
+    const int id = TooltipControlId(info);
     const PrivateDevmode& priv = Private(ctx);
     if (id == kScaleIcon) {
         UINT text = 0;
@@ -514,8 +513,10 @@ void TooltipText(LayoutPage* self, DriverUiContext* ctx, NMTTDISPINFOW* info)
     }
 }
 
-void DrawPreview(DriverUiContext* ctx, const DRAWITEMSTRUCT* item)
+void DrawPreview(LayoutPage*, DriverUiContext* ctx, const DRAWITEMSTRUCT* item)
 {
+    if (item->CtlType == ODT_COMBOBOX || item->CtlID != kPreview)
+        return;
     const PrivateDevmode& priv = Private(ctx);
     int16_t order = 0, border = 0, orientation = DMORIENT_PORTRAIT;
     if (FAILED(GetFeatureByName(ctx, "PageOrder", &order, sizeof order)))
@@ -604,40 +605,16 @@ void SyncLayoutConflicts(DriverUiContext* ctx)
 
 INT_PTR CALLBACK LayoutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_INITDIALOG) {
-        DriverUiContext* ctx = nullptr;
-        if (LayoutPage* self = AttachPageObject<LayoutPage>(page, lParam, &ctx))
-            InitPage(self, page, ctx);
-        return TRUE;
-    }
-    DriverUiContext* ctx = nullptr;
-    LayoutPage* self = PageObjectOf<LayoutPage>(page, &ctx);
-    if (!self)
-        return FALSE;
-    switch (message) {
-    case WM_COMMAND:
-        return Command(self, page, ctx, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
-    case WM_NOTIFY:
-        return Notify(self, page, ctx, reinterpret_cast<NMHDR*>(lParam));
-    case WM_HELP:
-        ShowControlHelp(page, reinterpret_cast<HELPINFO*>(lParam), kHelpTopics,
-                        sizeof kHelpTopics / sizeof kHelpTopics[0], ctx->driverName);
-        return TRUE;
-    case WM_SHOWWINDOW:
-        if (wParam && ctx->readOnly)
-            DisableControls(page, kEditingControls, sizeof kEditingControls / sizeof kEditingControls[0]);
-        return FALSE;
-    case WM_DRAWITEM: {
-        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-        if (item->CtlType != ODT_COMBOBOX && item->CtlID == kPreview)
-            DrawPreview(ctx, item);
-        return TRUE;
-    }
-    case WM_MOUSEMOVE:
-        TrackTooltip(page, self->scaleTip, kScaleIcon);
-        TrackTooltip(page, self->bookletTip, kBookletIcon);
-        return FALSE;
-    default:
-        return FALSE;
-    }
+    static const PageTooltip<LayoutPage> tooltips[] = {{&LayoutPage::scaleTip, kScaleIcon},
+                                                       {&LayoutPage::bookletTip, kBookletIcon}};
+    static const PageProtocol<LayoutPage> protocol = {
+        .init = InitPage,
+        .command = Command,
+        .notify = Notify,
+        .helpTopics = kHelpTopics,
+        .editingControls = kEditingControls,
+        .drawItem = DrawPreview,
+        .tooltips = tooltips,
+    };
+    return PageProcedure(protocol, page, message, wParam, lParam);
 }

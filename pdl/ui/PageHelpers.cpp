@@ -213,7 +213,10 @@ void MarkSettingsUntitled(DriverUiContext* ctx)
     lstrcpynW(ctx->privatePart->FavoriteName, name, 24);
 }
 
-void SendPageChanged(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0); }
+void SendPageChanged(HWND page, bool changed)
+{
+    SendMessageW(GetParent(page), changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(page), 0);
+}
 
 bool HandleSheetNotify(HWND page, DriverUiContext* ctx, const NMHDR* header, UINT helpTopic)
 {
@@ -437,6 +440,12 @@ HWND CreateTooltip(HWND page, const DriverUiContext* ctx, int controlId)
     SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, 300);
     SendMessageW(tooltip, TTM_SETTIPBKCOLOR, 0xD8F6FF, 0);
     return tooltip;
+}
+
+int TooltipControlId(const NMTTDISPINFOW* info)
+{
+    return (info->uFlags & TTF_IDISHWND) ? GetDlgCtrlID(reinterpret_cast<HWND>(info->hdr.idFrom))
+                                         : static_cast<int>(info->hdr.idFrom);
 }
 
 void TrackTooltip(HWND page, HWND tooltip, int controlId)

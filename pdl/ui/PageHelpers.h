@@ -39,9 +39,10 @@ bool IsReservedName(const WCHAR* text, const DriverUiContext* ctx);
 constexpr int kProfileNameChars = 130;
 
 // What every page does after a change: the settings no longer match a stored quick setting, so the Basic
-// page shows them as untitled; and the sheet hears that the page changed something.
+// page shows them as untitled; and the sheet hears that the page changed something (or, changed false, that
+// it holds no change any more).
 void MarkSettingsUntitled(DriverUiContext* ctx);
-void SendPageChanged(HWND page);
+void SendPageChanged(HWND page, bool changed = true);
 // The sheet's notifications every page answers alike: PSN_KILLACTIVE (the page may be left), PSN_APPLY (the
 // commit), PSN_RESET and PSN_HELP (the page's help topic). false for any other.
 bool HandleSheetNotify(HWND page, DriverUiContext* ctx, const NMHDR* header, UINT helpTopic);
@@ -80,6 +81,8 @@ void DrawItemBitmap(const DRAWITEMSTRUCT* item, HMODULE library, UINT bitmapId, 
 void CreateInfoIcon(HWND page, const DriverUiContext* ctx, int controlId);
 HWND CreateTooltip(HWND page, const DriverUiContext* ctx, int controlId);
 void TrackTooltip(HWND page, HWND tooltip, int controlId);
+// TTN_GETDISPINFOW: the id of the control whose tooltip asks for its text.
+int TooltipControlId(const NMTTDISPINFOW* info);
 void ShowControl(HWND page, int controlId, bool show);
 
 // dmDefaultSource from a SourceTray value: 0 automatic (7), 1 manual (4), 2 tray 1 (1).

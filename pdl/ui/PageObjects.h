@@ -2,6 +2,7 @@
 // so that two sheets on one thread never share them, and are freed together when the sheet is destroyed.
 #pragma once
 #include "DriverUiContext.h"
+#include "PageHelpers.h"
 
 #include <new>
 #include <prsht.h>
@@ -95,6 +96,96 @@ T* PageObjectOf(HWND page, DriverUiContext** ctx)
     *ctx = reinterpret_cast<DriverUiContext*>(GetWindowLongPtrW(page, DWLP_USER));
     T* object = *ctx ? FindPageObject<T>(*ctx) : nullptr;
     return object && object->page == page ? object : nullptr;
+}
+
+template <typename T, size_t N>
+constexpr int CountOf(const T (&)[N])
+{
+    return static_cast<int>(N);
+}
+
+// A constant table and its number of rows, taken from an array.
+template <typename Row>
+struct TableRows {
+    constexpr TableRows() = default;
+    template <size_t N>
+    constexpr TableRows(const Row (&table)[N]) : rows(table), count(static_cast<int>(N))
+    {
+    }
+
+    const Row* rows = nullptr;
+    int count = 0;
+};
+
+// A tooltip of a page and the information icon it explains.
+template <typename T>
+struct PageTooltip {
+    HWND T::*tooltip;
+    int iconId;
+};
+
+// What one page's dialog procedure does on its own; PageProcedure does the rest of the sheet's protocol.
+// Every hook is called with the page's object, its window and the sheet's context.
+template <typename T>
+struct PageProtocol {
+    // WM_INITDIALOG, once the page's object is attached.
+    void (*init)(T* self, HWND page, DriverUiContext* ctx);
+    // WM_COMMAND: true when the command was handled.
+    bool (*command)(T* self, HWND page, DriverUiContext* ctx, int id, int code);
+    // WM_NOTIFY: the dialog procedure's result.
+    INT_PTR (*notify)(T* self, HWND page, DriverUiContext* ctx, NMHDR* header);
+    // WM_HELP: the topics of the page's controls.
+    TableRows<HelpTopic> helpTopics;
+    // WM_SHOWWINDOW on a read-only sheet: the controls disabled when the page is shown.
+    TableRows<int> editingControls;
+    // WM_DRAWITEM (answered TRUE) when the page draws owner-drawn controls.
+    void (*drawItem)(T* self, DriverUiContext* ctx, const DRAWITEMSTRUCT* item) = nullptr;
+    // WM_MOUSEMOVE: the page's tooltips follow the mouse over their icons.
+    TableRows<PageTooltip<T>> tooltips;
+    // Every other message, and WM_MOUSEMOVE after the tooltips; FALSE without it.
+    INT_PTR (*other)(T* self, HWND page, DriverUiContext* ctx, UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
+};
+
+// The dialog procedure of a page: its object is attached on WM_INITDIALOG and found again for every later
+// message of the same window; messages before that, or of a page without an object, are not handled.
+template <typename T>
+INT_PTR PageProcedure(const PageProtocol<T>& protocol, HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DriverUiContext* ctx = nullptr;
+    if (message == WM_INITDIALOG) {
+        if (T* self = AttachPageObject<T>(page, lParam, &ctx))
+            protocol.init(self, page, ctx);
+        return TRUE;
+    }
+    T* self = PageObjectOf<T>(page, &ctx);
+    if (!self)
+        return FALSE;
+    switch (message) {
+    case WM_COMMAND:
+        return protocol.command(self, page, ctx, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+    case WM_NOTIFY:
+        return protocol.notify(self, page, ctx, reinterpret_cast<NMHDR*>(lParam));
+    case WM_HELP:
+        ShowControlHelp(page, reinterpret_cast<HELPINFO*>(lParam), protocol.helpTopics.rows,
+                        protocol.helpTopics.count, ctx->driverName);
+        return TRUE;
+    case WM_SHOWWINDOW:
+        if (wParam && ctx->readOnly)
+            DisableControls(page, protocol.editingControls.rows, protocol.editingControls.count);
+        return FALSE;
+    case WM_DRAWITEM:
+        if (!protocol.drawItem)
+            break;
+        protocol.drawItem(self, ctx, reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    case WM_MOUSEMOVE:
+        for (int i = 0; i < protocol.tooltips.count; ++i)
+            TrackTooltip(page, self->*protocol.tooltips.rows[i].tooltip, protocol.tooltips.rows[i].iconId);
+        break;
+    default:
+        break;
+    }
+    return protocol.other ? protocol.other(self, page, ctx, message, wParam, lParam) : FALSE;
 }
 
 // Frees every page and dialog object of the sheet; called when the sheet is destroyed.

@@ -409,8 +409,7 @@ void TooltipText(PaperPage* self, DriverUiContext* ctx, NMTTDISPINFOW* info)
 {
     static WCHAR empty[1];
     info->lpszText = empty;
-    const int id = (info->uFlags & TTF_IDISHWND) ? GetDlgCtrlID(reinterpret_cast<HWND>(info->hdr.idFrom))
-                                                 : static_cast<int>(info->hdr.idFrom);
+    const int id = TooltipControlId(info);
     const DEVMODEW& dm = Public(ctx);
     WCHAR* text = self->tipText;
     text[0] = 0;
@@ -458,7 +457,7 @@ INT_PTR Notify(PaperPage* self, HWND page, DriverUiContext* ctx, NMHDR* header)
     }
 }
 
-void DrawItem(DriverUiContext* ctx, const DRAWITEMSTRUCT* item)
+void DrawItem(PaperPage*, DriverUiContext* ctx, const DRAWITEMSTRUCT* item)
 {
     if (item->CtlType == ODT_COMBOBOX)
         return;
@@ -510,38 +509,16 @@ void FormatCustomPaperEntry(const DriverUiContext* ctx, const CustomPaperRecord&
 
 INT_PTR CALLBACK PaperPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_INITDIALOG) {
-        DriverUiContext* ctx = nullptr;
-        if (PaperPage* self = AttachPageObject<PaperPage>(page, lParam, &ctx))
-            InitPage(self, page, ctx);
-        return TRUE;
-    }
-    DriverUiContext* ctx = nullptr;
-    PaperPage* self = PageObjectOf<PaperPage>(page, &ctx);
-    if (!self)
-        return FALSE;
-    switch (message) {
-    case WM_COMMAND:
-        return Command(self, page, ctx, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
-    case WM_NOTIFY:
-        return Notify(self, page, ctx, reinterpret_cast<NMHDR*>(lParam));
-    case WM_HELP:
-        ShowControlHelp(page, reinterpret_cast<HELPINFO*>(lParam), kHelpTopics,
-                        sizeof kHelpTopics / sizeof kHelpTopics[0], ctx->driverName);
-        return TRUE;
-    case WM_SHOWWINDOW:
-        if (wParam && ctx->readOnly)
-            DisableControls(page, kEditingControls, sizeof kEditingControls / sizeof kEditingControls[0]);
-        return FALSE;
-    case WM_DRAWITEM:
-        DrawItem(ctx, reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-        return TRUE;
-    case WM_MOUSEMOVE:
-        TrackTooltip(page, self->typeTip, kTypeIcon);
-        TrackTooltip(page, self->sourceTip, kSourceIcon);
-        TrackTooltip(page, self->feedTip, kFeedIcon);
-        return FALSE;
-    default:
-        return FALSE;
-    }
+    static const PageTooltip<PaperPage> tooltips[] = {
+        {&PaperPage::typeTip, kTypeIcon}, {&PaperPage::sourceTip, kSourceIcon}, {&PaperPage::feedTip, kFeedIcon}};
+    static const PageProtocol<PaperPage> protocol = {
+        .init = InitPage,
+        .command = Command,
+        .notify = Notify,
+        .helpTopics = kHelpTopics,
+        .editingControls = kEditingControls,
+        .drawItem = DrawItem,
+        .tooltips = tooltips,
+    };
+    return PageProcedure(protocol, page, message, wParam, lParam);
 }

@@ -5,10 +5,6 @@
 
 #include <prsht.h>
 
-// The sheet's commit belongs to the library's entry points; a build without them (a page tested alone) only
-// accepts the Apply.
-int CommitUiContext(HWND page, DriverUiContext* ctx) __attribute__((weak));
-
 namespace {
 
 enum : int {
@@ -59,11 +55,6 @@ bool SecureOn(DriverUiContext* ctx)
 bool JobInfoOn(DriverUiContext* ctx)
 {
     return ctx->readOnly ? Private(ctx).SecureJobName[0] != 0 : Private(ctx).SecureJobInfoOn == 1;
-}
-
-void Notify(HWND page, bool changed)
-{
-    SendMessageW(GetParent(page), changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(page), 0);
 }
 
 // Text by id with the driver's name as the caption.
@@ -151,7 +142,7 @@ void PinTyped(SecurePrintPage* self, HWND page, DriverUiContext* ctx)
     WCHAR text[kControlTextChars];
     const int length = self->pinEdit.GetText(text);
     lstrcpynW(Private(ctx).SecurePrintPassword, text, kPinChars + 1);
-    Notify(page, (self->pinExisted == 0 && length == kPinChars) || (self->pinExisted == 1 && length == 0));
+    SendPageChanged(page, (self->pinExisted == 0 && length == kPinChars) || (self->pinExisted == 1 && length == 0));
 }
 
 void NameTyped(TextEdit& edit, WCHAR* field, int limit)
@@ -248,9 +239,7 @@ void ShowAll(SecurePrintPage* self, HWND page, DriverUiContext* ctx)
     ShowSecurePrint(self, ctx);
     ShowSecureJob(self, ctx);
     if (ctx->readOnly)
-        for (int id : kAllControls)
-            if (HWND item = GetDlgItem(page, id))
-                EnableWindow(item, FALSE);
+        DisableControls(page, kAllControls, CountOf(kAllControls));
 }
 
 void Activate(SecurePrintPage* self, HWND page, DriverUiContext* ctx)
@@ -261,7 +250,7 @@ void Activate(SecurePrintPage* self, HWND page, DriverUiContext* ctx)
     ShowAll(self, page, ctx);
 }
 
-INT_PTR OnNotify(SecurePrintPage* self, HWND page, DriverUiContext* ctx, const NMHDR* header)
+INT_PTR OnNotify(SecurePrintPage* self, HWND page, DriverUiContext* ctx, NMHDR* header)
 {
     switch (header->code) {
     case PSN_SETACTIVE:
@@ -277,19 +266,17 @@ INT_PTR OnNotify(SecurePrintPage* self, HWND page, DriverUiContext* ctx, const N
             SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_INVALID_NOCHANGEPAGE);
             return TRUE;
         }
-        SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-        if (CommitUiContext)
-            CommitUiContext(page, ctx);
-        return TRUE;
-    case PSN_RESET:
-        ctx->commitDone = 0;
-        return TRUE;
-    case PSN_HELP:
-        ShowPageHelp(page, 515, ctx->driverName);
-        return TRUE;
+        break;
     default:
-        return FALSE;
+        break;
     }
+    return HandleSheetNotify(page, ctx, header, 515) ? TRUE : FALSE;
+}
+
+void OpenSecurePrintPage(SecurePrintPage* self, HWND page, DriverUiContext* ctx)
+{
+    InitSecurePrintPage(self, page, ctx);
+    ShowAll(self, page, ctx);
 }
 
 }  // namespace
@@ -357,27 +344,11 @@ bool ValidateSecurePrint(SecurePrintPage* self, HWND page, DriverUiContext* ctx)
 
 INT_PTR CALLBACK SecurePrintPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    DriverUiContext* ctx = nullptr;
-    if (message == WM_INITDIALOG) {
-        if (SecurePrintPage* self = AttachPageObject<SecurePrintPage>(page, lParam, &ctx)) {
-            InitSecurePrintPage(self, page, ctx);
-            ShowAll(self, page, ctx);
-        }
-        return TRUE;
-    }
-    SecurePrintPage* self = PageObjectOf<SecurePrintPage>(page, &ctx);
-    if (!self)
-        return FALSE;
-    switch (message) {
-    case WM_COMMAND:
-        return Command(self, page, ctx, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
-    case WM_NOTIFY:
-        return OnNotify(self, page, ctx, reinterpret_cast<const NMHDR*>(lParam));
-    case WM_HELP:
-        ShowControlHelp(page, reinterpret_cast<HELPINFO*>(lParam), kHelpTopics,
-                        sizeof kHelpTopics / sizeof kHelpTopics[0], ctx->driverName);
-        return TRUE;
-    default:
-        return FALSE;
-    }
+    static const PageProtocol<SecurePrintPage> protocol = {
+        .init = OpenSecurePrintPage,
+        .command = Command,
+        .notify = OnNotify,
+        .helpTopics = kHelpTopics,
+    };
+    return PageProcedure(protocol, page, message, wParam, lParam);
 }
