@@ -15,7 +15,6 @@ enum : int {
     kBrowse = 1208,
     kLighten = 1209,
     kCentre = 1240,
-    kHelp = 1112,
 };
 
 const CaptionRow kCaptions[] = {
@@ -72,7 +71,7 @@ int ShowImageError(ImageWatermarkDialog* self, int code)
     }
 }
 
-bool Command(ImageWatermarkDialog* self, int id, int code, INT_PTR* endWith)
+bool Command(ImageWatermarkDialog* self, int id, int code)
 {
     switch (id) {
     case kName:
@@ -94,21 +93,6 @@ bool Command(ImageWatermarkDialog* self, int id, int code, INT_PTR* endWith)
             self->record.position = 5;
             self->Redraw();
         }
-        return true;
-    case kHelp:
-        if (code == BN_CLICKED)
-            ShowPageHelp(self->dialog, self->isNew ? 4400 : 4200, self->ctx->driverName);
-        return true;
-    case IDOK:
-        if (code == BN_CLICKED) {
-            INT_PTR result = IDOK;
-            if (self->Save(&result))
-                *endWith = result;
-        }
-        return true;
-    case IDCANCEL:
-        if (code == BN_CLICKED)
-            *endWith = 0;
         return true;
     default:
         return false;
@@ -169,12 +153,6 @@ int CheckBitmapPath(const WCHAR* typed)
     if (length < 3 || upper[1] != L':' || (upper[2] != L'\\' && upper[2] != L'/'))
         return -5;
     return IsBitmapFile(trimmed) ? 1 : -6;
-}
-
-void ImageWatermarkDialog::Redraw() const
-{
-    if (HWND preview = GetDlgItem(dialog, previewId))
-        InvalidateRect(preview, nullptr, TRUE);
 }
 
 void ImageWatermarkDialog::CheckNameTyping()
@@ -242,12 +220,8 @@ void ImageWatermarkDialog::Browse()
 
 bool ImageWatermarkDialog::Save(INT_PTR* result)
 {
-    if (ctx->privatePart->MultipleUp == 22) {
-        if (ctx->resourceLibrary)
-            ShowMessage2067or2068(dialog, ctx, 2);
-        *result = 0;   // nothing was stored: the page keeps its watermark
+    if (ClosesUnsaved(result))
         return true;
-    }
     const std::vector<WatermarkRecord> stored = LoadAllWatermarks();
     const int nameCheck = CheckName(stored);
     if (nameCheck < 0) {
@@ -290,47 +264,16 @@ bool ImageWatermarkDialog::Save(INT_PTR* result)
 
 INT_PTR CALLBACK ImageWatermarkDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_INITDIALOG) {
-        ImageWatermarkDialog* self = StartWatermarkDialog<ImageWatermarkDialog>(dialog, lParam);
-        if (!self)
-            return TRUE;
-        auto* param = reinterpret_cast<WatermarkDialogParam*>(lParam);
-        InitDialog(self, dialog, param->ctx, param->edit != 0);
-        return TRUE;
-    }
-    ImageWatermarkDialog* self = WatermarkDialogOf<ImageWatermarkDialog>(dialog);
-    if (!self)
-        return FALSE;
-    switch (message) {
-    case WM_COMMAND: {
-        INT_PTR endWith = -1;
-        const bool handled = Command(self, LOWORD(wParam), HIWORD(wParam), &endWith);
-        if (endWith >= 0)
-            EndDialog(dialog, endWith);
-        return handled ? TRUE : FALSE;
-    }
-    case WM_DRAWITEM: {
-        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-        if (static_cast<int>(item->CtlID) == self->previewId) {
-            DrawWatermarkPreview(item->hwndItem, WatermarkOrientation(self->ctx), self->record);
-            return TRUE;
-        }
-        if (item->CtlID == 1435)
-            DrawItemBitmap(item, self->ctx->imageLibrary, 4055, false);
-        else if (item->CtlID == 1436)
-            DrawItemBitmap(item, self->ctx->imageLibrary, 4056, false);
-        return TRUE;
-    }
-    case WM_HELP:
-        if (self->isNew)
-            ShowControlHelp(dialog, reinterpret_cast<HELPINFO*>(lParam), kNewHelp, 4, self->ctx->driverName);
-        else
-            ShowControlHelp(dialog, reinterpret_cast<HELPINFO*>(lParam), kEditHelp, 4, self->ctx->driverName);
-        return TRUE;
-    case WM_DESTROY:
-        self->dialog = nullptr;
-        return FALSE;
-    default:
-        return FALSE;
-    }
+    static const WatermarkPicture pictures[] = {{1435, 4055}, {1436, 4056}};
+    static const WatermarkDialogProtocol<ImageWatermarkDialog> protocol = {
+        .init = InitDialog,
+        .initResult = TRUE,
+        .command = Command,
+        .newHelpTopic = 4400,
+        .editHelpTopic = 4200,
+        .newHelp = kNewHelp,
+        .editHelp = kEditHelp,
+        .pictures = pictures,
+    };
+    return WatermarkDialogProcedure(protocol, dialog, message, wParam, lParam);
 }

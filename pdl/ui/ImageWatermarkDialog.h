@@ -6,10 +6,11 @@
 #include "DriverUiContext.h"
 #include "PageObjects.h"
 #include "TextWatermarkDialog.h"
+#include "WatermarkPage.h"
 
 #include <vector>
 
-class ImageWatermarkDialog {
+class ImageWatermarkDialog : public WatermarkDialogState {
 public:
     static constexpr int kPageSlot = kImageWatermarkDialogSlot;
 
@@ -20,14 +21,8 @@ public:
     int CheckPath() const;
     void Browse();
     bool Save(INT_PTR* result);
-    void Redraw() const;
 
-    WatermarkWorkRecord record = {};
-    bool isNew = false;
     WCHAR lastGoodName[260] = {};
-    HWND dialog = nullptr;
-    DriverUiContext* ctx = nullptr;
-    int previewId = 0;
     TextEdit path;
     TextEdit name;
 };

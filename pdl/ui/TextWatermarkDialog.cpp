@@ -32,7 +32,6 @@ enum : int {
     kPosYSpin = 1245,
     kAngle = 1228,
     kAngleSpin = 1229,
-    kHelp = 1112,
 };
 
 const CaptionRow kCaptions[] = {
@@ -154,7 +153,7 @@ void ChooseColour(TextWatermarkDialog* self)
     }
 }
 
-bool Command(TextWatermarkDialog* self, int id, int code, INT_PTR* endWith)
+bool Command(TextWatermarkDialog* self, int id, int code)
 {
     HWND dialog = self->dialog;
     WatermarkRecord& r = self->record;
@@ -227,24 +226,32 @@ bool Command(TextWatermarkDialog* self, int id, int code, INT_PTR* endWith)
         else if (code == EN_KILLFOCUS)
             self->CommitAngle();
         return true;
-    case kHelp:
-        if (code == BN_CLICKED)
-            ShowPageHelp(dialog, self->isNew ? 4300 : 4100, self->ctx->driverName);
-        return true;
-    case IDOK:
-        if (code == BN_CLICKED) {
-            self->CommitText();
-            INT_PTR result = IDOK;
-            if (self->Save(&result))
-                *endWith = result;
-        }
-        return true;
-    case IDCANCEL:
-        if (code == BN_CLICKED)
-            *endWith = 0;
-        return true;
     default:
         return false;
+    }
+}
+
+// The up-down controls step the angle and the position.
+INT_PTR Notify(TextWatermarkDialog* self, const NMHDR* header)
+{
+    if (header->code != UDN_DELTAPOS)
+        return FALSE;
+    const int delta = reinterpret_cast<const NMUPDOWN*>(header)->iDelta;
+    if (header->idFrom == kAngleSpin)
+        self->StepAngle(delta > 0);
+    else if (header->idFrom == kPosXSpin)
+        self->StepPosX(delta < 0);
+    else if (header->idFrom == kPosYSpin)
+        self->StepPosY(delta < 0);
+    return FALSE;
+}
+
+void ReleaseFonts(TextWatermarkDialog* self)
+{
+    for (HFONT* font : {&self->boldFont, &self->italicFont}) {
+        if (*font)
+            DeleteObject(*font);
+        *font = nullptr;
     }
 }
 
@@ -367,12 +374,6 @@ void TextWatermarkDialog::ShowRecord()
     SendMessageW(densityList.window, CB_SETCURSEL, WPARAM(FindComboItemByData(densityList.window, record.density)), 0);
     posX.SetValue(record.posX);
     posY.SetValue(record.posY);
-}
-
-void TextWatermarkDialog::Redraw() const
-{
-    if (HWND preview = GetDlgItem(dialog, previewId))
-        InvalidateRect(preview, nullptr, TRUE);
 }
 
 void TextWatermarkDialog::OnTextChanged()
@@ -513,12 +514,9 @@ bool TextWatermarkDialog::IsNameTaken(const std::vector<WatermarkRecord>& stored
 
 bool TextWatermarkDialog::Save(INT_PTR* result)
 {
-    if (ctx->privatePart->MultipleUp == 22) {
-        if (ctx->resourceLibrary)
-            ShowMessage2067or2068(dialog, ctx, 2);
-        *result = 0;   // nothing was stored: the page keeps its watermark
+    CommitText();
+    if (ClosesUnsaved(result))
         return true;
-    }
     const std::vector<WatermarkRecord> stored = LoadAllWatermarks();
     WCHAR typed[kControlTextChars];
     name.GetText(typed);
@@ -545,70 +543,18 @@ bool TextWatermarkDialog::Save(INT_PTR* result)
 
 INT_PTR CALLBACK TextWatermarkDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_INITDIALOG) {
-        TextWatermarkDialog* self = StartWatermarkDialog<TextWatermarkDialog>(dialog, lParam);
-        if (!self)
-            return TRUE;
-        auto* param = reinterpret_cast<WatermarkDialogParam*>(lParam);
-        InitDialog(self, dialog, param->ctx, param->edit != 0);
-        return FALSE;   // the focus is set
-    }
-    TextWatermarkDialog* self = WatermarkDialogOf<TextWatermarkDialog>(dialog);
-    if (!self)
-        return FALSE;
-    switch (message) {
-    case WM_COMMAND: {
-        INT_PTR endWith = -1;
-        const bool handled = Command(self, LOWORD(wParam), HIWORD(wParam), &endWith);
-        if (endWith >= 0)
-            EndDialog(dialog, endWith);
-        return handled ? TRUE : FALSE;
-    }
-    case WM_NOTIFY: {
-        auto* header = reinterpret_cast<NMHDR*>(lParam);
-        if (header->code != UDN_DELTAPOS)
-            return FALSE;
-        const int delta = reinterpret_cast<NMUPDOWN*>(lParam)->iDelta;
-        if (header->idFrom == kAngleSpin)
-            self->StepAngle(delta > 0);
-        else if (header->idFrom == kPosXSpin)
-            self->StepPosX(delta < 0);
-        else if (header->idFrom == kPosYSpin)
-            self->StepPosY(delta < 0);
-        return FALSE;
-    }
-    case WM_DRAWITEM: {
-        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-        if (static_cast<int>(item->CtlID) == self->previewId) {
-            DrawWatermarkPreview(item->hwndItem, WatermarkOrientation(self->ctx), self->record);
-            return TRUE;
-        }
-        const struct {
-            int control;
-            UINT bitmap;
-        } pictures[] = {{1417, 4053}, {1418, 4054}, {1434, 4052}};
-        for (const auto& picture : pictures)
-            if (static_cast<int>(item->CtlID) == picture.control)
-                DrawItemBitmap(item, self->ctx->imageLibrary, picture.bitmap, false);
-        return TRUE;
-    }
-    case WM_HELP:
-        if (self->isNew)
-            ShowControlHelp(dialog, reinterpret_cast<HELPINFO*>(lParam), kNewHelp, sizeof kNewHelp / sizeof kNewHelp[0],
-                            self->ctx->driverName);
-        else
-            ShowControlHelp(dialog, reinterpret_cast<HELPINFO*>(lParam), kEditHelp,
-                            sizeof kEditHelp / sizeof kEditHelp[0], self->ctx->driverName);
-        return TRUE;
-    case WM_DESTROY:
-        for (HFONT* font : {&self->boldFont, &self->italicFont}) {
-            if (*font)
-                DeleteObject(*font);
-            *font = nullptr;
-        }
-        self->dialog = nullptr;
-        return FALSE;
-    default:
-        return FALSE;
-    }
+    static const WatermarkPicture pictures[] = {{1417, 4053}, {1418, 4054}, {1434, 4052}};
+    static const WatermarkDialogProtocol<TextWatermarkDialog> protocol = {
+        .init = InitDialog,
+        .initResult = FALSE,   // the focus is set
+        .command = Command,
+        .newHelpTopic = 4300,
+        .editHelpTopic = 4100,
+        .newHelp = kNewHelp,
+        .editHelp = kEditHelp,
+        .pictures = pictures,
+        .notify = Notify,
+        .release = ReleaseFonts,
+    };
+    return WatermarkDialogProcedure(protocol, dialog, message, wParam, lParam);
 }

@@ -5,13 +5,11 @@
 #include "DlgControls.h"
 #include "DriverUiContext.h"
 #include "PageObjects.h"
+#include "WatermarkPage.h"
 
 #include <vector>
 
-// The record an open watermark dialog edits; each dialog object holds its own.
-using WatermarkWorkRecord = WatermarkRecord;
-
-class TextWatermarkDialog {
+class TextWatermarkDialog : public WatermarkDialogState {
 public:
     static constexpr int kPageSlot = kTextWatermarkDialogSlot;
 
@@ -28,16 +26,11 @@ public:
     void StepAngle(bool up);
     void StepPosX(bool up);
     void StepPosY(bool up);
-    // OK: true when the dialog may close; result is then what it closes with.
+    // OK: the text typed is taken, then the record stored; true when the dialog may close, result is then what
+    // it closes with.
     bool Save(INT_PTR* result);
     bool IsNameTaken(const std::vector<WatermarkRecord>& stored, const WCHAR* name) const;
-    void Redraw() const;
 
-    WatermarkWorkRecord record = {};
-    bool isNew = false;
-    HWND dialog = nullptr;
-    DriverUiContext* ctx = nullptr;
-    int previewId = 0;
     IntegerEdit posX, posY, angle;
     IntegerSpin posXSpin, posYSpin, angleSpin;
     NameEdit name, text;

@@ -15,10 +15,6 @@
 #include <algorithm>
 #include <cstring>
 
-// The sheet's commit belongs to the library's entry points; a build without them (a page tested alone) only
-// accepts the Apply.
-int CommitUiContext(HWND page, DriverUiContext* ctx) __attribute__((weak));
-
 namespace {
 
 enum : int {
@@ -57,8 +53,6 @@ constexpr LPARAM kExtraPercentData[] = {80, 90, 95, 100, 105, 110, 120, 140, 160
 const int kEditingControls[] = {kList,           kNewText, kNewBitmap, kEdit,         kDelete,
                                 kFirstPageOnly,  kSoftFont, kGraphics, kBitmapSoftFont, kDefaults};
 
-DriverUiContext* ContextOf(HWND page) { return reinterpret_cast<DriverUiContext*>(GetWindowLongPtrW(page, DWLP_USER)); }
-
 void EnableItem(HWND page, int id, bool enable)
 {
     if (HWND item = GetDlgItem(page, id))
@@ -78,8 +72,7 @@ void RedrawPreview(HWND page, const WatermarkList* list)
 void DisableForReadOnly(HWND page, const DriverUiContext* ctx)
 {
     if (ctx->readOnly)
-        for (int id : kEditingControls)
-            EnableItem(page, id, false);
+        DisableControls(page, kEditingControls, CountOf(kEditingControls));
 }
 
 void ShowFirstPageOnly(HWND page, DriverUiContext* ctx)
@@ -350,23 +343,12 @@ INT_PTR Notify(WatermarkList* self, HWND page, DriverUiContext* ctx, NMHDR* head
         ctx->ActivePage = kWatermarkPageNumber;
         SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
         return TRUE;
-    case PSN_APPLY:
-        SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-        if (CommitUiContext)
-            CommitUiContext(page, ctx);
-        return TRUE;
-    case PSN_RESET:
-        ctx->commitDone = 0;
-        return TRUE;
-    case PSN_HELP:
-        ShowPageHelp(page, 513, ctx->driverName);
-        return TRUE;
     case PSN_QUERYCANCEL:
         FreeFontFamilyCache();
         SetWindowLongPtrW(page, DWLP_MSGRESULT, FALSE);
         return TRUE;
     default:
-        return FALSE;
+        return HandleSheetNotify(page, ctx, header, 513) ? TRUE : FALSE;
     }
 }
 
@@ -376,16 +358,20 @@ void DrawItem(WatermarkList* self, DriverUiContext* ctx, const DRAWITEMSTRUCT* i
         DrawWatermarkPreview(item->hwndItem, WatermarkOrientation(ctx), CurrentWatermark(ctx));
         return;
     }
-    const struct {
-        int control;
-        UINT bitmap;
-    } pictures[] = {{1419, 4031}, {1417, 4032}, {1418, 901}};
+    const WatermarkPicture pictures[] = {{1419, 4031}, {1417, 4032}, {1418, 901}};
     for (const auto& picture : pictures)
         if (static_cast<int>(item->CtlID) == picture.control)
             DrawItemBitmap(item, ctx->imageLibrary, picture.bitmap, true);
 }
 
 bool SameName(const WCHAR* a, const WCHAR* b) { return lstrcmpW(a, b) == 0; }
+
+void OpenWatermarkPage(WatermarkList* self, HWND page, DriverUiContext* ctx)
+{
+    PlacePreviews(page);
+    InitWatermarkPage(self, page, ctx);
+    ctx->ActivePage = kWatermarkPageNumber;
+}
 
 }  // namespace
 
@@ -395,6 +381,33 @@ int16_t WatermarkOrientation(DriverUiContext* ctx)
     if (FAILED(GetDevmodeField(ctx, DM_ORIENTATION, &orientation)))
         orientation = DMORIENT_PORTRAIT;
     return orientation;
+}
+
+void WatermarkDialogState::Redraw() const
+{
+    if (HWND preview = GetDlgItem(dialog, previewId))
+        InvalidateRect(preview, nullptr, TRUE);
+}
+
+bool WatermarkDialogState::ClosesUnsaved(INT_PTR* result) const
+{
+    if (ctx->privatePart->MultipleUp != 22)
+        return false;
+    if (ctx->resourceLibrary)
+        ShowMessage2067or2068(dialog, ctx, 2);
+    *result = 0;   // nothing was stored: the page keeps its watermark
+    return true;
+}
+
+void WatermarkDialogState::DrawItem(const DRAWITEMSTRUCT* item, const WatermarkPicture* pictures, int count) const
+{
+    if (static_cast<int>(item->CtlID) == previewId) {
+        DrawWatermarkPreview(item->hwndItem, WatermarkOrientation(ctx), record);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        if (static_cast<int>(item->CtlID) == pictures[i].control)
+            DrawItemBitmap(item, ctx->imageLibrary, pictures[i].bitmap, false);
 }
 
 int ShowWatermarkPreviewControl(HWND dialog, DriverUiContext* ctx)
@@ -613,34 +626,12 @@ void OverlayDisplayName(const WCHAR* path, WCHAR* out, int cch)
 
 INT_PTR CALLBACK WatermarkPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_INITDIALOG) {
-        auto* sheetPage = reinterpret_cast<PROPSHEETPAGEW*>(lParam);
-        auto* ctx = sheetPage ? reinterpret_cast<DriverUiContext*>(sheetPage->lParam) : nullptr;
-        SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
-        if (WatermarkList* self = GetPageObject<WatermarkList>(ctx)) {
-            PlacePreviews(page);
-            InitWatermarkPage(self, page, ctx);
-            ctx->ActivePage = kWatermarkPageNumber;
-        }
-        return TRUE;
-    }
-    DriverUiContext* ctx = ContextOf(page);
-    WatermarkList* self = ctx ? FindPageObject<WatermarkList>(ctx) : nullptr;
-    if (!self || self->page != page)
-        return FALSE;
-    switch (message) {
-    case WM_COMMAND:
-        return Command(self, page, ctx, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
-    case WM_NOTIFY:
-        return Notify(self, page, ctx, reinterpret_cast<NMHDR*>(lParam));
-    case WM_HELP:
-        ShowControlHelp(page, reinterpret_cast<HELPINFO*>(lParam), kHelpTopics,
-                        sizeof kHelpTopics / sizeof kHelpTopics[0], ctx->driverName);
-        return TRUE;
-    case WM_DRAWITEM:
-        DrawItem(self, ctx, reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-        return TRUE;
-    default:
-        return FALSE;
-    }
+    static const PageProtocol<WatermarkList> protocol = {
+        .init = OpenWatermarkPage,
+        .command = Command,
+        .notify = Notify,
+        .helpTopics = kHelpTopics,
+        .drawItem = DrawItem,
+    };
+    return PageProcedure(protocol, page, message, wParam, lParam);
 }

@@ -54,6 +54,12 @@ void FormatPercentTenths(int tenths, bool decimalPoint, WCHAR* out, int cch);
 
 INT_PTR CALLBACK WatermarkPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
+// A picture control of the Watermark page or its dialogs and the bitmap drawn in it.
+struct WatermarkPicture {
+    int control;
+    UINT bitmap;
+};
+
 // The parameter of the watermark dialogs.
 struct WatermarkDialogParam {
     BYTE edit;                    // 1 edits the current watermark, 0 makes a new one
@@ -65,6 +71,28 @@ int16_t WatermarkOrientation(DriverUiContext* ctx);
 // Shows the preview control of the orientation in a watermark dialog, hides and disables the other; returns
 // the id of the one shown.
 int ShowWatermarkPreviewControl(HWND dialog, DriverUiContext* ctx);
+
+// The record an open watermark dialog edits; each dialog object holds its own.
+using WatermarkWorkRecord = WatermarkRecord;
+
+// What both watermark dialogs keep: the record they edit, whether it is a new one, their window, the sheet and
+// the preview control shown.
+class WatermarkDialogState {
+public:
+    // Draws the preview again after the record changed.
+    void Redraw() const;
+    // With 22 pages per sheet no watermark is printed: OK says so (message 2067) and closes with result 0,
+    // storing nothing. True when that is the case.
+    bool ClosesUnsaved(INT_PTR* result) const;
+    // WM_DRAWITEM: the preview of the record, or one of the pictures {control, bitmap} from its top-left corner.
+    void DrawItem(const DRAWITEMSTRUCT* item, const WatermarkPicture* pictures, int count) const;
+
+    WatermarkWorkRecord record = {};
+    bool isNew = false;
+    HWND dialog = nullptr;
+    DriverUiContext* ctx = nullptr;
+    int previewId = 0;
+};
 
 // The object of a watermark dialog (T) at WM_INITDIALOG: the parameter kept, the sheet's object found or made;
 // null, and the dialog ended, when there is none.
@@ -85,6 +113,91 @@ T* WatermarkDialogOf(HWND dialog)
     auto* param = reinterpret_cast<WatermarkDialogParam*>(GetWindowLongPtrW(dialog, DWLP_USER));
     T* self = param && param->ctx ? FindPageObject<T>(param->ctx) : nullptr;
     return self && self->dialog == dialog ? self : nullptr;
+}
+
+// The help button of the watermark dialogs.
+constexpr int kWatermarkDialogHelp = 1112;
+
+// What one watermark dialog does on its own; WatermarkDialogProcedure does the rest.
+template <typename T>
+struct WatermarkDialogProtocol {
+    // WM_INITDIALOG; edit is the parameter's.
+    void (*init)(T* self, HWND dialog, DriverUiContext* ctx, bool edit);
+    // What WM_INITDIALOG answers: FALSE where init set the focus itself.
+    INT_PTR initResult;
+    // WM_COMMAND of the dialog's own controls: true when the command was handled. OK (the object's Save),
+    // Cancel and the help button (kWatermarkDialogHelp, with the topic of a new or an edited watermark) are
+    // handled alike.
+    bool (*command)(T* self, int id, int code);
+    UINT newHelpTopic;
+    UINT editHelpTopic;
+    // WM_HELP: the topics of the controls, of a new watermark and of an edited one.
+    TableRows<HelpTopic> newHelp;
+    TableRows<HelpTopic> editHelp;
+    // WM_DRAWITEM: the pictures beside the preview.
+    TableRows<WatermarkPicture> pictures;
+    // WM_NOTIFY (FALSE without it).
+    INT_PTR (*notify)(T* self, const NMHDR* header) = nullptr;
+    // WM_DESTROY: what the dialog frees before its window is gone.
+    void (*release)(T* self) = nullptr;
+};
+
+template <typename T>
+INT_PTR WatermarkDialogProcedure(const WatermarkDialogProtocol<T>& protocol, HWND dialog, UINT message,
+                                 WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        T* self = StartWatermarkDialog<T>(dialog, lParam);
+        if (!self)
+            return TRUE;
+        auto* param = reinterpret_cast<WatermarkDialogParam*>(lParam);
+        protocol.init(self, dialog, param->ctx, param->edit != 0);
+        return protocol.initResult;
+    }
+    T* self = WatermarkDialogOf<T>(dialog);
+    if (!self)
+        return FALSE;
+    switch (message) {
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        const bool clicked = HIWORD(wParam) == BN_CLICKED;
+        INT_PTR result = IDOK;
+        switch (id) {
+        case IDOK:
+            if (clicked && self->Save(&result))
+                EndDialog(dialog, result);
+            return TRUE;
+        case IDCANCEL:
+            if (clicked)
+                EndDialog(dialog, 0);
+            return TRUE;
+        case kWatermarkDialogHelp:
+            if (clicked)
+                ShowPageHelp(dialog, self->isNew ? protocol.newHelpTopic : protocol.editHelpTopic,
+                             self->ctx->driverName);
+            return TRUE;
+        default:
+            return protocol.command(self, id, HIWORD(wParam)) ? TRUE : FALSE;
+        }
+    }
+    case WM_NOTIFY:
+        return protocol.notify ? protocol.notify(self, reinterpret_cast<NMHDR*>(lParam)) : FALSE;
+    case WM_DRAWITEM:
+        self->DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam), protocol.pictures.rows, protocol.pictures.count);
+        return TRUE;
+    case WM_HELP: {
+        const TableRows<HelpTopic>& topics = self->isNew ? protocol.newHelp : protocol.editHelp;
+        ShowControlHelp(dialog, reinterpret_cast<HELPINFO*>(lParam), topics.rows, topics.count, self->ctx->driverName);
+        return TRUE;
+    }
+    case WM_DESTROY:
+        if (protocol.release)
+            protocol.release(self);
+        self->dialog = nullptr;
+        return FALSE;
+    default:
+        return FALSE;
+    }
 }
 
 constexpr int kWatermarkPageNumber = 4;
