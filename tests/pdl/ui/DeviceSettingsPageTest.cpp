@@ -29,18 +29,6 @@ const char16_t kUsbPort[] = u"USB112";
 const std::string kReady = "01" + std::string(118, '0');
 const std::string kBusy = "05" + std::string(118, '0');
 
-int g_changed;
-int g_unchanged;
-
-INT_PTR CALLBACK SheetProc(HWND, UINT message, WPARAM, LPARAM)
-{
-    if (message == PSM_CHANGED)
-        ++g_changed;
-    if (message == PSM_UNCHANGED)
-        ++g_unchanged;
-    return FALSE;
-}
-
 size_t CountLines(const std::string& text)
 {
     size_t lines = 0;
@@ -49,7 +37,7 @@ size_t CountLines(const std::string& text)
     return lines;
 }
 
-class DeviceSettingsPageTest : public ::testing::Test {
+class DeviceSettingsPageTest : public ::testing::Test, protected pcl6test::StandInSheet {
 protected:
     static void TearDownTestSuite()
     {
@@ -61,7 +49,7 @@ protected:
     void SetUp() override
     {
         InitCommonControls();
-        g_changed = g_unchanged = 0;
+        changed = unchanged = 0;
         UsePort(kUsbPort, u"Dynamic Print Monitor");
     }
     void TearDown() override
@@ -113,17 +101,14 @@ protected:
         ctx->deviceSheet = 1;
         ctx->resourceLibrary = LoadLibraryW(qo::W(pcl6test::StageFile("qorowanPCL6UIenus.dll")));
         ASSERT_NE(ctx->resourceLibrary, nullptr);
-        page = pcl6test::OpenStandInPage(ctx->resourceLibrary, 651, DeviceSettingsPageProc, ctx.get(), SheetProc, &sheet);
+        page = pcl6test::OpenStandInPage(ctx->resourceLibrary, 651, DeviceSettingsPageProc, ctx.get(),
+                                         StandInSheet::Proc, &sheet);
         ASSERT_NE(page, nullptr);
-        g_changed = g_unchanged = 0;
+        changed = unchanged = 0;
     }
     void Close()
     {
-        if (page)
-            DestroyWindow(page);
-        if (sheet)
-            DestroyWindow(sheet);
-        page = sheet = nullptr;
+        pcl6test::CloseStandInPage(&page, &sheet);
         if (ctx) {
             ReleasePageObjects(ctx.get());
             FreeLibrary(ctx->resourceLibrary);
@@ -312,7 +297,7 @@ TEST_F(DeviceSettingsPageTest, ApplySendsAndStoresOnlyWhatTheDeviceTook)
     // The user chooses 15 minutes and silent printing: the device's sleep time is read first.
     Choose(1393, 15);
     EXPECT_NE(sim->Text("acl.log").find("83 0"), std::string::npos);
-    EXPECT_EQ(g_changed, 1);
+    EXPECT_EQ(changed, 1);
     SendDlgItemMessageW(page, 1462, BM_CLICK, 0, 0);
     EXPECT_EQ(ctx->SilentPrintChoice, 1);
     EXPECT_EQ(Apply(), PSNRET_NOERROR);
@@ -369,7 +354,7 @@ TEST_F(DeviceSettingsPageTest, ShutdownChoicesAreSentOnlyWhenTheyDifferFromTheDe
     Choose(1394, 4);   // what the device has
     std::string log = sim->Text("acl.log");
     EXPECT_NE(log.find("\"<!--#ssi IDr OID_PLATFORM_AUTO_SHUTDOWN_TIME -->\""), std::string::npos) << log;
-    EXPECT_EQ(g_unchanged, 1);
+    EXPECT_EQ(unchanged, 1);
     EXPECT_EQ(Apply(), PSNRET_NOERROR);
     EXPECT_EQ(sim->Text("acl.log").find("20 "), std::string::npos);
 

@@ -1,6 +1,6 @@
 // A property page of the PCL6 library in this process: the page made from the installed template on a
-// context of the driver's defaults, inside a stand-in of the property sheet that counts PSM_CHANGED, and
-// driven through its own messages. Help requests go to the recording stand-in of HTML Help (helprec/) that the
+// context of the driver's defaults, inside a stand-in of the property sheet that counts PSM_CHANGED and
+// PSM_UNCHANGED, and driven through its own messages. Help requests go to the recording stand-in of HTML Help (helprec/) that the
 // page tests link ahead of Wine's.
 #pragma once
 #include "Pcl6TestSupport.h"
@@ -31,7 +31,7 @@ inline std::vector<int> HelpTopicsAsked()
     return topics;
 }
 
-class PageTest : public ::testing::Test {
+class PageTest : public ::testing::Test, protected StandInSheet {
 protected:
     void SetUp() override
     {
@@ -44,7 +44,7 @@ protected:
         ASSERT_NE(ctx->resourceLibrary, nullptr);
         ASSERT_NE(ctx->imageLibrary, nullptr);
         ctx->publicPart->dmPaperSize = 9;
-        changed = 0;
+        changed = unchanged = 0;
     }
     void TearDown() override
     {
@@ -52,32 +52,16 @@ protected:
         ReleasePageObjects(ctx.get());
     }
 
-    // Creates the page and activates it, as the sheet does when the page is shown.
-    void OpenPage(int templateId, DLGPROC proc)
+    // Creates the page and, unless told otherwise, activates it as the sheet does when the page is shown.
+    void OpenPage(int templateId, DLGPROC proc, bool activate = true)
     {
-        struct {
-            DLGTEMPLATE header;
-            WORD menu, windowClass, title;
-        } empty = {{WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 0, 0, 270, 240}, 0, 0, 0};
-        sheet = CreateDialogIndirectParamW(nullptr, &empty.header, nullptr, SheetProc, 0);
-        ASSERT_NE(sheet, nullptr);
-        PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
-        sheetPage.lParam = reinterpret_cast<LPARAM>(ctx.get());
-        page = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(templateId), sheet, proc,
-                                  reinterpret_cast<LPARAM>(&sheetPage));
+        page = OpenStandInPage(ctx->resourceLibrary, templateId, proc, ctx.get(), StandInSheet::Proc, &sheet);
         ASSERT_NE(page, nullptr);
-        ShowWindow(page, SW_SHOW);
-        Notify(PSN_SETACTIVE);
-        changed = 0;
+        if (activate)
+            Notify(PSN_SETACTIVE);
+        changed = unchanged = 0;
     }
-    void Close()
-    {
-        if (page)
-            DestroyWindow(page);
-        if (sheet)
-            DestroyWindow(sheet);
-        page = sheet = nullptr;
-    }
+    void Close() { CloseStandInPage(&page, &sheet); }
     LRESULT Notify(UINT code)
     {
         NMHDR header = {sheet, 0, code};
@@ -108,18 +92,8 @@ protected:
     PrivateDevmode& Priv() { return *ctx->privatePart; }
     DEVMODEW& Pub() { return *ctx->publicPart; }
 
-    static inline int changed = 0;
     std::unique_ptr<DriverUiContext> ctx;
     HWND sheet = nullptr, page = nullptr;
-
-private:
-    // The property sheet's stand-in: it counts the pages' PSM_CHANGED.
-    static INT_PTR CALLBACK SheetProc(HWND, UINT message, WPARAM, LPARAM)
-    {
-        if (message == PSM_CHANGED)
-            ++changed;
-        return FALSE;
-    }
 };
 
 }  // namespace pcl6test

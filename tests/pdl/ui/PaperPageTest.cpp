@@ -1,7 +1,7 @@
 // The Paper page and the custom paper dialog in this process: the page and the dialog made from the installed
 // templates on a context of the driver's defaults, the custom papers in the user's real settings file (read
 // back by cfgfile.py); message boxes are answered and read by the DialogDriver.
-#include "Pcl6TestSupport.h"
+#include "PageTestSupport.h"
 
 #include "CustomPaperDialog.h"
 #include "DialogDriver.h"
@@ -18,18 +18,7 @@
 #include <memory>
 #include <prsht.h>
 
-using pcl6test::StageFile;
-
 namespace {
-
-int g_changed;
-
-INT_PTR CALLBACK SheetProc(HWND, UINT message, WPARAM, LPARAM)
-{
-    if (message == PSM_CHANGED)
-        ++g_changed;
-    return FALSE;
-}
 
 void RemoveCustomPapers()
 {
@@ -66,51 +55,23 @@ std::pair<int, int> TableSize(int code)
     return {DotsToTenthMm(entry->portrait.width), DotsToTenthMm(entry->portrait.length)};
 }
 
-class PaperTest : public ::testing::Test {
+class PaperTest : public pcl6test::PageTest {
 protected:
     void SetUp() override
     {
-        InitCommonControls();
         RemoveCustomPapers();
-        ctx = std::make_unique<DriverUiContext>();
-        lstrcpynW(ctx->driverName, L"Quorel CedarFX Series PCL6", 260);
-        InitUiContext(ctx.get());
-        ctx->resourceLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIenus.dll")));
-        ctx->imageLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIResBmp.dll")));
-        ASSERT_NE(ctx->resourceLibrary, nullptr);
-        ASSERT_NE(ctx->imageLibrary, nullptr);
+        PageTest::SetUp();
         SetStandardPaper(ctx->publicPart, 9);
-        g_changed = 0;
     }
     void TearDown() override
     {
         if (dialog)
             DestroyWindow(dialog);
-        if (page)
-            DestroyWindow(page);
-        if (sheet)
-            DestroyWindow(sheet);
-        ReleasePageObjects(ctx.get());
+        PageTest::TearDown();
         RemoveCustomPapers();
     }
 
-    void Open()
-    {
-        struct {
-            DLGTEMPLATE header;
-            WORD menu, windowClass, title;
-        } empty = {{WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 0, 0, 270, 240}, 0, 0, 0};
-        sheet = CreateDialogIndirectParamW(nullptr, &empty.header, nullptr, SheetProc, 0);
-        ASSERT_NE(sheet, nullptr);
-        PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
-        sheetPage.lParam = reinterpret_cast<LPARAM>(ctx.get());
-        page = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(693), sheet, PaperPageProc,
-                                  reinterpret_cast<LPARAM>(&sheetPage));
-        ASSERT_NE(page, nullptr);
-        ShowWindow(page, SW_SHOW);
-        Notify(page, PSN_SETACTIVE);
-        g_changed = 0;
-    }
+    void Open() { OpenPage(693, PaperPageProc); }
     // The custom paper dialog without its own message loop: its messages are sent from the test.
     void OpenDialog()
     {
@@ -160,12 +121,6 @@ protected:
         SendDlgItemMessageW(window, combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
         return qo::U16(text);
     }
-    std::u16string String(UINT id)
-    {
-        WCHAR text[512] = {};
-        LoadStringW(ctx->resourceLibrary, id, text, 512);
-        return qo::U16(text);
-    }
     // The text the page hands its tooltip for an information icon.
     std::u16string Tip(int icon)
     {
@@ -195,11 +150,8 @@ protected:
     std::u16string Untitled() { return String(5005); }
     // The document's paper size in tenths of a millimetre.
     std::pair<int, int> Size() { return {Pub().dmPaperWidth, Pub().dmPaperLength}; }
-    PrivateDevmode& Priv() { return *ctx->privatePart; }
-    DEVMODEW& Pub() { return *ctx->publicPart; }
 
-    std::unique_ptr<DriverUiContext> ctx;
-    HWND sheet = nullptr, page = nullptr, dialog = nullptr;
+    HWND dialog = nullptr;
 };
 
 // A standard paper brings its own size, whatever paper came before; hand-fed papers force the manual feed.
@@ -247,7 +199,7 @@ TEST_F(PaperTest, PaperChoiceWritesSizeAndFeed)
         }
     }
     EXPECT_EQ(qo::U16(Priv().FavoriteName), Untitled());
-    EXPECT_GT(g_changed, 0);
+    EXPECT_GT(changed, 0);
 }
 
 // A custom paper whose record is gone leaves the document's paper as it was; the next refresh shows it again.
@@ -407,7 +359,7 @@ TEST_F(PaperTest, RestoreGivesTheCountrysPaperPlainAndAutomatic)
     ChooseCode(1404, 288);
     ChooseCode(1009, 259);
     ASSERT_EQ(Priv().SourceTray, 1);
-    g_changed = 0;
+    changed = 0;
     Click(page, 1064);
     const int country = CountryDefaultPaper();
     EXPECT_EQ(Pub().dmPaperSize, country);
@@ -417,7 +369,7 @@ TEST_F(PaperTest, RestoreGivesTheCountrysPaperPlainAndAutomatic)
     EXPECT_EQ(Priv().SourceTray, 0);
     EXPECT_EQ(Pub().dmDefaultSource, DMBIN_AUTO);
     EXPECT_TRUE(Enabled(page, 1393));
-    EXPECT_GT(g_changed, 0);
+    EXPECT_GT(changed, 0);
 }
 
 // A read-only sheet: nothing that changes the document's paper or the stored papers can be used, on the page
@@ -688,7 +640,7 @@ TEST_F(PaperTest, CustomPaperFromThePageThenA4)
     EXPECT_EQ(Pub().dmPaperLength, 2000);
     EXPECT_EQ(SelectedData(page, 1404), 288);
     EXPECT_EQ(Item(page, 1404, kPaperNameRows), u"Flyer(100.0 \u00D7 200.0 mm)");
-    EXPECT_GT(g_changed, 0);
+    EXPECT_GT(changed, 0);
     ChooseCode(1404, 9);
     EXPECT_EQ(Pub().dmPaperSize, 9);
     EXPECT_EQ(Pub().dmPaperWidth, 2100);

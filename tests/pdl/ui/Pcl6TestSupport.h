@@ -87,29 +87,6 @@ inline std::u16string DriverFolder()
     return qo::U16(folder) + u"\\3";
 }
 
-// The Windows path of a helper program built beside the tests (its ELF copied to bin/NAME.exe).
-inline std::u16string HelperProgram(const char* name)
-{
-    const char* binary = getenv("QO_BINARY_DIR");
-    std::string unixPath = std::string(binary ? binary : ".") + "/tests/pdl/ui/bin/" + name + ".exe";
-    std::u16string path = u"Z:" + qo::Widen(unixPath);
-    for (char16_t& c : path)
-        if (c == u'/')
-            c = u'\\';
-    return path;
-}
-
-// The Windows path of a file of the installed package's stage (QO_STAGE_DIR).
-inline std::u16string StageFile(const char* name)
-{
-    const char* stage = getenv("QO_STAGE_DIR");
-    std::u16string path = u"Z:" + qo::Widen(std::string(stage ? stage : ".") + "/" + name);
-    for (char16_t& c : path)
-        if (c == u'/')
-            c = u'\\';
-    return path;
-}
-
 // The Windows path (on Z:) of a Unix path.
 inline std::u16string WindowsPath(const std::string& unixPath)
 {
@@ -118,6 +95,20 @@ inline std::u16string WindowsPath(const std::string& unixPath)
         if (c == u'/')
             c = u'\\';
     return path;
+}
+
+// The Windows path of a helper program built beside the tests (its ELF copied to bin/NAME.exe).
+inline std::u16string HelperProgram(const char* name)
+{
+    const char* binary = getenv("QO_BINARY_DIR");
+    return WindowsPath(std::string(binary ? binary : ".") + "/tests/pdl/ui/bin/" + name + ".exe");
+}
+
+// The Windows path of a file of the installed package's stage (QO_STAGE_DIR).
+inline std::u16string StageFile(const char* name)
+{
+    const char* stage = getenv("QO_STAGE_DIR");
+    return WindowsPath(std::string(stage ? stage : ".") + "/" + name);
 }
 
 // A property page made from a library's template inside a stand-in sheet (a plain dialog whose procedure sees
@@ -140,5 +131,30 @@ inline HWND OpenStandInPage(HMODULE library, int templateId, DLGPROC pageProc, v
         ShowWindow(page, SW_SHOW);
     return page;
 }
+
+// Destroys a page of OpenStandInPage and its sheet; both handles are cleared.
+inline void CloseStandInPage(HWND* page, HWND* sheet)
+{
+    if (*page)
+        DestroyWindow(*page);
+    if (*sheet)
+        DestroyWindow(*sheet);
+    *page = *sheet = nullptr;
+}
+
+// The stand-in sheet's procedure: it counts the PSM_CHANGED and PSM_UNCHANGED of its pages.
+struct StandInSheet {
+    static INT_PTR CALLBACK Proc(HWND, UINT message, WPARAM, LPARAM)
+    {
+        if (message == PSM_CHANGED)
+            ++changed;
+        if (message == PSM_UNCHANGED)
+            ++unchanged;
+        return FALSE;
+    }
+
+    static inline int changed = 0;
+    static inline int unchanged = 0;
+};
 
 }  // namespace pcl6test

@@ -1,7 +1,7 @@
 // The Secure print page in this process: the page made from the installed template, driven through its own
 // messages on a context of the driver's defaults; message boxes are answered and read by the DialogDriver.
 // The name cleaning is checked under the code pages of double-byte languages.
-#include "Pcl6TestSupport.h"
+#include "PageTestSupport.h"
 
 #include "DialogDriver.h"
 #include "PageHelpers.h"
@@ -12,22 +12,7 @@
 #include <memory>
 #include <prsht.h>
 
-using pcl6test::StageFile;
-
 namespace {
-
-int g_changed;
-int g_unchanged;
-
-// The property sheet's stand-in: it counts the page's PSM_CHANGED and PSM_UNCHANGED.
-INT_PTR CALLBACK SheetProc(HWND, UINT message, WPARAM, LPARAM)
-{
-    if (message == PSM_CHANGED)
-        ++g_changed;
-    if (message == PSM_UNCHANGED)
-        ++g_unchanged;
-    return FALSE;
-}
 
 std::u16string Repeat(char16_t c, int n) { return std::u16string(n, c); }
 
@@ -78,70 +63,16 @@ TEST(SecureText, PinIsExactlyFourDigits)
         EXPECT_FALSE(IsValidSecurePin(pin)) << qo::Narrow(qo::U16(pin));
 }
 
-class SecurePrintPageTest : public ::testing::Test {
+class SecurePrintPageTest : public pcl6test::PageTest {
 protected:
-    void SetUp() override
-    {
-        InitCommonControls();
-        ctx = std::make_unique<DriverUiContext>();
-        lstrcpynW(ctx->driverName, L"Quorel CedarFX Series PCL6", 260);
-        InitUiContext(ctx.get());
-        ctx->resourceLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIenus.dll")));
-        ASSERT_NE(ctx->resourceLibrary, nullptr);
-        g_changed = g_unchanged = 0;
-    }
-    void TearDown() override
-    {
-        Close();
-        ReleasePageObjects(ctx.get());
-    }
-    void Open()
-    {
-        page = pcl6test::OpenStandInPage(ctx->resourceLibrary, 1069, SecurePrintPageProc, ctx.get(), SheetProc, &sheet);
-        ASSERT_NE(page, nullptr);
-        Notify(PSN_SETACTIVE);
-        g_changed = g_unchanged = 0;
-    }
-    void Close()
-    {
-        if (page)
-            DestroyWindow(page);
-        if (sheet)
-            DestroyWindow(sheet);
-        page = sheet = nullptr;
-    }
-    LRESULT Notify(UINT code)
-    {
-        NMHDR header = {sheet, 0, code};
-        SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
-        return GetWindowLongPtrW(page, DWLP_MSGRESULT);
-    }
-    void Click(int button) { SendDlgItemMessageW(page, button, BM_CLICK, 0, 0); }
+    void Open() { OpenPage(1069, SecurePrintPageProc); }
     void Type(int edit, const char16_t* text) { SetDlgItemTextW(page, edit, qo::W(text)); }
-    bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
-    bool Checked(int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-    std::u16string Text(int id)
-    {
-        WCHAR text[128] = {};
-        GetDlgItemTextW(page, id, text, 128);
-        return qo::U16(text);
-    }
-    std::u16string String(UINT id)
-    {
-        WCHAR text[512] = {};
-        LoadStringW(ctx->resourceLibrary, id, text, 512);
-        return qo::U16(text);
-    }
-    PrivateDevmode& Priv() { return *ctx->privatePart; }
     void Store(const char16_t* pin, const char16_t* user, const char16_t* job)
     {
         lstrcpynW(Priv().SecurePrintPassword, qo::W(pin), 5);
         lstrcpynW(Priv().SecureUserName, qo::W(user), 33);
         lstrcpynW(Priv().SecureJobName, qo::W(job), 49);
     }
-
-    std::unique_ptr<DriverUiContext> ctx;
-    HWND sheet = nullptr, page = nullptr;
 };
 
 TEST_F(SecurePrintPageTest, OpeningFollowsTheStoredTexts)
@@ -191,11 +122,11 @@ TEST_F(SecurePrintPageTest, TypingThePinMarksThePageChangedOnlyWhenItAppearsOrGo
     Click(1387);
     EXPECT_EQ(Priv().SecurePrintOn, 1);
     EXPECT_TRUE(Enabled(1358));
-    g_changed = g_unchanged = 0;
+    changed = unchanged = 0;
     Type(1358, u"123");
-    EXPECT_EQ(g_changed, 0);
+    EXPECT_EQ(changed, 0);
     Type(1358, u"1234");
-    EXPECT_EQ(g_changed, 1) << "a fourth digit into an empty PIN";
+    EXPECT_EQ(changed, 1) << "a fourth digit into an empty PIN";
     EXPECT_EQ(qo::U16(Priv().SecurePrintPassword), u"1234");
     Close();
 
@@ -203,10 +134,10 @@ TEST_F(SecurePrintPageTest, TypingThePinMarksThePageChangedOnlyWhenItAppearsOrGo
     Store(u"1234", u"", u"");
     Open();
     Type(1358, u"9876");
-    EXPECT_EQ(g_changed, 0);
-    EXPECT_GT(g_unchanged, 0);
+    EXPECT_EQ(changed, 0);
+    EXPECT_GT(unchanged, 0);
     Type(1358, u"");
-    EXPECT_EQ(g_changed, 1);
+    EXPECT_EQ(changed, 1);
     EXPECT_EQ(qo::U16(Priv().SecurePrintPassword), u"");
 }
 

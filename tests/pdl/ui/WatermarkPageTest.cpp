@@ -1,7 +1,7 @@
 // The Watermark page and its dialogs in this process: the page made from the installed template on a context of
 // the driver's defaults, the user's watermark store read back by cfgfile.py, the current watermark by
 // devmode.py, and Wine's own colour and open-file dialogs driven by the DialogDriver.
-#include "Pcl6TestSupport.h"
+#include "PageTestSupport.h"
 
 #include "DialogDriver.h"
 #include "FontFamilyCache.h"
@@ -18,18 +18,7 @@
 #include <memory>
 #include <prsht.h>
 
-using pcl6test::StageFile;
-
 namespace {
-
-int g_changed;
-
-INT_PTR CALLBACK SheetProc(HWND, UINT message, WPARAM, LPARAM)
-{
-    if (message == PSM_CHANGED)
-        ++g_changed;
-    return FALSE;
-}
 
 std::u16string SettingsFile()
 {
@@ -58,52 +47,24 @@ std::string SmallBmp()
     return bytes;
 }
 
-class WatermarkPageTest : public ::testing::Test {
+class WatermarkPageTest : public pcl6test::PageTest {
 protected:
     void SetUp() override
     {
-        InitCommonControls();
         DeleteFileW(qo::W(SettingsFile()));
         RemoveDirectoryW(qo::W(SettingsFile() + u".tmp"));
-        ctx = std::make_unique<DriverUiContext>();
-        lstrcpynW(ctx->driverName, L"Quorel CedarFX Series PCL6", 260);
-        InitUiContext(ctx.get());
-        ctx->resourceLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIenus.dll")));
-        ctx->imageLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIResBmp.dll")));
-        ASSERT_NE(ctx->resourceLibrary, nullptr);
-        ASSERT_NE(ctx->imageLibrary, nullptr);
-        g_changed = 0;
+        PageTest::SetUp();
     }
     void TearDown() override
     {
-        if (page)
-            DestroyWindow(page);
-        if (sheet)
-            DestroyWindow(sheet);
-        ReleasePageObjects(ctx.get());
+        PageTest::TearDown();
         RemoveDirectoryW(qo::W(SettingsFile() + u".tmp"));
         for (const auto& path : files)
             DeleteFileW(qo::W(path));
     }
 
-    void Open()
-    {
-        struct {
-            DLGTEMPLATE header;
-            WORD menu, windowClass, title;
-        } empty = {{WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 0, 0, 270, 240}, 0, 0, 0};
-        sheet = CreateDialogIndirectParamW(nullptr, &empty.header, nullptr, SheetProc, 0);
-        ASSERT_NE(sheet, nullptr);
-        PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
-        sheetPage.lParam = reinterpret_cast<LPARAM>(ctx.get());
-        page = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(645), sheet, WatermarkPageProc,
-                                  reinterpret_cast<LPARAM>(&sheetPage));
-        ASSERT_NE(page, nullptr);
-        ShowWindow(page, SW_SHOW);
-        g_changed = 0;
-    }
-    void Click(int button) { SendDlgItemMessageW(page, button, BM_CLICK, 0, 0); }
-    bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(page, id)); }
+    // The page as the sheet creates it; it activates itself when it is made.
+    void Open() { OpenPage(645, WatermarkPageProc, false); }
     std::vector<std::u16string> Rows()
     {
         std::vector<std::u16string> rows;
@@ -121,12 +82,6 @@ protected:
         SendDlgItemMessageW(page, 1145, LB_SETCURSEL, row, 0);
         SendMessageW(page, WM_COMMAND, MAKEWPARAM(1145, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page, 1145)));
     }
-    std::u16string String(UINT id)
-    {
-        WCHAR text[512] = {};
-        LoadStringW(ctx->resourceLibrary, id, text, 512);
-        return qo::U16(text);
-    }
     // cfgfile.py's check of the stored watermarks, in order.
     int CheckStore(const std::vector<std::string>& expected)
     {
@@ -141,10 +96,7 @@ protected:
         files.push_back(path);
         return path;
     }
-    PrivateDevmode& Priv() { return *ctx->privatePart; }
 
-    std::unique_ptr<DriverUiContext> ctx;
-    HWND sheet = nullptr, page = nullptr;
     std::vector<std::u16string> files;
 };
 
@@ -178,7 +130,7 @@ TEST(ChineseSystem, ANewTextMarkStartsWithTheChineseFace)
         DLGTEMPLATE header;
         WORD menu, windowClass, title;
     } empty = {{WS_POPUP | WS_CAPTION, 0, 0, 0, 0, 200, 100}, 0, 0, 0};
-    HWND dialog = CreateDialogIndirectParamW(nullptr, &empty.header, nullptr, SheetProc, 0);
+    HWND dialog = CreateDialogIndirectParamW(nullptr, &empty.header, nullptr, pcl6test::StandInSheet::Proc, 0);
     ASSERT_NE(dialog, nullptr);
     CreateWindowW(L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 150, 200, dialog, HMENU(1009), nullptr, nullptr);
     const std::u16string chinese = u"\u5FAE\u8F6F\u96C5\u9ED1";
@@ -242,14 +194,14 @@ TEST_F(WatermarkPageTest, ButtonsFollowTheChoiceAndTheSheet)
         EXPECT_EQ(Enabled(1066), r.editDelete) << r.row;
     }
     EXPECT_EQ(qo::U16(Priv().FavoriteName), String(5005));
-    EXPECT_GT(g_changed, 0);
+    EXPECT_GT(changed, 0);
 
     // Defaults always count as a change and return to no watermark.
-    g_changed = 0;
+    changed = 0;
     Click(1064);
     EXPECT_EQ(Priv().WatermarkData.id, 0);
     EXPECT_EQ(Selected(), 0);
-    EXPECT_GT(g_changed, 0);
+    EXPECT_GT(changed, 0);
 
     // A read-only sheet changes nothing.
     DestroyWindow(page);
