@@ -423,7 +423,9 @@ HWND CreateTooltip(HWND page, const DriverUiContext* ctx, int controlId)
     INITCOMMONCONTROLSEX classes = {sizeof classes, 0xFF};
     InitCommonControlsEx(&classes);
     HINSTANCE instance = ctx ? ctx->resourceLibrary : nullptr;
-    HWND tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+    // A tooltip is a pop-up: it does not take the page's right-to-left layout unless it is given it.
+    const DWORD exStyle = WS_EX_TOPMOST | (IsRightToLeft() ? WS_EX_LAYOUTRTL : 0);
+    HWND tooltip = CreateWindowExW(exStyle, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, page, nullptr, instance,
                                    nullptr);
     if (!tooltip)

@@ -5,10 +5,12 @@
 
 writes b<id>.bmp for every picture of the picture library qorowanPCL6UIResBmp.dll (page layouts, two-sided
 and orientation pictures, collation, paper feed), the picture b115.bmp and the information icon i1077.ico of
-the language libraries, and pictures.rci, the list of the picture library's bitmaps. The drawing helpers and
+the language libraries, and pictures.rci, the list of the picture library's bitmaps; rtl-b<id>.bmp and
+pictures-rtl.rci, the same pictures turned left to right for the Arabic library. The drawing helpers and
 the BMP and ICO encoders are those of the status programs' pictures.
 """
 import os
+import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "qocedarsmenus"))
@@ -176,14 +178,36 @@ def paper_picture(kind):
 
 
 def info_icon(size):
+    """The information icon at one of its sizes: a blue disc with a white letter i, drawn on an 18-pixel grid
+    (the size the pages load) and scaled to the others."""
     c = Canvas(size, size, KEY)
-    r = size // 2 - 1
-    c.disc(size // 2, size // 2, r, BLUE)
-    c.disc(size // 2, size // 2, r - max(1, size // 16), (70, 130, 215))
-    dot = max(1, size // 10)
-    c.rect(size // 2 - dot, size // 4, size // 2 + dot, size // 4 + 2 * dot, WHITE)
-    c.rect(size // 2 - dot, size // 4 + 3 * dot, size // 2 + dot, size - size // 4, WHITE)
+    centre = (size - 1) / 2
+    for y in range(size):
+        for x in range(size):
+            d = ((x - centre) ** 2 + (y - centre) ** 2) ** 0.5
+            if d <= size / 2 - 0.3:
+                c.put(x, y, BLUE if d > size / 2 - 1.3 else (70, 130, 215))
+
+    def cell(x0, y0, x1, y1):
+        c.rect(round(x0 * size / 18), round(y0 * size / 18), round(x1 * size / 18), round(y1 * size / 18), WHITE)
+    cell(8, 3.5, 10, 5.5)   # the dot
+    cell(8, 7, 10, 14)      # the stem
+    cell(7, 7, 8, 8)        # its serif
+    cell(7, 13, 11, 14)     # its foot
     return c
+
+
+def ico_file(canvases):
+    """One icon file holding an image of every size given."""
+    images = [ico_bytes(c, KEY) for c in canvases]
+    offset = 6 + 16 * len(images)
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    for image in images:
+        entry = bytearray(image[6:22])
+        struct.pack_into("<I", entry, 12, offset)
+        directory += bytes(entry)
+        offset += len(image) - 22
+    return directory + b"".join(image[22:] for image in images)
 
 
 def watermark_page(kind):
@@ -272,23 +296,40 @@ def pictures():
     return found
 
 
+def mirrored(canvas):
+    """The picture turned left to right."""
+    other = canvas.copy()
+    other.pixels = [row[::-1] for row in canvas.pixels]
+    return other
+
+
+def write_pictures(out, found, prefix, listing):
+    """Writes the bitmaps as PREFIXb<id>.bmp and their list as LISTING."""
+    lines = ["// The picture library's bitmaps, written by pcl6art.py.\n"]
+    for picture_id, canvas in sorted(found.items()):
+        name = "%sb%d.bmp" % (prefix, picture_id)
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(bmp_bytes(canvas))
+        lines.append('%d BITMAP "%s"\n' % (picture_id, name))
+    with open(os.path.join(out, listing), "w") as f:
+        f.writelines(lines)
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__)
         return 2
     out = argv[1]
     os.makedirs(out, exist_ok=True)
-    lines = ["// The picture library's bitmaps, written by pcl6art.py.\n"]
-    for picture_id, canvas in sorted(pictures().items()):
-        with open(os.path.join(out, "b%d.bmp" % picture_id), "wb") as f:
-            f.write(bmp_bytes(canvas))
-        lines.append('%d BITMAP "b%d.bmp"\n' % (picture_id, picture_id))
-    with open(os.path.join(out, "pictures.rci"), "w") as f:
-        f.writelines(lines)
+    found = pictures()
+    write_pictures(out, found, "", "pictures.rci")
+    # A right-to-left page mirrors what it draws: the pictures of the Arabic library are stored turned, so
+    # that their pages, digits and slants read as on the printed sheet.
+    write_pictures(out, {picture_id: mirrored(c) for picture_id, c in found.items()}, "rtl-", "pictures-rtl.rci")
     with open(os.path.join(out, "b115.bmp"), "wb") as f:
         f.write(bmp_bytes(paper_picture(1)))
     with open(os.path.join(out, "i1077.ico"), "wb") as f:
-        f.write(ico_bytes(info_icon(32), KEY))
+        f.write(ico_file([info_icon(18), info_icon(16), info_icon(32)]))
     return 0
 
 

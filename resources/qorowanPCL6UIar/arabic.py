@@ -5,8 +5,9 @@
 
 Every .rci file of ENGLISH_DIR is copied into OUT_DIR with its texts replaced by those of translations.txt
 (beside this script; a text without a translation stays English) and its dialogs laid out right to left;
-OUT_DIR/qorowanPCL6UIar.rc includes them all, in Arabic, with the pages' pictures (pictures.rci): with the
-Arabic library the pages take their pictures from it.
+OUT_DIR/qorowanPCL6UIar.rc includes them all, in Arabic, with the pages' pictures turned left to right
+(pictures-rtl.rci): with the Arabic library the pages take their pictures from it, and its mirrored pages
+turn them back.
 """
 import glob
 import os
@@ -73,7 +74,7 @@ def main(argv):
         f.write("// Arabic resources of the PCL6 user-interface library, written by arabic.py.\n")
         f.write("#pragma code_page(65001)\n#include <windows.h>\n\n")
         f.write("LANGUAGE LANG_ARABIC, SUBLANG_ARABIC_SAUDI_ARABIA\n\n")
-        for name in parts + ["pictures.rci"]:
+        for name in parts + ["pictures-rtl.rci"]:
             f.write('#include "%s"\n' % name)
     return 0
 

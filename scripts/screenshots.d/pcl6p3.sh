@@ -1,6 +1,7 @@
 # The PCL6 printer's Secure print page (printing preferences), its device settings page (printer properties)
 # and the font substitution dialog, shown by tools/sheethost; the device answers through the simulator on
-# USB001. English, and Arabic through the driver's "Suffix" setting.
+# USB001. English, and Arabic through the driver's "Suffix" setting on an Arabic system (Wine's sheet buttons
+# in Arabic, its frame right to left).
 p3_host="$build/tools/sheethost/sheethost.exe.so"
 p3_printer="Quorel CedarFX Series PCL6"
 p3_key="HKLM\\Software\\$p3_printer"
@@ -13,8 +14,9 @@ p3_wait() {  # TITLE: waits until a window of that title is up
     done
     sleep 1
 }
+p3_locale=en_US.UTF-8
 p3_start() {  # sheethost arguments
-    LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wine "$p3_host" "$@" "$p3_printer" >/dev/null 2>&1 </dev/null &
+    LANG="$p3_locale" LC_ALL="$p3_locale" wine "$p3_host" "$@" "$p3_printer" >/dev/null 2>&1 </dev/null &
     p3_pid=$!
 }
 p3_end() {
@@ -49,10 +51,10 @@ p3_device() {  # NAME [dialog|busy]: the page, the font substitution dialog over
     p3_wait "$p3_printer Properties"
     case "$2" in
     dialog)
-        wine "$build/tests/pdl/ui/pcl6_p3shot.exe.so" fonts "$p3_printer Properties" >/dev/null 2>&1 </dev/null &
+        LANG="$p3_locale" LC_ALL="$p3_locale" wine "$build/tests/pdl/ui/pcl6_p3shot.exe.so" fonts "$p3_printer Properties" >/dev/null 2>&1 </dev/null &
         sleep 6 ;;
     busy)
-        wine "$build/tests/pdl/ui/pcl6_p3shot.exe.so" sleep "$p3_printer Properties" >/dev/null 2>&1 </dev/null &
+        LANG="$p3_locale" LC_ALL="$p3_locale" wine "$build/tests/pdl/ui/pcl6_p3shot.exe.so" sleep "$p3_printer Properties" >/dev/null 2>&1 </dev/null &
         sleep 6 ;;
     esac
     qo_shot "$1"
@@ -72,9 +74,11 @@ if [ -f "$p3_host" ] && [ -f "$build/tests/pdl/ui/pcl6_p3shot.exe.so" ]; then
     done
     for lang in en ar; do
         p3_suffix=""
+        p3_locale=en_US.UTF-8
         if [ $lang = ar ]; then
             wine reg add "$p3_key" /v Suffix /d ar /f >/dev/null 2>&1 </dev/null
             p3_suffix="-ar"
+            p3_locale=ar_SA.UTF-8
         fi
         find "$WINEPREFIX/drive_c/users" -name qoalderfont.dat -delete 2>/dev/null || true
         p3_secure "pcl6ui-secureprint$p3_suffix"
@@ -89,6 +93,7 @@ if [ -f "$p3_host" ] && [ -f "$build/tests/pdl/ui/pcl6_p3shot.exe.so" ]; then
         p3_sim_end
         if [ $lang = ar ]; then
             wine reg delete "$p3_key" /v Suffix /f >/dev/null 2>&1 </dev/null
+            p3_locale=en_US.UTF-8
         fi
     done
     # A printer on a network port: only the driver's name, version and the font substitution button.

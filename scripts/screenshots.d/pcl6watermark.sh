@@ -1,12 +1,15 @@
 # The PCL6 printer's Watermark page and its text and bitmap watermark dialogs, in English and Arabic, shown by
 # the test helper pcl6wmui from the installed resource libraries on a store with a text and a bitmap
-# watermark of the user: docs/screenshots/pcl6ui-watermark-*.png. Last, a new text watermark on a Chinese
-# system (a wineserver started in zh_CN, whose first program takes longer), which starts with the Chinese
-# default face.
+# watermark of the user: docs/screenshots/pcl6ui-watermark-*.png (the Arabic ones on an Arabic system). Last,
+# a new text watermark on a Chinese system (a wineserver started in zh_CN, whose first program takes longer),
+# which starts with the Chinese default face.
 pcl6ui_prog="$build/tests/pdl/ui/pcl6wmui.exe.so"
 pcl6ui_show() {  # NAME MODE LANG [SECONDS before the picture]
     pcl6ui_wait="${4:-7}"
-    QO_STAGE_DIR="$build/stage" wine "$pcl6ui_prog" "$2" "$3" $((pcl6ui_wait + 5)) </dev/null >/dev/null 2>&1 &
+    pcl6ui_locale=""
+    [ "$3" = ar ] && pcl6ui_locale="LANG=ar_SA.UTF-8 LC_ALL=ar_SA.UTF-8"
+    # shellcheck disable=SC2086
+    QO_STAGE_DIR="$build/stage" env $pcl6ui_locale wine "$pcl6ui_prog" "$2" "$3" $((pcl6ui_wait + 5)) </dev/null >/dev/null 2>&1 &
     pcl6ui_pid=$!
     sleep "$pcl6ui_wait"
     qo_shot "$1"

@@ -63,6 +63,12 @@ extern "C" int wmain(int argc, WCHAR** argv)
         return 0;
     }
     if (!lstrcmpW(what, L"sleep")) {
+        // The message box opens in the middle of the screen: the sheet goes there too, under it.
+        RECT frame;
+        GetWindowRect(sheet, &frame);
+        SetWindowPos(sheet, nullptr, (GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2,
+                     (GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER);
         HWND combo = GetDlgItem(page, 1393);
         SendMessageW(combo, CB_SETCURSEL, 2, 0);
         PostMessageW(page, WM_COMMAND, MAKEWPARAM(1393, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));

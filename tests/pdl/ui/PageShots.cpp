@@ -75,7 +75,12 @@ int main(int argc, char** argv)
     HWND sheet = host.Show(caption);
     if (!sheet)
         return 2;
-    SetWindowPos(sheet, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE);
+    // The tooltip opens beside the icon and is wider than the room left of it in the sheet: at the screen's
+    // right edge, where the tooltip is moved back onto the screen, it stays over the sheet.
+    RECT frame = {};
+    GetWindowRect(sheet, &frame);
+    const int left = layout ? 40 : GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left);
+    SetWindowPos(sheet, HWND_TOP, left, 40, 0, 0, SWP_NOSIZE);
     PumpFor(500);
     if (layout) {
         SendMessageW(sheet, PSM_SETCURSEL, 2, 0);

@@ -90,7 +90,8 @@ int main(int argc, char** argv)
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Quorel Watermark Shots");
     }
     ctx->resourceLibrary = LoadLibraryW(qo::W(StageFile(arabic ? "qorowanPCL6UIar.dll" : "qorowanPCL6UIenus.dll")));
-    ctx->imageLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIResBmp.dll")));
+    // As the driver's context takes them: right to left, the pictures come from the Arabic library.
+    ctx->imageLibrary = arabic ? ctx->resourceLibrary : LoadLibraryW(qo::W(StageFile("qorowanPCL6UIResBmp.dll")));
     if (!ctx->resourceLibrary)
         return 3;
 
