@@ -26,6 +26,19 @@ const char16_t kPclPrinter[] = u"Quorel CedarFX Series PCL6";
 const char16_t kFaxPrinter[] = u"Quorel CedarFX Fax";
 const char16_t kEnvironment[] = u"Windows x64";
 
+// The PCL6 driver package's INF as Windows keeps an installed package's INF: a copy named oem<N>.inf in the
+// "inf" folder of the Windows directory. The device settings page shows the version of its DriverVer line.
+const char kPclInf[] =
+    "[Version]\r\n"
+    "Signature=\"$Windows NT$\"\r\n"
+    "Class=Printer\r\n"
+    "ClassGuid={4D36E979-E325-11CE-BFC1-08002BE10318}\r\n"
+    "Provider=Quorel\r\n"
+    "DriverVer=12/01/2026,6.0.0.1\r\n"
+    "\r\n"
+    "[Quorel]\r\n"
+    "Quorel CedarFX Series PCL6=qorowan.inf\r\n";
+
 int g_failures = 0;
 
 void Report(const char* what, const std::u16string& name, DWORD error)
@@ -218,6 +231,50 @@ DWORD SetSetting(const std::u16string& keyName, const WCHAR* value, const std::u
     return rc;
 }
 
+// Writes kPclInf over the oem<N>.inf of an earlier run (the one whose [Quorel] section names the PCL6
+// printer), else as the first free oem<N>.inf; the file is written under a temporary name first.
+DWORD InstallPclInf(std::u16string* written)
+{
+    WCHAR windows[MAX_PATH];
+    UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return GetLastError() ? GetLastError() : ERROR_PATH_NOT_FOUND;
+    const std::u16string folder = qo::U16(windows) + u"\\inf";
+    CreateDirectoryW(qo::W(folder), nullptr);
+    std::u16string target;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(qo::W(folder + u"\\oem*.inf"), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::u16string path = folder + u"\\" + qo::U16(found.cFileName);
+            WCHAR entry[MAX_PATH] = {};
+            GetPrivateProfileStringW(L"Quorel", qo::W(std::u16string(kPclPrinter)), L"", entry, MAX_PATH,
+                                     qo::W(path));
+            if (entry[0]) target = path;
+        } while (target.empty() && FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    for (int i = 0; target.empty() && i < 10000; ++i) {
+        const std::u16string path = folder + u"\\oem" + qo::Widen(std::to_string(i)) + u".inf";
+        if (GetFileAttributesW(qo::W(path)) == INVALID_FILE_ATTRIBUTES) target = path;
+    }
+    if (target.empty()) return ERROR_FILE_EXISTS;
+    const std::u16string part = target + u".part";
+    HANDLE file = CreateFileW(qo::W(part), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD count = 0;
+    const DWORD size = DWORD(sizeof(kPclInf) - 1);
+    BOOL ok = WriteFile(file, kPclInf, size, &count, nullptr) && count == size;
+    DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(file);
+    if (ok && !MoveFileExW(qo::W(part), qo::W(target), MOVEFILE_REPLACE_EXISTING)) error = GetLastError();
+    if (error != ERROR_SUCCESS) {
+        DeleteFileW(qo::W(part));
+        return error;
+    }
+    *written = target;
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 extern "C" int wmain(int argc, WCHAR** argv)
@@ -269,6 +326,9 @@ extern "C" int wmain(int argc, WCHAR** argv)
     Report("printer", kPclPrinter, InstallPrinter(kPclPrinter, kPclPrinter, u"USB001"));
     Report("printer", kFaxPrinter, InstallPrinter(kFaxPrinter, kFaxPrinter, faxPort));
     Report("initialising printer", kPclPrinter, InitializePrinter(kPclPrinter, folder, pcl.config));
+    std::u16string inf;
+    DWORD infError = InstallPclInf(&inf);
+    Report("driver INF", infError == ERROR_SUCCESS ? inf : std::u16string(u"oem*.inf"), infError);
 
     Report("setting Suffix of", kFaxPrinter, SetSetting(u"Software\\" + std::u16string(kFaxPrinter), L"Suffix", u"enus"));
     Report("setting Language of", kPclPrinter,

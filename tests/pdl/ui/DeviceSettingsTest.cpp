@@ -380,3 +380,11 @@ TEST(DeviceSettingsChecks, DriverVersionFromTheFirstInfThatNamesTheDriver)
     }
     for (const File& f : files) DeleteFileW(qo::W(inf + u"\\" + f.name));
 }
+
+// The test prefix is installed by qoinstall, which keeps the driver's INF where Windows keeps it.
+TEST(DeviceSettingsChecks, InstalledDriverHasItsVersion)
+{
+    WCHAR out[128] = L"junk";
+    GetDriverVersionFromInf(out, L"Quorel CedarFX Series PCL6");
+    EXPECT_EQ(qo::U16(out), u"6.0.0.1");
+}
