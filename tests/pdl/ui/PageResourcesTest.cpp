@@ -173,4 +173,49 @@ TEST_F(PageResources, ArabicLibraryHasEverythingRightToLeft)
     }
 }
 
+// The rows of a picture, top first, as 32-bit pixels.
+std::vector<DWORD> PicturePixels(HMODULE library, UINT id, LONG* width)
+{
+    std::vector<DWORD> pixels;
+    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(library, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0));
+    BITMAP info = {};
+    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info))
+        return pixels;
+    BITMAPINFO format = {};
+    format.bmiHeader = {sizeof format.bmiHeader, info.bmWidth, -info.bmHeight, 1, 32, BI_RGB};
+    pixels.resize(static_cast<size_t>(info.bmWidth) * info.bmHeight);
+    HDC dc = GetDC(nullptr);
+    if (GetDIBits(dc, bitmap, 0, info.bmHeight, pixels.data(), &format, DIB_RGB_COLORS) != info.bmHeight)
+        pixels.clear();
+    ReleaseDC(nullptr, dc);
+    DeleteObject(bitmap);
+    *width = info.bmWidth;
+    return pixels;
+}
+
+// A right-to-left page mirrors what it draws: the Arabic library keeps each picture turned left to right, so
+// that page numbers and slants show as they print.
+TEST_F(PageResources, ArabicPicturesAreStoredTurned)
+{
+    ASSERT_NE(pictures, nullptr);
+    ASSERT_NE(arabic, nullptr);
+    for (UINT id : {835u, 902u, 425u, 4053u}) {
+        LONG width = 0, turnedWidth = 0;
+        const std::vector<DWORD> english = PicturePixels(pictures, id, &width);
+        const std::vector<DWORD> turned = PicturePixels(arabic, id, &turnedWidth);
+        ASSERT_FALSE(english.empty()) << "picture " << id;
+        ASSERT_EQ(turned.size(), english.size()) << "picture " << id;
+        ASSERT_EQ(turnedWidth, width) << "picture " << id;
+        bool symmetric = true, mirrored = true;
+        for (size_t row = 0; row < english.size() / width; ++row)
+            for (LONG x = 0; x < width; ++x) {
+                const DWORD left = english[row * width + x], right = english[row * width + width - 1 - x];
+                symmetric = symmetric && left == right;
+                mirrored = mirrored && turned[row * width + x] == right;
+            }
+        EXPECT_FALSE(symmetric) << "picture " << id << " reads the same both ways";
+        EXPECT_TRUE(mirrored) << "picture " << id;
+    }
+}
+
 }  // namespace
