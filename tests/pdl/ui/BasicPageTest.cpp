@@ -39,13 +39,6 @@ enum : int {
     kOppositeIcon = 1448,
 };
 
-std::u16string SettingsPath()
-{
-    WCHAR path[MAX_PATH] = {};
-    GetSettingsFilePath(path);
-    return qo::U16(path);
-}
-
 class BasicPageTest : public PageTest {
 protected:
     void SetUp() override

@@ -1,5 +1,5 @@
 // The DEVMODE, feature table, paper table and snapshot of the PCL6 core, in process.
-#include "qotest.h"
+#include "ContextTestSupport.h"
 
 #include "DriverUiContext.h"
 #include "PaperSize.h"
@@ -16,13 +16,7 @@
 
 namespace {
 
-std::unique_ptr<DriverUiContext> NewContext(const WCHAR* driver = L"Quorel CedarFX Series PCL6")
-{
-    auto ctx = std::make_unique<DriverUiContext>();
-    lstrcpynW(ctx->driverName, driver, 260);
-    InitUiContext(ctx.get());
-    return ctx;
-}
+using pcl6test::NewContext;
 
 TEST(FeatureTable, SizeMustMatchTheFieldExactly)
 {

@@ -1,6 +1,7 @@
 // The device settings page in this process against the device simulator's ACL peer behind the USB stand-in:
 // which controls the page shows for each kind of port, device state and user, what it sends (acl.log) and
 // what it stores as printer data; the driver version from the INF files and the maker's web page.
+#include "ContextTestSupport.h"
 #include "Pcl6TestSupport.h"
 
 #include <winspool.h>
@@ -94,9 +95,7 @@ protected:
     }
     void Open()
     {
-        ctx = std::make_unique<DriverUiContext>();
-        lstrcpynW(ctx->driverName, L"QoDevicePage Driver", 260);
-        InitUiContext(ctx.get());
+        ctx = pcl6test::NewContext(L"QoDevicePage Driver");
         ctx->hPrinter = printer;
         ctx->deviceSheet = 1;
         ctx->resourceLibrary = LoadLibraryW(qo::W(pcl6test::StageFile("qorowanPCL6UIenus.dll")));

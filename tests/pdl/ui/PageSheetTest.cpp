@@ -2,6 +2,7 @@
 // the driver folder shows its pages in a modeless property sheet of the test's thread, the test works the
 // controls and applies, and the DEVMODE the caller receives is decoded by devmode.py. The quick settings
 // are read and written by cfgfile.py in the user's settings file; then the same through sheethost.exe.
+#include "ContextTestSupport.h"
 #include "Pcl6TestSupport.h"
 
 #include "DriverUiContext.h"
@@ -34,13 +35,6 @@ void Pump()
         }
         Sleep(10);
     }
-}
-
-std::u16string SettingsPath()
-{
-    WCHAR path[MAX_PATH] = {};
-    GetSettingsFilePath(path);
-    return qo::U16(path);
 }
 
 // One document sheet: the caller's header and output buffer, the service's side, and the sheet window.

@@ -3,6 +3,7 @@
 // PSM_UNCHANGED, and driven through its own messages. Help requests go to the recording stand-in of HTML Help (helprec/) that the
 // page tests link ahead of Wine's.
 #pragma once
+#include "ContextTestSupport.h"
 #include "Pcl6TestSupport.h"
 
 #include "DriverUiContext.h"
@@ -36,9 +37,7 @@ protected:
     void SetUp() override
     {
         InitCommonControls();
-        ctx = std::make_unique<DriverUiContext>();
-        lstrcpynW(ctx->driverName, L"Quorel CedarFX Series PCL6", 260);
-        InitUiContext(ctx.get());
+        ctx = NewContext();
         ctx->resourceLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIenus.dll")));
         ctx->imageLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIResBmp.dll")));
         ASSERT_NE(ctx->resourceLibrary, nullptr);

@@ -1,5 +1,6 @@
 // The user settings file and the stores on the real file in the user's application-data folder, checked
 // against an independent Python reader; and the font substitution file.
+#include "ContextTestSupport.h"
 #include "Pcl6TestSupport.h"
 
 #include "CfgFile.h"
@@ -16,13 +17,6 @@ using namespace pcl6test;
 
 namespace {
 
-std::u16string SettingsPath()
-{
-    WCHAR path[MAX_PATH];
-    EXPECT_TRUE(GetSettingsFilePath(path));
-    return qo::U16(path);
-}
-
 // Files in the settings folder whose names start with the settings file's name.
 std::vector<std::u16string> SettingsFiles(const char16_t* pattern)
 {
@@ -38,14 +32,6 @@ std::vector<std::u16string> SettingsFiles(const char16_t* pattern)
     while (FindNextFileW(find, &data));
     FindClose(find);
     return found;
-}
-
-std::unique_ptr<DriverUiContext> NewContext()
-{
-    auto ctx = std::make_unique<DriverUiContext>();
-    lstrcpynW(ctx->driverName, L"Quorel CedarFX Series PCL6", 260);
-    InitUiContext(ctx.get());
-    return ctx;
 }
 
 std::vector<std::u16string> Names(SettingsStore& store)

@@ -25,11 +25,7 @@ constexpr char16_t kGapDriver[] = u"Quorel Cedar QA Gap PCL6";
 std::u16string BuildPath(const std::string& relative)
 {
     const char* binary = getenv("QO_BINARY_DIR");
-    std::u16string path = u"Z:" + qo::Widen(std::string(binary ? binary : ".") + "/" + relative);
-    for (char16_t& c : path)
-        if (c == u'/')
-            c = u'\\';
-    return path;
+    return WindowsPath(std::string(binary ? binary : ".") + "/" + relative);
 }
 
 void SetText(HKEY key, const WCHAR* name, const std::u16string& text)

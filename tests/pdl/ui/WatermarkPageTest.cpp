@@ -18,14 +18,9 @@
 #include <memory>
 #include <prsht.h>
 
-namespace {
+using pcl6test::SettingsPath;
 
-std::u16string SettingsFile()
-{
-    WCHAR path[MAX_PATH] = {};
-    GetSettingsFilePath(path);
-    return qo::U16(path);
-}
+namespace {
 
 WatermarkRecord Mark(int id, const WCHAR* name, const WCHAR* text = nullptr)
 {
@@ -51,14 +46,14 @@ class WatermarkPageTest : public pcl6test::PageTest {
 protected:
     void SetUp() override
     {
-        DeleteFileW(qo::W(SettingsFile()));
-        RemoveDirectoryW(qo::W(SettingsFile() + u".tmp"));
+        DeleteFileW(qo::W(SettingsPath()));
+        RemoveDirectoryW(qo::W(SettingsPath() + u".tmp"));
         PageTest::SetUp();
     }
     void TearDown() override
     {
         PageTest::TearDown();
-        RemoveDirectoryW(qo::W(SettingsFile() + u".tmp"));
+        RemoveDirectoryW(qo::W(SettingsPath() + u".tmp"));
         for (const auto& path : files)
             DeleteFileW(qo::W(path));
     }
@@ -85,7 +80,7 @@ protected:
     // cfgfile.py's check of the stored watermarks, in order.
     int CheckStore(const std::vector<std::string>& expected)
     {
-        std::vector<std::string> args = {"check-watermarks", pcl6test::UnixPath(qo::W(SettingsFile()))};
+        std::vector<std::string> args = {"check-watermarks", pcl6test::UnixPath(qo::W(SettingsPath()))};
         args.insert(args.end(), expected.begin(), expected.end());
         return pcl6test::RunPython("cfgfile.py", args);
     }
@@ -159,10 +154,10 @@ TEST_F(WatermarkPageTest, AStoreOutOfOrderIsPutInIdOrderWithOneSave)
     ASSERT_EQ(CheckStore({zero, "1|Confidential", "2|Watermark", "5|Eve", "3|Cid"}), 0);
 
     // The save fails (its temporary file cannot be made): the file stays as it was, the list is in order.
-    const std::string before = pcl6test::ReadBytes(qo::W(SettingsFile()));
-    ASSERT_TRUE(CreateDirectoryW(qo::W(SettingsFile() + u".tmp"), nullptr));
+    const std::string before = pcl6test::ReadBytes(qo::W(SettingsPath()));
+    ASSERT_TRUE(CreateDirectoryW(qo::W(SettingsPath() + u".tmp"), nullptr));
     Open();
-    EXPECT_EQ(pcl6test::ReadBytes(qo::W(SettingsFile())), before);
+    EXPECT_EQ(pcl6test::ReadBytes(qo::W(SettingsPath())), before);
     const std::vector<std::u16string> sorted = {qo::U16(BuiltinWatermark(0).name), u"Confidential", u"Watermark",
                                                 u"Cid", u"Eve"};
     EXPECT_EQ(Rows(), sorted);
@@ -170,7 +165,7 @@ TEST_F(WatermarkPageTest, AStoreOutOfOrderIsPutInIdOrderWithOneSave)
     DestroyWindow(sheet);
     page = sheet = nullptr;
 
-    ASSERT_TRUE(RemoveDirectoryW(qo::W(SettingsFile() + u".tmp")));
+    ASSERT_TRUE(RemoveDirectoryW(qo::W(SettingsPath() + u".tmp")));
     Open();
     EXPECT_EQ(Rows(), sorted);
     EXPECT_EQ(CheckStore({zero, "1|Confidential", "2|Watermark", "3|Cid", "5|Eve"}), 0);
@@ -333,11 +328,11 @@ TEST_F(WatermarkPageTest, DeletingNeedsTheStoreAndFallsBackToNoWatermark)
     ASSERT_EQ(Priv().WatermarkData.id, 3);
     DialogDriver driver;
     driver.ignore = sheet;
-    ASSERT_TRUE(CreateDirectoryW(qo::W(SettingsFile() + u".tmp"), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(qo::W(SettingsPath() + u".tmp"), nullptr));
     Click(1066);
     EXPECT_EQ(Rows().size(), 4u) << "the row stays while the record does";
     EXPECT_EQ(Priv().WatermarkData.id, 3);
-    ASSERT_TRUE(RemoveDirectoryW(qo::W(SettingsFile() + u".tmp")));
+    ASSERT_TRUE(RemoveDirectoryW(qo::W(SettingsPath() + u".tmp")));
     Click(1066);
     EXPECT_EQ(Rows().size(), 3u);
     EXPECT_EQ(Priv().WatermarkData.id, 0);
