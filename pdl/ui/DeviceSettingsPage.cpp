@@ -61,12 +61,6 @@ const char kShutdownEnabledQuery[] = "<!--#ssi IDr OID_PLATFORM_AUTO_SHUTDOWN_EN
 
 const WCHAR kDefaultMakerAddress[] = L"https://www.quorel.com/support/";
 
-void EnableItem(HWND page, int id, bool enable)
-{
-    if (HWND item = GetDlgItem(page, id))
-        EnableWindow(item, enable);
-}
-
 // The device could not be reached: the message, and the page marked as changed again shortly after, so that
 // the user can apply once the device is ready.
 void ShowBusy(HWND page, DriverUiContext* ctx, bool remark)
@@ -132,8 +126,8 @@ void HideShutdownControls(HWND page)
 {
     for (int id : kShutdownControls)
         ShowControl(page, id, false);
-    EnableItem(page, kShutdownTimeCombo, false);
-    EnableItem(page, kShutdownConditionCombo, false);
+    EnableControl(page, kShutdownTimeCombo, false);
+    EnableControl(page, kShutdownConditionCombo, false);
 }
 
 void InitDeviceSettingsPage(DeviceSettingsPage* self, HWND page, DriverUiContext* ctx)
@@ -157,9 +151,9 @@ void InitDeviceSettingsPage(DeviceSettingsPage* self, HWND page, DriverUiContext
     self->deviceAccess = IsUsbPort(ctx->hPrinter) && IsLocalPrinter(ctx->hPrinter) && IsUserAdmin();
     if (!self->deviceAccess) {
         ShowControl(page, kSleepLabel, false);
-        EnableItem(page, kSleepCombo, false);
+        EnableControl(page, kSleepCombo, false);
         ShowControl(page, kSleepCombo, false);
-        EnableItem(page, kSilentCheck, false);
+        EnableControl(page, kSilentCheck, false);
         ShowControl(page, kSilentCheck, false);
         HideShutdownControls(page);
         return;

@@ -62,12 +62,6 @@ constexpr int kPagesPerSheet[] = {1, 2, 4, 8, 16, 22};
 
 PrivateDevmode& Private(DriverUiContext* ctx) { return *ctx->privatePart; }
 
-void EnableItem(HWND page, int id, bool enable)
-{
-    if (HWND item = GetDlgItem(page, id))
-        EnableWindow(item, enable);
-}
-
 void RedrawPreview(HWND page)
 {
     if (HWND preview = GetDlgItem(page, kPreview))
@@ -123,7 +117,7 @@ void FillOrderList(HWND page, DriverUiContext* ctx, int multipleUp, bool newPage
 void SwitchScaling(HWND page, bool enable)
 {
     for (int id : {int(kScaleEdit), int(kScaleLabel), int(kScaleRange), 1027, 1024})
-        EnableItem(page, id, enable);
+        EnableControl(page, id, enable);
     ShowControl(page, kScaleIcon, !enable);
     if (!enable)
         SetDlgItemTextW(page, kScaleEdit, L"100");
@@ -131,11 +125,11 @@ void SwitchScaling(HWND page, bool enable)
 
 void SwitchPerSheet(HWND page, int multipleUp)
 {
-    EnableItem(page, kPagesLabel, true);
-    EnableItem(page, kPagesCombo, true);
+    EnableControl(page, kPagesLabel, true);
+    EnableControl(page, kPagesCombo, true);
     const bool several = multipleUp >= 2 && multipleUp <= 20;
     for (int id : {kOrderCombo, kFrameLabel, kFrameCombo, kOrderLabel})
-        EnableItem(page, id, several);
+        EnableControl(page, id, several);
     if (several) {
         SwitchScaling(page, false);
     } else {
@@ -180,15 +174,15 @@ void Refresh(LayoutPage* self, HWND page, DriverUiContext* ctx)
     SelectCombo(page, kPagesCombo, pagesIndex);
     FillOrderList(page, ctx, priv.MultipleUp, false);
     SelectCombo(page, kFrameCombo, priv.PageBorder == 1 ? 1 : 0);
-    EnableItem(page, kOrderCombo, pagesIndex > 0);
-    EnableItem(page, kFrameCombo, pagesIndex > 0);
+    EnableControl(page, kOrderCombo, pagesIndex > 0);
+    EnableControl(page, kFrameCombo, pagesIndex > 0);
 
     self->scaleEdit.SetValue(priv.Scale);
     self->orientationGroup.SelectById(ctx->publicPart->dmOrientation == DMORIENT_LANDSCAPE ? kLandscape : kPortrait);
     self->rotateCheck.SetChecked(priv.Rotate180 != 0);
     self->tonerCheck.SetChecked(priv.TonerSavingMode != 0);
     SelectCombo(page, kDensityCombo, priv.Thickness >= 0 && priv.Thickness <= 2 ? priv.Thickness : 1);
-    EnableItem(page, kDensityCombo, priv.TonerSavingMode == 0);
+    EnableControl(page, kDensityCombo, priv.TonerSavingMode == 0);
     self->bookletCheck.SetChecked(priv.SimpleBookle == 1);
 
     SwitchPerSheet(page, priv.MultipleUp);
@@ -196,8 +190,8 @@ void Refresh(LayoutPage* self, HWND page, DriverUiContext* ctx)
     ctx->ActivePage = kLayoutPageNumber;
     self->SyncConflicts(ctx);
     if (priv.SimpleBookle == 1) {
-        EnableItem(page, kPagesLabel, false);
-        EnableItem(page, kPagesCombo, false);
+        EnableControl(page, kPagesLabel, false);
+        EnableControl(page, kPagesCombo, false);
         SwitchScaling(page, false);
     }
 }
@@ -339,8 +333,8 @@ void BookletClicked(HWND page, DriverUiContext* ctx)
     priv.SimpleBookle = priv.SimpleBookle ? 0 : 1;
     const bool booklet = IsDlgButtonChecked(page, kBookletCheck) == BST_CHECKED;
     SetBookletTwoSided(page, ctx, booklet);
-    EnableItem(page, kPagesCombo, !booklet);
-    EnableItem(page, kPagesLabel, !booklet);
+    EnableControl(page, kPagesCombo, !booklet);
+    EnableControl(page, kPagesLabel, !booklet);
     SwitchScaling(page, !booklet && priv.MultipleUp <= 1 && priv.Negative == 0);
     RedrawPreview(page);
 }
@@ -350,7 +344,7 @@ void TonerClicked(HWND page, DriverUiContext* ctx)
     PrivateDevmode& priv = Private(ctx);
     priv.TonerSavingMode = priv.TonerSavingMode ? 0 : 1;
     priv.Thickness = priv.TonerSavingMode ? 0 : 1;
-    EnableItem(page, kDensityCombo, priv.TonerSavingMode == 0);
+    EnableControl(page, kDensityCombo, priv.TonerSavingMode == 0);
     SelectCombo(page, kDensityCombo, priv.Thickness);
     RedrawPreview(page);
     SendPageChanged(page);
@@ -374,7 +368,7 @@ void Restore(LayoutPage* self, HWND page, DriverUiContext* ctx)
     priv.Thickness = 1;
     priv.TonerSavingMode = 0;
     self->tonerCheck.SetChecked(false);
-    EnableItem(page, kDensityCombo, true);
+    EnableControl(page, kDensityCombo, true);
     SelectCombo(page, kDensityCombo, 1);
     priv.SimpleBookle = 0;
     self->bookletCheck.SetChecked(false);
@@ -589,7 +583,7 @@ void LayoutPage::SyncConflicts(DriverUiContext* ctx)
         return;
     const bool forbidden = FeatureConflictMask(ctx) != 0;
     bookletCheck.Enable(!forbidden);
-    EnableItem(page, kBookletLabel, !forbidden);
+    EnableControl(page, kBookletLabel, !forbidden);
     if (forbidden) {
         bookletCheck.SetChecked(false);
         ctx->privatePart->SimpleBookle = 0;   // what cannot be chosen is not printed either

@@ -474,6 +474,12 @@ void ShowControl(HWND page, int controlId, bool show)
         ShowWindow(control, show ? SW_SHOW : SW_HIDE);
 }
 
+void EnableControl(HWND page, int controlId, bool enable)
+{
+    if (HWND control = GetDlgItem(page, controlId))
+        EnableWindow(control, enable);
+}
+
 void SetDefaultSourceFromTray(int tray, DriverUiContext* ctx)
 {
     static const short kBins[] = {DMBIN_AUTO, DMBIN_MANUAL, DMBIN_UPPER};

@@ -84,6 +84,7 @@ void TrackTooltip(HWND page, HWND tooltip, int controlId);
 // TTN_GETDISPINFOW: the id of the control whose tooltip asks for its text.
 int TooltipControlId(const NMTTDISPINFOW* info);
 void ShowControl(HWND page, int controlId, bool show);
+void EnableControl(HWND page, int controlId, bool enable);
 
 // dmDefaultSource from a SourceTray value: 0 automatic (7), 1 manual (4), 2 tray 1 (1).
 void SetDefaultSourceFromTray(int tray, DriverUiContext* ctx);

@@ -53,12 +53,6 @@ constexpr LPARAM kExtraPercentData[] = {80, 90, 95, 100, 105, 110, 120, 140, 160
 const int kEditingControls[] = {kList,           kNewText, kNewBitmap, kEdit,         kDelete,
                                 kFirstPageOnly,  kSoftFont, kGraphics, kBitmapSoftFont, kDefaults};
 
-void EnableItem(HWND page, int id, bool enable)
-{
-    if (HWND item = GetDlgItem(page, id))
-        EnableWindow(item, enable);
-}
-
 void Check(HWND page, int id, bool checked) { CheckDlgButton(page, id, checked ? BST_CHECKED : BST_UNCHECKED); }
 
 void Changed(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0); }
@@ -238,7 +232,7 @@ void RestoreDefaults(WatermarkList* self, HWND page, DriverUiContext* ctx)
     if (priv.UseSoftFont != 1 || priv.SoftFontBMP != 0) {
         priv.UseSoftFont = 1;
         priv.SoftFontBMP = 0;
-        EnableItem(page, kBitmapSoftFont, true);
+        EnableControl(page, kBitmapSoftFont, true);
         Check(page, kSoftFont, true);
         Check(page, kGraphics, false);
         Check(page, kBitmapSoftFont, false);
@@ -303,7 +297,7 @@ bool Command(WatermarkList* self, HWND page, DriverUiContext* ctx, int id, int c
     case kSoftFont:
         if (code == BN_CLICKED && priv.UseSoftFont == 0) {
             priv.UseSoftFont = 1;
-            EnableItem(page, kBitmapSoftFont, true);
+            EnableControl(page, kBitmapSoftFont, true);
             Changed(page);
         }
         return true;
@@ -312,7 +306,7 @@ bool Command(WatermarkList* self, HWND page, DriverUiContext* ctx, int id, int c
             priv.UseSoftFont = 0;
             priv.SoftFontBMP = 0;
             Check(page, kBitmapSoftFont, false);
-            EnableItem(page, kBitmapSoftFont, false);
+            EnableControl(page, kBitmapSoftFont, false);
             Changed(page);
         }
         return true;
@@ -527,21 +521,21 @@ void UpdateWatermarkButtons(HWND page, DriverUiContext* ctx, int id, int blocked
 {
     if (blocked) {
         for (int control : {kList, kNewText, kNewBitmap, kEdit, kDelete})
-            EnableItem(page, control, false);
+            EnableControl(page, control, false);
         Check(page, kFirstPageOnly, false);
-        EnableItem(page, kFirstPageOnly, false);
+        EnableControl(page, kFirstPageOnly, false);
     } else {
         for (int control : {kList, kNewText, kNewBitmap})
-            EnableItem(page, control, true);
+            EnableControl(page, control, true);
         if (id > 0) {
-            EnableItem(page, kFirstPageOnly, true);
-            EnableItem(page, kEdit, id >= 3);
-            EnableItem(page, kDelete, id >= 3);
+            EnableControl(page, kFirstPageOnly, true);
+            EnableControl(page, kEdit, id >= 3);
+            EnableControl(page, kDelete, id >= 3);
         } else {
-            EnableItem(page, kEdit, false);
-            EnableItem(page, kDelete, false);
+            EnableControl(page, kEdit, false);
+            EnableControl(page, kDelete, false);
             Check(page, kFirstPageOnly, false);
-            EnableItem(page, kFirstPageOnly, false);
+            EnableControl(page, kFirstPageOnly, false);
         }
     }
     if (ctx)
@@ -594,7 +588,7 @@ void InitSoftFontControls(HWND page, DriverUiContext* ctx)
     Check(page, kGraphics, !softFont);
     if (!softFont)
         Check(page, kBitmapSoftFont, false);
-    EnableItem(page, kBitmapSoftFont, softFont);
+    EnableControl(page, kBitmapSoftFont, softFont);
     if (priv.SoftFontBMP)
         Check(page, kBitmapSoftFont, true);
 }
