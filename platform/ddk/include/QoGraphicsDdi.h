@@ -400,6 +400,9 @@ BOOL APIENTRY EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
 HDEV APIENTRY EngQoCreateDevice(DHPDEV dhpdev);
 VOID APIENTRY EngQoDeleteDevice(HDEV hdev);
 VOID APIENTRY EngQoSetAbort(HDEV hdev, BOOL aborted);
+// The driver's own bitmap behind a device: the one bitmap (with bits) associated with it, NULL when none or
+// several are. The host lets the application draw on it directly.
+SURFOBJ* APIENTRY EngQoDeviceBitmap(HDEV hdev);
 // Objects the engine normally builds from a DC's state:
 // - a colour translation carrying the source palette (XO_TABLE when a palette is given);
 // - a path of one poly-line figure in 28.4 device coordinates (closed for filling);

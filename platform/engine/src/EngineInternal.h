@@ -16,6 +16,7 @@ struct Surface {
 struct Device {
     DHPDEV dhpdev;
     volatile LONG aborted;
+    std::vector<Surface*> bitmaps;  // bitmaps with bits associated with the device
 };
 
 struct Palette {

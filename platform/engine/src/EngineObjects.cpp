@@ -28,6 +28,13 @@ bool Untrack(const void* p)
     return g_live.erase(p) != 0;
 }
 
+// Takes a bitmap off the list of the device it was associated with.
+void ForgetBitmap(Surface* s)
+{
+    if (Device* d = qoeng::FindDevice(s->so.hdev))
+        d->bitmaps.erase(std::remove(d->bitmaps.begin(), d->bitmaps.end(), s), d->bitmaps.end());
+}
+
 LONG DefaultStride(LONG width, ULONG iFormat)
 {
     return ((width * FormatBits(iFormat) + 31) / 32) * 4;
@@ -110,6 +117,10 @@ BOOL APIENTRY EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks)
     Surface* s = FindSurface(hsurf);
     if (!s) return FALSE;
     Device* d = FindDevice(hdev);
+    if (s->so.iType == STYPE_BITMAP && s->so.pvScan0) {
+        ForgetBitmap(s);
+        if (d) d->bitmaps.push_back(s);
+    }
     s->so.hdev = hdev;
     s->so.dhpdev = d ? d->dhpdev : nullptr;
     s->hooks = flHooks;
@@ -136,6 +147,7 @@ BOOL APIENTRY EngDeleteSurface(HSURF hsurf)
 {
     Surface* s = FindSurface(hsurf);
     if (!s || !Untrack(s)) return FALSE;
+    ForgetBitmap(s);
     if (s->ownBits) HeapFree(GetProcessHeap(), 0, s->ownBits);
     delete s;
     return TRUE;
@@ -152,6 +164,12 @@ VOID APIENTRY EngQoDeleteDevice(HDEV hdev)
 {
     Device* d = FindDevice(hdev);
     if (d && Untrack(d)) delete d;
+}
+
+SURFOBJ* APIENTRY EngQoDeviceBitmap(HDEV hdev)
+{
+    Device* d = FindDevice(hdev);
+    return d && d->bitmaps.size() == 1 ? &d->bitmaps[0]->so : nullptr;
 }
 
 VOID APIENTRY EngQoSetAbort(HDEV hdev, BOOL aborted)

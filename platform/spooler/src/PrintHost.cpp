@@ -4,6 +4,8 @@
 
 #include "PrintHost.h"
 
+#include <ddk/d3dkmthk.h>
+
 #include "QoWide.h"
 #include "SpoolJob.h"
 #include "SpoolTrace.h"
@@ -55,6 +57,7 @@ static bool BindOne(HMODULE module, const char* name, F* target)
 bool EngineApi::Bind(HMODULE engine)
 {
     module = engine;
+    if (engine) BindOne(engine, "EngQoDeviceBitmap", &deviceBitmap);  // without it the host copies each page
     return engine && BindOne(engine, "EngQoCreateDevice", &createDevice) &&
            BindOne(engine, "EngQoDeleteDevice", &deleteDevice) && BindOne(engine, "EngQoSetAbort", &setAbort) &&
            BindOne(engine, "EngLockSurface", &lockSurface) && BindOne(engine, "EngUnlockSurface", &unlockSurface) &&
@@ -250,31 +253,60 @@ bool HostDc::MakePage()
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    struct {
-        BITMAPINFOHEADER header;
-        RGBQUAD colors[256];
-    } info{};
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = size.cx;
-    info.header.biHeight = -size.cy;  // top-down, like the driver's surface
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 8;
-    info.header.biClrUsed = 256;
-    for (int i = 0; i < 256; i++) info.colors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
-    void* bits = nullptr;
-    pageBitmap_ = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!pageBitmap_) return false;
     if (!dc_) dc_ = CreateCompatibleDC(nullptr);
     if (!dc_) return false;
+    pageSize_ = size;
+    pageBitmap_ = DriverBitmap(size);
+    if (!pageBitmap_) {
+        struct {
+            BITMAPINFOHEADER header;
+            RGBQUAD colors[256];
+        } info{};
+        info.header.biSize = sizeof(BITMAPINFOHEADER);
+        info.header.biWidth = size.cx;
+        info.header.biHeight = -size.cy;  // top-down, like the driver's surface
+        info.header.biPlanes = 1;
+        info.header.biBitCount = 8;
+        info.header.biClrUsed = 256;
+        for (int i = 0; i < 256; i++) info.colors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+        void* bits = nullptr;
+        pageBitmap_ = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!pageBitmap_) return false;
+        pageBits_ = static_cast<BYTE*>(bits);
+        pageStride_ = (size.cx + 3) & ~3;
+        memset(pageBits_, 0xFF, size_t(pageStride_) * size.cy);
+        pageSurface_ = engine_.createBitmap(size, pageStride_, BMF_8BPP, BMF_TOPDOWN, pageBits_);
+        pageObj_ = pageSurface_ ? engine_.lockSurface(reinterpret_cast<HSURF>(pageSurface_)) : nullptr;
+    }
     HGDIOBJ previous = SelectObject(dc_, pageBitmap_);
     if (!oldBitmap_) oldBitmap_ = previous;
-    pageBits_ = static_cast<BYTE*>(bits);
-    pageSize_ = size;
-    pageStride_ = (size.cx + 3) & ~3;
-    memset(pageBits_, 0xFF, size_t(pageStride_) * size.cy);
-    pageSurface_ = engine_.createBitmap(size, pageStride_, BMF_8BPP, BMF_TOPDOWN, pageBits_);
-    pageObj_ = pageSurface_ ? engine_.lockSurface(reinterpret_cast<HSURF>(pageSurface_)) : nullptr;
-    return pageObj_ != nullptr;
+    return pageBits_ ? pageObj_ != nullptr : previous != nullptr;
+}
+
+// A bitmap over the driver's own page bits, when the engine knows them: the one 8-bit top-down bitmap of the
+// surface's size that the driver associated with its device. The application then draws on the driver's
+// page itself, and the page needs no copy (the driver whitens its page after each one it sends, as on
+// Windows). NULL otherwise.
+HBITMAP HostDc::DriverBitmap(SIZEL size)
+{
+    SURFOBJ* drawn = engine_.deviceBitmap ? engine_.deviceBitmap(hdev_) : nullptr;
+    if (!drawn || !drawn->pvScan0 || drawn->iBitmapFormat != BMF_8BPP || drawn->lDelta <= 0 ||
+        drawn->sizlBitmap.cx != size.cx || drawn->sizlBitmap.cy != size.cy)
+        return nullptr;
+    PALETTEENTRY ramp[256];
+    for (int i = 0; i < 256; i++) ramp[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    D3DKMT_CREATEDCFROMMEMORY memory{};
+    memory.pMemory = drawn->pvScan0;
+    memory.Format = D3DDDIFMT_P8;
+    memory.Width = size.cx;
+    memory.Height = size.cy;
+    memory.Pitch = drawn->lDelta;
+    memory.hDeviceDc = dc_;
+    memory.pColorTable = ramp;
+    if (D3DKMTCreateDCFromMemory(&memory) != 0) return nullptr;  // a row length GDI cannot take, for one
+    // The bitmap goes to the application's DC; the DC it came with lets go of it.
+    DeleteDC(memory.hDc);
+    return static_cast<HBITMAP>(memory.hBitmap);
 }
 
 void HostDc::FreePage()
@@ -285,7 +317,7 @@ void HostDc::FreePage()
     pageSurface_ = nullptr;
     if (pageBitmap_) {
         if (dc_ && oldBitmap_) SelectObject(dc_, oldBitmap_);
-        DeleteObject(pageBitmap_);
+        DeleteObject(pageBitmap_);  // over the driver's bits it leaves them to the driver
     }
     pageBitmap_ = nullptr;
     pageBits_ = nullptr;
@@ -351,12 +383,15 @@ int HostDc::EndPage()
     Event(kEventEndPage, 0, nullptr);
     JobTable::Instance().ApplyRequests(jobId_);
     GdiFlush();
-    RECTL whole{0, 0, pageSize_.cx, pageSize_.cy};
-    POINTL origin{0, 0};
-    auto copyBits = reinterpret_cast<PFN_DrvCopyBits>(Hook(INDEX_DrvCopyBits));
-    BOOL copied = copyBits ? copyBits(surfaceObj_, pageObj_, nullptr, nullptr, &whole, &origin) : FALSE;
+    BOOL copied = TRUE;
+    if (pageBits_) {  // a page of the host's own goes to the driver in one copy, and is whitened again
+        RECTL whole{0, 0, pageSize_.cx, pageSize_.cy};
+        POINTL origin{0, 0};
+        auto copyBits = reinterpret_cast<PFN_DrvCopyBits>(Hook(INDEX_DrvCopyBits));
+        copied = copyBits ? copyBits(surfaceObj_, pageObj_, nullptr, nullptr, &whole, &origin) : FALSE;
+    }
     BOOL sent = copied && reinterpret_cast<PFN_DrvSendPage>(Hook(INDEX_DrvSendPage))(surfaceObj_);
-    memset(pageBits_, 0xFF, size_t(pageStride_) * pageSize_.cy);
+    if (pageBits_) memset(pageBits_, 0xFF, size_t(pageStride_) * pageSize_.cy);
     if (!sent) {
         Trace("page of job %u not taken (copy %d)", jobId_, copied);
         SetLastError(ERROR_PRINT_CANCELLED);

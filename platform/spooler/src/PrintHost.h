@@ -1,7 +1,8 @@
 // The print host: what the graphics engine and the spooler do for a printer DC of one of our printers. It
 // loads the printer's user-interface library and graphics library from the driver folder, runs the document
 // events and the graphics driver's entry points in the engine's order, keeps the spooler job, and gives the
-// application a real memory DC over an 8-bit gray page that is handed to the driver at every EndPage.
+// application a real memory DC over an 8-bit gray page: the driver's own bitmap when the engine knows it,
+// else a page of the host's that is copied to the driver at every EndPage.
 #pragma once
 #include <memory>
 #include <string>
@@ -35,6 +36,7 @@ struct EngineApi {
     BOOL(APIENTRY* deleteSurface)(HSURF) = nullptr;
     HBITMAP(APIENTRY* createBitmap)(SIZEL, LONG, ULONG, FLONG, PVOID) = nullptr;
     BOOL(APIENTRY* copyBits)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) = nullptr;
+    SURFOBJ*(APIENTRY* deviceBitmap)(HDEV) = nullptr;  // optional
     bool Bind(HMODULE engine);
 };
 
@@ -65,6 +67,7 @@ private:
     bool EnableSurface();
     void DisableSurface();
     bool MakePage();
+    HBITMAP DriverBitmap(SIZEL size);
     void FreePage();
     INT Event(INT code, ULONG cbIn, PVOID in, ULONG cbOut = 0, PVOID out = nullptr);
     void DefaultDevmode();
@@ -88,7 +91,7 @@ private:
     HDC dc_ = nullptr;
     HBITMAP pageBitmap_ = nullptr;
     HGDIOBJ oldBitmap_ = nullptr;
-    BYTE* pageBits_ = nullptr;
+    BYTE* pageBits_ = nullptr;  // the host's own page; NULL while the application draws on the driver's bitmap
     SIZEL pageSize_{};
     LONG pageStride_ = 0;
     HBITMAP pageSurface_ = nullptr;

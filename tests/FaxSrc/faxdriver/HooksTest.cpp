@@ -1,6 +1,6 @@
 // Drawing hooks, each called alone as the graphics engine would call it: the pattern fill, the stroke clip
-// widening, copies to engine bitmaps, fixed answers. The print host reaches only DrvCopyBits of these (a whole
-// page at a time); docs/platform-notes.md says why its pages come out the same.
+// widening, copies to engine bitmaps, fixed answers. The print host reaches none of these (the application
+// draws on the driver's bitmap itself); docs/platform-notes.md says why its pages come out the same.
 #include "qotest.h"
 #include "DriverFixture.h"
 

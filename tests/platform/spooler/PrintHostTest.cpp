@@ -148,11 +148,13 @@ TEST_F(PrintHostTest, RunsDocumentEventsAndDriverInTheEnginesOrder)
 
     std::string id = std::to_string(job);
     EXPECT_EQ(ReadFileBytes(portFile_), "DOC " + id + "\nPAGE 1 48x64 ink=100\nPAGE 2 64x48 ink=12\nEND\n");
+    // The portrait page was drawn on the driver's own bitmap; the landscape one, whose bitmap the driver keeps
+    // to itself, on the host's page, copied to the driver at EndPage.
     EXPECT_EQ(CallLog(),
               "Event 1\nEnableDriver\nEnablePDEV portrait extra=16\nCompletePDEV\nEnableSurface\nEvent 2\n"
               "Event 5\nStartDoc job=" + id + "\nEvent 13\nGetJobW " + id + " devmode extra=16\n"
               "Escape 103 in=32 \"" + id + "\"\nExtEscape 103 -> 1\n"
-              "Event 6\nStartPage\nEvent 7\nCopyBits 48x64\nSendPage 1\n"
+              "Event 6\nStartPage\nEvent 7\nSendPage 1\n"
               "Event 3\nEnablePDEV landscape extra=0\nCompletePDEV\nResetPDEV job=" + id + "\n"
               "DisableSurface\nDisablePDEV\nEnableSurface\nEvent 4\n"
               "Event 6\nStartPage\nEvent 7\nCopyBits 64x48\nSendPage 2\n"

@@ -3,7 +3,9 @@
 //   "DOC <job id>\n", per page "PAGE <n> <width>x<height> ink=<dark pixels>\n", "END\n".
 // It logs every entry point it receives, in order, into one text that the stand-in UI library also writes to.
 // A document named "cancel-at-first-page" makes its first DrvSendPage cancel and delete the job (SetJobW),
-// as a driver does that cannot make a job of the document.
+// as a driver does that cannot make a job of the document. The portrait surface's bitmap is associated with
+// the device, so the host has the application draw on it; the landscape one is not, so the host draws on a
+// page of its own and hands it over with DrvCopyBits.
 #include <string>
 #include <cstring>
 
@@ -81,7 +83,7 @@ HSURF APIENTRY EnableSurface(DHPDEV dhpdev)
     memset(pdev->bits, 0xFF, size_t(size.cx) * size.cy);
     pdev->bitmap = EngCreateBitmap(size, size.cx, BMF_8BPP, BMF_TOPDOWN, pdev->bits);
     pdev->locked = EngLockSurface(reinterpret_cast<HSURF>(pdev->bitmap));
-    EngAssociateSurface(reinterpret_cast<HSURF>(pdev->bitmap), pdev->hdev, 0);
+    if (pdev->width < pdev->height) EngAssociateSurface(reinterpret_cast<HSURF>(pdev->bitmap), pdev->hdev, 0);
     pdev->surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), size, BMF_8BPP);
     EngAssociateSurface(pdev->surface, pdev->hdev, HOOK_COPYBITS | HOOK_BITBLT);
     Log("EnableSurface");
