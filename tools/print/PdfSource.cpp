@@ -40,6 +40,9 @@ public:
         gray_.reset();
         pdf_.reset();
         delete document_;
+        // The heap keeps freed page blocks for the next page (mallopt below); with the document closed they
+        // go back to the system.
+        malloc_trim(0);
     }
 
     int PageCount() const override { return document_->pages(); }

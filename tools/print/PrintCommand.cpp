@@ -349,6 +349,9 @@ int Print(const Options& options)
                 }
                 pages++;
             }
+    // The documents are closed before the end of the job: the driver's work there (the whole fax image in
+    // memory, for one) does not come on top of the renderer's page blocks.
+    sources.clear();
     if (EndDoc(dc) <= 0) {
         DWORD error = GetLastError();
         DeleteDC(dc);
