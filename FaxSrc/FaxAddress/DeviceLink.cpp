@@ -388,34 +388,52 @@ bool CannotBeginReply(const BYTE* at, size_t available)
 
 }  // namespace
 
+DeviceCut CutDeviceMessages(const BYTE* bytes, size_t size, const DeviceMessageSink& deliver)
+{
+    DeviceCut cut;
+    while (cut.used < size) {
+        const BYTE* at = bytes + cut.used;
+        size_t available = size - cut.used;
+        if (CannotBeginReply(at, available)) {
+            cut.end = DeviceCutEnd::NotAReply;
+            return cut;
+        }
+        if (available < MSGHEAD_SIZE) {
+            cut.end = DeviceCutEnd::NeedHeader;
+            return cut;
+        }
+        size_t total = static_cast<size_t>(MsgTotalSize(at));
+        if (available < total) {
+            cut.end = DeviceCutEnd::NeedPayload;
+            return cut;
+        }
+        deliver(at, static_cast<DWORD>(total - MSGHEAD_SIZE));
+        cut.used += total;
+    }
+    return cut;
+}
+
 void CDeviceLink::Cut(std::vector<BYTE>& work, unsigned generation)
 {
-    size_t pos = 0;
-    while (pos < work.size()) {
-        const BYTE* at = work.data() + pos;
-        if (CannotBeginReply(at, work.size() - pos)) {
-            // Nothing after a bad header can be framed again: the exchange ends now, not at its time-out.
-            Trace(L"Bad message header: %d bytes dropped", static_cast<int>(work.size() - pos));
-            int command = 0;
-            {
-                LockGuard guard(&lock_);
-                if (generation == generation_) command = requestCommand_;
-            }
-            if (command) PostMessageW(notify_, WM_DEVICE_LINKFAILED, command, DEVLINK_BAD_REPLY);
-            pos = work.size();
-            break;
+    DeviceCut cut = CutDeviceMessages(work.data(), work.size(), [this](const BYTE* message, DWORD payloadLength) {
+        SendMessageW(notify_, WM_DEVICE_REPLY, reinterpret_cast<WPARAM>(message), static_cast<LPARAM>(payloadLength));
+    });
+    size_t keep = cut.used;
+    if (cut.end == DeviceCutEnd::NotAReply) {
+        // Nothing after a bad header can be framed again: the exchange ends now, not at its time-out.
+        Trace(L"Bad message header: %d bytes dropped", static_cast<int>(work.size() - cut.used));
+        int command = 0;
+        {
+            LockGuard guard(&lock_);
+            if (generation == generation_) command = requestCommand_;
         }
-        if (work.size() - pos < MSGHEAD_SIZE) break;
-        size_t total = static_cast<size_t>(MsgTotalSize(at));
-        if (work.size() - pos < total) {
-            ArmUsbRead();
-            break;
-        }
-        SendMessageW(notify_, WM_DEVICE_REPLY, reinterpret_cast<WPARAM>(at), static_cast<LPARAM>(total - MSGHEAD_SIZE));
-        pos += total;
+        if (command) PostMessageW(notify_, WM_DEVICE_LINKFAILED, command, DEVLINK_BAD_REPLY);
+        keep = work.size();
+    } else if (cut.end == DeviceCutEnd::NeedPayload) {
+        ArmUsbRead();
     }
     LockGuard guard(&lock_);
-    if (generation == generation_) held_.assign(work.begin() + pos, work.end());
+    if (generation == generation_) held_.assign(work.begin() + keep, work.end());
 }
 
 DWORD CDeviceLink::FrameThread()

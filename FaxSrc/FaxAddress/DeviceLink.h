@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,24 @@
 #define DEVLINK_BAD_REPLY 2  // received bytes that cannot be a reply (bad magic, payload above the cap)
 #define DEVICE_REPLY_MAX_PAYLOAD 0x10000      // the largest phone-book payload is 13,002 bytes
 #define DEVICE_TCP_PORT "9100"
+
+// Framing of the bytes a device sends: messages (a msgHead and its payload) follow each other with no gap.
+// CutDeviceMessages hands every whole message at the start of the bytes to deliver, in order, and tells how
+// the bytes after the last whole one end. Bytes that cannot begin a reply are told at once, also when fewer
+// than 32 of them have arrived, so that a bad reply ends the exchange instead of its time-out.
+enum class DeviceCutEnd {
+    AllUsed,      // every byte belonged to a whole message
+    NeedHeader,   // the rest is the start of a header (fewer than 32 bytes): keep it for the next bytes
+    NeedPayload,  // the rest is a whole header whose payload has not all arrived: keep it, read more
+    NotAReply,    // the rest cannot begin a reply (not the magic, payload above the cap): drop it
+};
+struct DeviceCut {
+    size_t used = 0;  // bytes of the whole messages delivered
+    DeviceCutEnd end = DeviceCutEnd::AllUsed;
+};
+// deliver(message, payload length): message points at the header inside bytes, valid during the call.
+using DeviceMessageSink = std::function<void(const BYTE* message, DWORD payloadLength)>;
+DeviceCut CutDeviceMessages(const BYTE* bytes, size_t size, const DeviceMessageSink& deliver);
 
 class CDeviceLink {
 public:

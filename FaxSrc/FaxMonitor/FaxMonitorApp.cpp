@@ -47,7 +47,7 @@ BOOL CFaxMonitorApp::InitInstance()
     std::u16string printerName;
     HMODULE resourceDll = nullptr;
     HMODULE stringModule = AfxGetInstanceHandle();
-    BOOL hasName = GetPrinterNameFromCmdLine(printerName);
+    BOOL hasName = GetPrinterNameFromCmdLine(GetCommandLineW(), printerName);
     if (hasName) {
         HANDLE printer = nullptr;
         if (!OpenPrinterW(reinterpret_cast<WCHAR*>(printerName.data()), &printer, nullptr))
@@ -65,7 +65,7 @@ BOOL CFaxMonitorApp::InitInstance()
         CloseEarlierMonitors(reinterpret_cast<const WCHAR*>(printerName.c_str()));
 
     BOOL splitFailed = FALSE;
-    int messageId = GetMessageIdFromCmdLine(&splitFailed);
+    int messageId = GetMessageIdFromCmdLine(GetCommandLineW(), &splitFailed);
     if (messageId > 0) {
         WCHAR text[260] = {};
         if (LoadStringW(stringModule, messageId, text, 260) > 0)

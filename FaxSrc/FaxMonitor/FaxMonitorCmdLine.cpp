@@ -9,7 +9,7 @@ namespace {
 // The split command line, freed with the object.
 class Arguments {
 public:
-    Arguments() : m_argv(CommandLineToArgvW(GetCommandLineW(), &m_argc)) {}
+    explicit Arguments(LPCWSTR commandLine) : m_argv(CommandLineToArgvW(commandLine, &m_argc)) {}
     ~Arguments()
     {
         if (m_argv)
@@ -30,15 +30,15 @@ private:
 
 }  // namespace
 
-BOOL GetPrinterNameFromCmdLine(std::u16string& name)
+BOOL GetPrinterNameFromCmdLine(LPCWSTR commandLine, std::u16string& name)
 {
     name.clear();
-    Arguments args;
+    Arguments args(commandLine);
     if (!args.Ok()) {
         QO_TRACE_WARNING(L"Parse FaxMonitor cmd line failed!");
         return FALSE;
     }
-    QO_TRACE(L"FaxMon cmdLine: %s", GetCommandLineW());
+    QO_TRACE(L"FaxMon cmdLine: %s", commandLine);
     if (args.Count() >= 2)
         name = reinterpret_cast<const char16_t*>(args.Tail(1));
     return !name.empty();
@@ -55,9 +55,9 @@ int ParseMessageId(const WCHAR* text)
     return static_cast<int>(id);
 }
 
-int GetMessageIdFromCmdLine(BOOL* splitFailed)
+int GetMessageIdFromCmdLine(LPCWSTR commandLine, BOOL* splitFailed)
 {
-    Arguments args;
+    Arguments args(commandLine);
     *splitFailed = !args.Ok();
     if (*splitFailed) {
         QO_TRACE_WARNING(L"Parse FaxMonitor cmd line failed!");

@@ -22,7 +22,3 @@ private:
 };
 
 CShowDlgApp* ShowDlgApp();
-
-// The printer name of a command line: surrounding blanks and one pair of surrounding quotes removed; at
-// most 259 characters.
-std::u16string PrinterNameFromCommandLine(LPCWSTR commandLine);

@@ -1,10 +1,16 @@
-// The command lines the programs are started with: the address book's five fields, the status monitor's
-// switch and the push-scan tool's model and display name checks. The text ends at a guard page.
+// The command lines the programs are started with: the address book's five fields, the fax monitor's
+// printer and message id, the status monitor's switch, the status pop-up's printer, the push-scan tool's
+// model and display name checks and the program name the fax trace takes from a command line. The text
+// ends at a guard page, and so do the outputs with a size.
 #include "FuzzEngine.h"
+#include <algorithm>
 #include <cstring>
 #include "FaxAddressCommandLine.h"
+#include "FaxMonitorCmdLine.h"
 #include "PushScan.h"
+#include "ShowDlgCommandLine.h"
 #include "StatusMonitorCommandLine.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -21,6 +27,22 @@ void Run(const BYTE* data, size_t size)
     FUZZ_CHECK(fields.count >= 0 && fields.count <= 5);
     FaxAddressGlobals g;
     ApplyFaxAddressFields(fields, g);
+    std::u16string printer;
+    if (GetPrinterNameFromCmdLine(text, printer)) FUZZ_CHECK(!printer.empty() && printer.size() < chars);
+    BOOL splitFailed = FALSE;
+    FUZZ_CHECK(GetMessageIdFromCmdLine(text, &splitFailed) >= 0);
+    FUZZ_CHECK(ParseMessageId(text) >= 0);
+
+    std::u16string popup = PrinterNameFromCommandLine(text);
+    FUZZ_CHECK(popup.size() <= 259 && line.find(popup) != std::u16string::npos);
+
+    static qofuzz::GuardedBuffer exeName(64 * sizeof(WCHAR));
+    for (size_t capacity : {size_t(1), size_t(16), size_t(64)}) {
+        WCHAR* out = reinterpret_cast<WCHAR*>(exeName.Place(capacity * sizeof(WCHAR)));
+        TraceExeNameOfCommandLine(text, out, capacity);
+        FUZZ_CHECK(std::find(out, out + capacity, WCHAR(0)) != out + capacity);
+    }
+
     ParseStatusMonitorCommandLine(text);
     IsPlainModelToken(text);
     WCHAR name[kDisplayChars] = {};
@@ -28,6 +50,17 @@ void Run(const BYTE* data, size_t size)
     CleanDisplayName(name);
 }
 
+// The tokens as the UTF-16 text the harness reads.
+std::string Utf16(const char* ascii)
+{
+    std::string bytes;
+    for (; *ascii; ++ascii) bytes += {*ascii, '\0'};
+    return bytes;
+}
+
 }  // namespace
 
-QOFUZZ_MAIN("cmdline", Run, {" \0-\0", "\"\0", "U\0S\0B\0", "-\0K\0V\08\02\06\01\0", "\\\0", "%\0s\0"}, 8192)
+QOFUZZ_MAIN("cmdline", Run,
+            {Utf16(" -"), Utf16("\""), Utf16("USB"), Utf16("-KV8261"), Utf16("\\"), Utf16("%s"), Utf16("-\""),
+             Utf16("49"), Utf16("\t")},
+            8192)

@@ -39,8 +39,11 @@ void RunFontFile(const BYTE* data, size_t size)
 
 }  // namespace
 
+// Tokens hold NUL bytes (UTF-16 text, little-endian fields): string literals keep them.
+using namespace std::string_literals;
+
 #ifdef QOFUZZ_FONTFILE
-QOFUZZ_MAIN("fontfile", RunFontFile, {"\x01\x00\x00\x00", "\xff\xff\xff\xff", "A\0r\0i\0a\0l\0"}, 16384)
+QOFUZZ_MAIN("fontfile", RunFontFile, {"\x01\x00\x00\x00"s, "\xff\xff\xff\xff"s, "A\0r\0i\0a\0l\0"s}, 16384)
 #else
 QOFUZZ_MAIN("pcl6settings", RunSettings, {"cfgobj", "string", "binary", "null", "\xff\xff\xff\x7f"}, 32768)
 #endif

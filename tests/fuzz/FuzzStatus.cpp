@@ -47,12 +47,15 @@ void RunStatusFile(const BYTE* data, size_t size)
 
 }  // namespace
 
+// Tokens hold NUL bytes (UTF-16 text, little-endian fields): string literals keep them.
+using namespace std::string_literals;
+
 #if defined(QOFUZZ_SNMP)
-QOFUZZ_MAIN("snmp", RunSnmp, {"\x30\x81", "\x02\x01\x00", "\x04\x06public", "\xa2", "\x04\x3c", "\x06\x0a", "\x30\x82"},
-            4096)
+QOFUZZ_MAIN("snmp", RunSnmp,
+            {"\x30\x81", "\x02\x01\x00"s, "\x04\x06public", "\xa2", "\x04\x3c", "\x06\x0a", "\x30\x82"}, 4096)
 #elif defined(QOFUZZ_STATUSFILE)
 QOFUZZ_MAIN("statusfile", RunStatusFile,
-            {"\xff\xfe", "[\0A\0]\0", "\r\0\n\0", "=\0", "S\0t\0a\0t\0u\0s\0", "J\0o\0b\0O\0w\0n\0e\0r\0"}, 16384)
+            {"\xff\xfe"s, "[\0A\0]\0"s, "\r\0\n\0"s, "=\0"s, "S\0t\0a\0t\0u\0s\0"s, "J\0o\0b\0O\0w\0n\0e\0r\0"s}, 16384)
 #else
-QOFUZZ_MAIN("statusblock", RunBlock, {"\x05", "\x85", "\xff\xff\xff\xff", "\x00\x00\x00\x00"}, 256)
+QOFUZZ_MAIN("statusblock", RunBlock, {"\x05", "\x85", "\xff\xff\xff\xff", "\x00\x00\x00\x00"s}, 256)
 #endif

@@ -35,8 +35,15 @@ def main():
     speed = bytes([1, 2]) + bytes([1]) + b"Alice".ljust(32, b"\0") + b"123".ljust(32, b"\0") + \
         bytes([7]) + b"B" * 32 + b"4" * 32
     put("devicepayload", "speeddials", speed)
-    put("devicepayload", "groups", bytes([2, 1, 201]) + b"Team".ljust(32, b"\0") + bytes([2, 1, 7]) + bytes(97))
+    groups = bytes([2, 1, 201]) + b"Team".ljust(32, b"\0") + bytes([2, 1, 7]) + bytes(97)
+    put("devicepayload", "groups", groups)
     put("devicepayload", "reply-with-head", head(15, 1, len(speed)) + speed)
+    # What the device sends back, as the link receives it: a read (its two replies back to back), a write,
+    # a device message ahead of a reply, and a failed read with no payload.
+    put("deviceframing", "read", head(15, 1, len(speed)) + speed + head(15, 2, len(groups)) + groups)
+    put("deviceframing", "write", head(16, 1, 0) + head(16, 2, 0))
+    put("deviceframing", "device-message", head(17, 0, 0, status=2) + head(15, 1, 2) + bytes([1, 0]))
+    put("deviceframing", "read-failed", head(15, 1, 0, status=1))
     record = struct.pack("<3i", 1, 14, 5) + b"Bob".ljust(258, b"\0") + b"Alice".ljust(258, b"\0") + \
         b"Quarterly report".ljust(258, b"\0") + b"Two pages follow.".ljust(1502, b"\0")
     put("phonebookdat", "phonebook.dat", b"000000-PHONEBOOK-0010" + record)
@@ -86,6 +93,9 @@ def main():
     put("cmdline", "address-book", " -Quorel CedarFX Fax -1 -0 -12 -USB001".encode("utf-16-le"))
     put("cmdline", "monitor-hidden", "-KV8261".encode("utf-16-le"))
     put("cmdline", "model", "CedarFX 4100".encode("utf-16-le"))
+    put("cmdline", "fax-monitor", 'C:\\windows\\system32\\spool\\drivers\\x64\\3\\qocedarfaxmon.exe '
+        '-"Quorel CedarFX Fax" -49'.encode("utf-16-le"))
+    put("cmdline", "popup", ' "Quorel CedarFX Series PCL6" '.encode("utf-16-le"))
 
 
 if __name__ == "__main__":
