@@ -4,8 +4,16 @@
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace qotest {
+
+// Debian's Python when there is one: a version manager's shim in PATH is a shell script that starts several
+// programs, which costs seconds under load and many more with the sanitizer runtimes preloaded into each.
+inline const char* PythonInterpreter()
+{
+    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
 
 // The command's exit status, or -1 when it could not be started or did not exit normally.
 inline int RunUnixCommand(const std::string& command, std::string* out)

@@ -1,6 +1,7 @@
 // Helpers of the PCL6 library tests: files in the prefix, their Unix paths, and the Python readers beside
 // the tests.
 #pragma once
+#include "qocommand.h"
 #include "qotest.h"
 
 #include "QoWide.h"
@@ -37,7 +38,7 @@ inline std::string Quote(const std::string& text)
 inline int RunPython(const char* script, const std::vector<std::string>& args)
 {
     const char* source = getenv("QO_SOURCE_DIR");
-    std::string command = "python3 " + Quote(std::string(source ? source : ".") + "/tests/pdl/ui/" + script);
+    std::string command = std::string(qotest::PythonInterpreter()) + " " + Quote(std::string(source ? source : ".") + "/tests/pdl/ui/" + script);
     for (const std::string& arg : args)
         command += " " + Quote(arg);
     int status = system(command.c_str());

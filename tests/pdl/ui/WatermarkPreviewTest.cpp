@@ -164,9 +164,10 @@ TEST(WatermarkPreviewGeometry, ImageCellsAndCentredCuts)
 
 TEST(WatermarkPreviewGeometry, LightenCurveMatchesPython)
 {
-    FILE* python = popen("python3 -c \"print(' '.join(str(max(0, min(255, int(v ** 0.3125 / (255 ** 0.3125 / 255))))) "
-                         "for v in range(256)))\"",
-                         "r");
+    const std::string command = std::string(qotest::PythonInterpreter()) +
+                                " -c \"print(' '.join(str(max(0, min(255, int(v ** 0.3125 / (255 ** 0.3125 / 255))))) "
+                                "for v in range(256)))\"";
+    FILE* python = popen(command.c_str(), "r");
     ASSERT_NE(python, nullptr);
     for (int v = 0; v < 256; ++v) {
         int expected = -1;
