@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <usp10.h>
+
 #include "Pcl6Support.h"
 
 namespace {
@@ -142,6 +144,28 @@ int CALLBACK FirstCharset(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARA
 {
     *reinterpret_cast<BYTE*>(param) = font->lfCharSet;
     return 0;
+}
+
+// The text's extent as ExtTextOutW draws it. Wine's GetTextExtentPoint32W adds up the advances of the
+// characters one by one, but the drawing shapes complex scripts first: Arabic letters join into their
+// narrower initial, medial and final forms, so its measure is far wider than the drawn text and the mark
+// would stand off its place. Uniscribe shapes such text (and falls back to a font that has the script) as the
+// drawing does; simple text and text it cannot shape keep the plain measure.
+SIZE MeasureText(HDC dc, const WCHAR* text, int length, bool rightToLeft)
+{
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text, length, &extent);
+    if (ScriptIsComplex(text, length, SIC_COMPLEX) != S_OK) return extent;
+    SCRIPT_STRING_ANALYSIS analysis = nullptr;
+    const DWORD flags = SSA_GLYPHS | SSA_FALLBACK | (rightToLeft ? SSA_RTL : 0);
+    if (SUCCEEDED(ScriptStringAnalyse(dc, text, length, 3 * length / 2 + 16, -1, flags, 0, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, &analysis))) {
+        if (const SIZE* shaped = ScriptString_pSize(analysis)) {
+            if (shaped->cx > 0) extent.cx = shaped->cx;
+        }
+        ScriptStringFree(&analysis);
+    }
+    return extent;
 }
 
 // The rotated text, its box and where it goes.
@@ -355,9 +379,9 @@ void DrawTextWatermark(HDC hdc, const RECT& page, const WatermarkEscapeData& dat
     if (!font) return;
     scope.SelectFont(font);
 
+    const bool rtl = IsRightToLeft() != FALSE;
     const WCHAR* shown = text;
-    SIZE extent{};
-    GetTextExtentPoint32W(hdc, shown, length, &extent);
+    SIZE extent = MeasureText(hdc, shown, length, rtl);
     bool shortened = false;
     if (data.tiled) {
         while ((extent.cx > kLongestSide || extent.cy > kLongestSide) && length > 1) {
@@ -365,12 +389,12 @@ void DrawTextWatermark(HDC hdc, const RECT& page, const WatermarkEscapeData& dat
             --length;
             if (length > 1) --length;
             shortened = true;
-            GetTextExtentPoint32W(hdc, shown, length, &extent);
+            extent = MeasureText(hdc, shown, length, rtl);
         }
         if (shortened && pageInfo == 1 && length > 1) {
             ++shown;
             --length;
-            GetTextExtentPoint32W(hdc, shown, length, &extent);
+            extent = MeasureText(hdc, shown, length, rtl);
         }
     }
     l.cx = extent.cx;
@@ -418,7 +442,6 @@ void DrawTextWatermark(HDC hdc, const RECT& page, const WatermarkEscapeData& dat
     scope.SelectBrush(fill);
     const int fills = data.doubled ? 2 : 1;
     const POINT at = shortened ? POINT{0, 0} : l.origin;
-    const bool rtl = IsRightToLeft() != FALSE;
     for (int column = 0; column < l.columns; ++column) {
         for (int row = 0; row < l.rows; ++row) {
             WatermarkBandRecord record{};

@@ -2,6 +2,7 @@
 // records, the page it writes, and what the drawing leaves on the DC (the watermark stand-in's check).
 #include "qotest.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -81,8 +82,8 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        for (const char* name : {"centre", "tiled", "tiled-900", "tiled-3150", "rectangle", "circle", "edge", "bitmap",
-                                 "bitmap-tiled", "devmode", "content", "over", "over-content"})
+        for (const char* name : {"centre", "arabic", "tiled", "tiled-900", "tiled-3150", "rectangle", "circle", "edge",
+                                 "bitmap", "bitmap-tiled", "devmode", "content", "over", "over-content"})
             wmtest::RemoveFolder(TempFolder(name));  // a 35 MB page image each
     }
 
@@ -129,6 +130,25 @@ TEST_F(WatermarkPrintTest, CentredTextIsOneStepBetweenBeginAndEnd)
     // A 72-point text (65.5 points of font height at 600 dpi: 546 dots) is about that tall.
     EXPECT_GT(ink.bottom - ink.top, 300);
     EXPECT_LT(ink.bottom - ink.top, 700);
+}
+
+// Arabic letters join into narrower forms when drawn: the text is centred by its drawn width, not by the
+// sum of its letters' separate widths (which put the middle of this text some 600 dots back along its line).
+// Across the line the letters sit low in the face's cell, as they have no capitals and deep descenders.
+TEST_F(WatermarkPrintTest, ArabicTextIsCentredByItsJoinedWidth)
+{
+    for (int degrees : {0, 30}) {
+        auto record = wmtest::TextRecord(u"\u0633\u0631\u064a \u0644\u0644\u063a\u0627\u064a\u0629", 88, 0x575757);
+        record.angle = degrees;
+        auto page = Page(Print("arabic", record));
+        EXPECT_GT(page.Dark(), 10000) << degrees;
+        RECT ink = page.InkBox();
+        const double dx = (ink.left + ink.right) / 2.0 - page.width / 2.0;
+        const double dy = (ink.top + ink.bottom) / 2.0 - page.height / 2.0;
+        const double a = degrees * 3.14159265358979 / 180;
+        EXPECT_NEAR(dx * std::cos(a) - dy * std::sin(a), 0, 12) << degrees << "° along the line";
+        EXPECT_NEAR(dx * std::sin(a) + dy * std::cos(a), 0, 100) << degrees << "° across the line";
+    }
 }
 
 TEST_F(WatermarkPrintTest, TiledTextStepsCoverThePageInColumnsAndRows)
