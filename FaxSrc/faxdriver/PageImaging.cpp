@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 const BYTE DitherMatrixD[16][16] = {
     {38, 139, 50, 161, 39, 146, 57, 168, 38, 141, 51, 164, 39, 147, 58, 169},
@@ -178,89 +179,108 @@ struct Tap {
     int row, column, weight;
 };
 
-}  // namespace
-
-// Each output pixel is the kernel's sum over its 5 x 5 window, clamped to 0..255, or white when the window's
-// mean exceeds 245. Row by row over 16-bit lanes (sums stay within -6375..6375): only the kernel's non-zero
-// taps are added, and the window total comes from running column sums of five rows.
-void sharpenImage(const BYTE* src, BYTE* dst, int w, int h, const int K[5][5])
-{
-    const size_t total = static_cast<size_t>(w) * h;
-    if (w < 5 || h < 5) {
-        memcpy(dst, src, total);
-        return;
+// The sharpening of a page one output row at a time, from the top down. Each output pixel is the kernel's
+// sum over its 5 x 5 window, clamped to 0..255, or white when the window's mean exceeds 245; the two-pixel
+// border keeps the source values. Row by row over 16-bit lanes (sums stay within -6375..6375): only the
+// kernel's non-zero taps are added, and the window total comes from running column sums of five rows.
+class RowSharpener {
+public:
+    RowSharpener(const BYTE* src, int w, int h, const int K[5][5]) : src_(src), w_(w), h_(h), K_(K)
+    {
+        int weights = 0;
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j)
+                if (K[i][j]) {
+                    taps_[count_++] = Tap{i, j, K[i][j]};
+                    weights += K[i][j] < 0 ? -K[i][j] : K[i][j];
+                }
+        if (count_ == 0) taps_[count_++] = Tap{2, 2, 0};
+        // Wider than any fax page, or sums beyond 16 bits: pixel by pixel.
+        fast_ = w <= kMaxRow && weights <= 128;
     }
-    // The two-pixel border keeps the source values.
-    memcpy(dst, src, static_cast<size_t>(2) * w);
-    memcpy(dst + static_cast<size_t>(h - 2) * w, src + static_cast<size_t>(h - 2) * w, static_cast<size_t>(2) * w);
 
-    Tap taps[25];
-    int count = 0, weights = 0;
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j)
-            if (K[i][j]) {
-                taps[count++] = Tap{i, j, K[i][j]};
-                weights += K[i][j] < 0 ? -K[i][j] : K[i][j];
-            }
-    if (count == 0) taps[count++] = Tap{2, 2, 0};
-    const int n = w - 4;  // outputs per row, columns 2 .. w - 3
-    if (w > kMaxRow || weights > 128) {  // wider than any fax page, or sums beyond 16 bits: pixel by pixel
-        for (int y = 2; y < h - 2; ++y) {
-            BYTE* out = dst + static_cast<size_t>(y) * w;
-            memcpy(out, src + static_cast<size_t>(y) * w, w);
-            for (int x = 2; x < w - 2; ++x) {
-                int sum = 0, all = 0;
-                for (int i = 0; i < 5; ++i)
-                    for (int j = 0; j < 5; ++j) {
-                        const int v = src[static_cast<size_t>(y - 2 + i) * w + x - 2 + j];
-                        sum += K[i][j] * v;
-                        all += v;
-                    }
-                out[x] = static_cast<BYTE>(all / 25 > 245 ? 255 : sum < 0 ? 0 : sum > 255 ? 255 : sum);
-            }
+    // Output row y; rows come in order, y = 0, 1, ... h - 1.
+    void Row(int y, BYTE* out)
+    {
+        const BYTE* in = src_ + static_cast<size_t>(y) * w_;
+        if (w_ < 5 || h_ < 5 || y < 2 || y >= h_ - 2) {
+            memcpy(out, in, w_);
+            return;
         }
-        return;
-    }
-    int16_t columns[kMaxRow];  // sums of the five window rows, per column
-    int16_t acc[kMaxRow];      // the kernel's sums, per output
-    for (int x = 0; x < w; ++x) {
-        int sum = 0;
-        for (int i = 0; i < 5; ++i) sum += src[static_cast<size_t>(i) * w + x];
-        columns[x] = static_cast<int16_t>(sum);
-    }
-    for (int y = 2; y < h - 2; ++y) {
-        const BYTE* top = src + static_cast<size_t>(y - 2) * w;  // first row of the window
-        if (y > 2) {
-            const BYTE* gone = top - w;
-            const BYTE* come = top + static_cast<size_t>(4) * w;
-            for (int x = 0; x < w; ++x) columns[x] = static_cast<int16_t>(columns[x] + come[x] - gone[x]);
+        if (!fast_) {
+            SlowRow(y, out);
+            return;
+        }
+        const int n = w_ - 4;  // outputs per row, columns 2 .. w - 3
+        const BYTE* top = in - static_cast<size_t>(2) * w_;  // first row of the window
+        if (y == 2) {
+            for (int x = 0; x < w_; ++x) {
+                int sum = 0;
+                for (int i = 0; i < 5; ++i) sum += top[static_cast<size_t>(i) * w_ + x];
+                columns_[x] = static_cast<int16_t>(sum);
+            }
+        } else {
+            const BYTE* gone = top - w_;
+            const BYTE* come = top + static_cast<size_t>(4) * w_;
+            for (int x = 0; x < w_; ++x) columns_[x] = static_cast<int16_t>(columns_[x] + come[x] - gone[x]);
         }
         {
-            const BYTE* r = top + static_cast<size_t>(taps[0].row) * w + taps[0].column;
-            const int16_t k = static_cast<int16_t>(taps[0].weight);
-            for (int x = 0; x < n; ++x) acc[x] = static_cast<int16_t>(k * r[x]);
+            const BYTE* r = top + static_cast<size_t>(taps_[0].row) * w_ + taps_[0].column;
+            const int16_t k = static_cast<int16_t>(taps_[0].weight);
+            for (int x = 0; x < n; ++x) acc_[x] = static_cast<int16_t>(k * r[x]);
         }
-        for (int t = 1; t < count; ++t) {
-            const BYTE* r = top + static_cast<size_t>(taps[t].row) * w + taps[t].column;
-            const int16_t k = static_cast<int16_t>(taps[t].weight);
+        for (int t = 1; t < count_; ++t) {
+            const BYTE* r = top + static_cast<size_t>(taps_[t].row) * w_ + taps_[t].column;
+            const int16_t k = static_cast<int16_t>(taps_[t].weight);
             if (k == -1)
-                for (int x = 0; x < n; ++x) acc[x] = static_cast<int16_t>(acc[x] - r[x]);
+                for (int x = 0; x < n; ++x) acc_[x] = static_cast<int16_t>(acc_[x] - r[x]);
             else
-                for (int x = 0; x < n; ++x) acc[x] = static_cast<int16_t>(acc[x] + k * r[x]);
+                for (int x = 0; x < n; ++x) acc_[x] = static_cast<int16_t>(acc_[x] + k * r[x]);
         }
-        BYTE* out = dst + static_cast<size_t>(y) * w;
-        const BYTE* in = src + static_cast<size_t>(y) * w;
         out[0] = in[0];
         out[1] = in[1];
-        out[w - 2] = in[w - 2];
-        out[w - 1] = in[w - 1];
+        out[w_ - 2] = in[w_ - 2];
+        out[w_ - 1] = in[w_ - 1];
         for (int x = 0; x < n; ++x) {
             // mean = window total / 25 > 245 exactly when the total reaches 246 * 25
-            const int window = columns[x] + columns[x + 1] + columns[x + 2] + columns[x + 3] + columns[x + 4];
-            const int v = acc[x] < 0 ? 0 : acc[x] > 255 ? 255 : acc[x];
+            const int window = columns_[x] + columns_[x + 1] + columns_[x + 2] + columns_[x + 3] + columns_[x + 4];
+            const int v = acc_[x] < 0 ? 0 : acc_[x] > 255 ? 255 : acc_[x];
             out[x + 2] = static_cast<BYTE>(window >= 246 * 25 ? 255 : v);
         }
     }
+
+private:
+    void SlowRow(int y, BYTE* out) const
+    {
+        memcpy(out, src_ + static_cast<size_t>(y) * w_, w_);
+        for (int x = 2; x < w_ - 2; ++x) {
+            int sum = 0, all = 0;
+            for (int i = 0; i < 5; ++i)
+                for (int j = 0; j < 5; ++j) {
+                    const int v = src_[static_cast<size_t>(y - 2 + i) * w_ + x - 2 + j];
+                    sum += K_[i][j] * v;
+                    all += v;
+                }
+            out[x] = static_cast<BYTE>(all / 25 > 245 ? 255 : sum < 0 ? 0 : sum > 255 ? 255 : sum);
+        }
+    }
+
+    const BYTE* src_;
+    int w_, h_;
+    const int (*K_)[5];
+    Tap taps_[25];
+    int count_ = 0;
+    bool fast_ = false;
+    int16_t columns_[kMaxRow];  // sums of the five window rows, per column
+    int16_t acc_[kMaxRow];      // the kernel's sums, per output
+};
+
+}  // namespace
+
+void sharpenImage(const BYTE* src, BYTE* dst, int w, int h, const int K[5][5])
+{
+    RowSharpener sharpener(src, w, h, K);
+    for (int y = 0; y < h; ++y) sharpener.Row(y, dst + static_cast<size_t>(y) * w);
 }
 
 namespace {
@@ -316,6 +336,32 @@ void OrderedDither(const BYTE* gray, int width, int height, BYTE* frame)
     }
 }
 
+namespace {
+
+// Gray row y of a page whose width is a multiple of 8 (at most kMaxRow) halftoned into its two fax rows.
+void SuperfineRow(const BYTE* row, int width, int y, BYTE* first, BYTE* second)
+{
+    // With v = gray + S (gray above 0), s = 255 - v: the first fax row is black for s in 5..18 or from 48 up
+    // (v in 237..250 or v up to 207), the second from s = 19 up (v up to 236); black (0) blackens both.
+    BYTE offsets[kMaxRow + 16], firstFlags[kMaxRow], secondFlags[kMaxRow];
+    const BYTE* s = SuperfineMatrixS[y & 15];
+    const int start = static_cast<int>((static_cast<int64_t>(y) * width) & 15);
+    for (int x = 0; x < width; x += 16) {
+        memcpy(offsets + x, s + start, 16 - start);
+        memcpy(offsets + x + 16 - start, s, start);
+    }
+    for (int x = 0; x < width; ++x) {
+        const int g = row[x];
+        const int v = g + offsets[x];
+        firstFlags[x] = g == 0 || v <= 207 || (v >= 237 && v <= 250);
+        secondFlags[x] = g == 0 || v <= 236;
+    }
+    PackRow(firstFlags, width, first);
+    PackRow(secondFlags, width, second);
+}
+
+}  // namespace
+
 void SuperfineHalftone(const BYTE* gray, int width, int height, BYTE* frame)
 {
     const int b = width / 8;
@@ -346,26 +392,9 @@ void SuperfineHalftone(const BYTE* gray, int width, int height, BYTE* frame)
         }
         return;
     }
-    // With v = gray + S (gray above 0), s = 255 - v: the first fax row is black for s in 5..18 or from 48 up
-    // (v in 237..250 or v up to 207), the second from s = 19 up (v up to 236); black (0) blackens both.
-    BYTE offsets[kMaxRow + 16], firstFlags[kMaxRow], secondFlags[kMaxRow];
     for (int y = 0; y < height; ++y) {
-        const BYTE* s = SuperfineMatrixS[y & 15];
-        const int start = static_cast<int>((static_cast<int64_t>(y) * width) & 15);
-        for (int x = 0; x < width; x += 16) {
-            memcpy(offsets + x, s + start, 16 - start);
-            memcpy(offsets + x + 16 - start, s, start);
-        }
-        const BYTE* row = gray + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            const int g = row[x];
-            const int v = g + offsets[x];
-            firstFlags[x] = g == 0 || v <= 207 || (v >= 237 && v <= 250);
-            secondFlags[x] = g == 0 || v <= 236;
-        }
         BYTE* out = frame + static_cast<size_t>(2 * y) * b;
-        PackRow(firstFlags, width, out);
-        PackRow(secondFlags, width, out + b);
+        SuperfineRow(gray + static_cast<size_t>(y) * width, width, y, out, out + b);
     }
 }
 
@@ -405,7 +434,11 @@ const BYTE* ImageFaxFrame(ImagingBuffers* buffers, const BYTE* gray, int W, int 
         sharpenImage(scaled, sharp, W, T, KernelA);
         working = sharp;
         H = T;
-    } else if (res == kSuperfine) {
+    }
+    // Superfine pages are sharpened a row at a time and each row halftoned at once, without a sharpened page,
+    // unless the sharpened page is to be dumped (tracing) or its rows do not end on a byte.
+    const bool rowByRow = res == kSuperfine && !FaxDrvTracing() && W % 8 == 0 && W <= kMaxRow;
+    if (res == kSuperfine && !rowByRow) {
         BYTE* sharp = KeepBlock(&buffers->sharp, static_cast<size_t>(W) * H);
         if (!sharp) {
             FaxDrvTrace(1, "! CompressAndSavePage() : MEMALLOC pSrcGray image memory fail.");
@@ -425,7 +458,17 @@ const BYTE* ImageFaxFrame(ImagingBuffers* buffers, const BYTE* gray, int W, int 
     DumpRawPage(working, static_cast<size_t>(W) * H);
     // The halftones write whole rows from the top; the rows below the page stay white (0).
     size_t written;
-    if (res == kSuperfine) {
+    if (rowByRow) {
+        const int rows = H < T / 2 ? H : T / 2;
+        RowSharpener sharpener(gray, W, H, KernelB);
+        std::vector<BYTE> sharpened(W);
+        for (int y = 0; y < rows; ++y) {
+            BYTE* out = frame + static_cast<size_t>(2 * y) * (W / 8);
+            sharpener.Row(y, sharpened.data());
+            SuperfineRow(sharpened.data(), W, y, out, out + W / 8);
+        }
+        written = static_cast<size_t>(W) * 2 * rows / 8;
+    } else if (res == kSuperfine) {
         const int rows = H < T / 2 ? H : T / 2;
         if (W % 8) memset(frame, 0, frameBytes);
         SuperfineHalftone(working, W, rows, frame);
