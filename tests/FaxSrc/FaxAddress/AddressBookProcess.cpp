@@ -90,7 +90,13 @@ HWND AddressBook::Focus() const
 
 int AddressBook::WaitForExit()
 {
-    if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
+    DWORD waited = 0;
+    if (escapePosted_ && IsWindow(dialog) && WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) {
+        waited = 10000;
+        if (IsWindow(dialog)) PressEscape();
+    }
+    escapePosted_ = false;
+    if (WaitForSingleObject(pi.hProcess, 30000 - waited) != WAIT_OBJECT_0)
         return 1000;
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
@@ -102,6 +108,7 @@ void AddressBook::PressEscape()
     HWND focus = Item(IDC_FAXNUMBER);
     PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
     PostMessageW(focus, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    escapePosted_ = true;
 }
 
 std::u16string WindowText(HWND h)

@@ -21,9 +21,13 @@ struct AddressBook {
     bool WaitForDialog();
     HWND Focus() const;
     HWND Item(int id) const { return GetDlgItem(dialog, id); }
-    // The exit code, or 1000 when the process is still running after 30 s.
+    // The exit code, or 1000 when the process is still running after 30 s. After PressEscape, an Escape that
+    // left the dialog up for 10 s is posted once more (a posted key was seen lost now and then under Wine).
     int WaitForExit();
     void PressEscape();
+
+private:
+    bool escapePosted_ = false;
 };
 
 // WM_GETTEXT: GetWindowTextW does not read a control of another process.
