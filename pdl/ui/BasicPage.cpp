@@ -5,6 +5,7 @@
 #include "PaperPage.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
+#include "SettingsDamageNotice.h"
 #include "SettingsStore.h"
 
 #include <prsht.h>
@@ -494,6 +495,7 @@ void InitPage(BasicPage* self, HWND page, DriverUiContext* ctx)
     }
     ctx->ActivePage = kBasicPageNumber;
     SetClassLongPtrW(page, GCLP_HCURSOR, 0);
+    PostSettingsDamageNotice(page);
 }
 
 void RefreshSnapshot(BasicPage* self, DriverUiContext* ctx)
@@ -910,8 +912,10 @@ void DrawItem(BasicPage*, DriverUiContext* ctx, const DRAWITEMSTRUCT* item)
         DrawItemBitmap(item, ctx->imageLibrary, CollatePictureId(ctx), true);
 }
 
-INT_PTR OtherMessage(BasicPage*, HWND page, DriverUiContext*, UINT message, WPARAM, LPARAM lParam)
+INT_PTR OtherMessage(BasicPage*, HWND page, DriverUiContext* ctx, UINT message, WPARAM, LPARAM lParam)
 {
+    if (HandleSettingsDamageNotice(page, ctx, message))
+        return TRUE;
     if (message == WM_MEASUREITEM) {
         auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         if (item->CtlID == kProfileCombo)

@@ -3,6 +3,7 @@
 #include "Pcl6Support.h"
 #include "QoStrSafe.h"
 #include "QoWide.h"
+#include "UserSettingsFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -63,7 +64,7 @@ bool ParseNumber(const std::string& text, int32_t* value)
 }
 
 // "object:NAME,type:TYPE,len:N,childobjs:M": the name runs to the first comma followed by "type".
-bool ParseHeader(const std::string& tag, std::string* name, std::string* type, int32_t* length)
+bool ParseHeader(const std::string& tag, std::string* name, std::string* type, int32_t* length, int32_t* children)
 {
     if (tag.compare(0, 6, "object") != 0)
         return false;
@@ -85,9 +86,8 @@ bool ParseHeader(const std::string& tag, std::string* name, std::string* type, i
         position = end == std::string::npos ? tag.size() : end;
     }
     *type = fields[0];
-    int32_t children = 0;
     if (name->size() > kCfgMaxName || type->size() > kCfgMaxName || !ParseNumber(fields[1], length) ||
-        !ParseNumber(fields[2], &children))
+        !ParseNumber(fields[2], children))
         return false;
     if (*length < 0)
         *length = 0;
@@ -218,62 +218,339 @@ std::string CfgSerialize(const CfgObject& root)
     return out;
 }
 
+namespace {
+
+constexpr char kFooter[] = "<endobj>";
+constexpr size_t kFooterBytes = sizeof kFooter - 1;
+constexpr char kHeaderStart[] = "<object:";
+constexpr size_t kHeaderStartBytes = sizeof kHeaderStart - 1;
+
+bool BytesAt(const BYTE* bytes, size_t size, size_t at, const char* text, size_t length)
+{
+    return at <= size && size - at >= length && memcmp(bytes + at, text, length) == 0;
+}
+
+// The tag whose "<" is at `at`: its text up to the ">" that ends it, the first ">" once the text holds
+// "childobjs" or "endobj" (a ">" before that belongs to the name). False when no such ">" comes within
+// kCfgMaxTag bytes.
+bool ReadTag(const BYTE* bytes, size_t size, size_t at, std::string* text, size_t* end)
+{
+    text->clear();
+    for (size_t i = at + 1; i < size; ++i) {
+        const char c = static_cast<char>(bytes[i]);
+        if (c == '>' && (text->find("childobjs") != std::string::npos || text->find("endobj") != std::string::npos)) {
+            *end = i + 1;
+            return true;
+        }
+        *text += c;
+        if (text->size() > kCfgMaxTag)
+            return false;
+    }
+    return false;
+}
+
+// One object's header as the reader meets it, and where its data begins.
+struct Header {
+    std::string name, type;
+    int32_t length = 0;
+    int32_t children = 0;
+    size_t dataAt = 0;
+};
+
+bool ReadHeader(const BYTE* bytes, size_t size, size_t at, Header* header)
+{
+    std::string tag;
+    return ReadTag(bytes, size, at, &tag, &header->dataAt) &&
+           ParseHeader(tag, &header->name, &header->type, &header->length, &header->children);
+}
+
+// The end of the footer "<endobj>" at `at` with the LF the writer puts after it; 0 when no footer is there.
+size_t FooterEnd(const BYTE* bytes, size_t size, size_t at)
+{
+    if (!BytesAt(bytes, size, at, kFooter, kFooterBytes))
+        return 0;
+    at += kFooterBytes;
+    return at < size && bytes[at] == '\n' ? at + 1 : at;
+}
+
+// A record that reads whole: its header, exactly its data (or the LF of an empty object), then its footer.
+// Returns the end of the footer, 0 when the object at `at` is not whole.
+size_t WholeRecordEnd(const BYTE* bytes, size_t size, size_t at, Header* header)
+{
+    if (!BytesAt(bytes, size, at, kHeaderStart, kHeaderStartBytes) || !ReadHeader(bytes, size, at, header))
+        return 0;
+    size_t data = header->dataAt;
+    if (header->length > 0) {
+        if (static_cast<uint64_t>(header->length) > size - data)
+            return 0;
+        data += header->length;
+    } else if (data < size && bytes[data] == '\n') {
+        ++data;
+    }
+    return FooterEnd(bytes, size, data);
+}
+
+// The places of a settings file's records: root "cfgobj" > "UIParam" > the shelves > their records, each
+// shelf holding records of one length.
+struct Shelf {
+    const char* name;
+    int32_t recordLength;
+};
+constexpr Shelf kShelves[] = {
+    {"savesetting", kCfgProfileRecordBytes},
+    {"cursetting", kCfgProfileRecordBytes},
+    {"cuspapersetting", kCfgCustomPaperRecordBytes},
+    {"watermarksetting", kCfgWatermarkRecordBytes},
+};
+
+const Shelf* FindShelf(const std::string& name)
+{
+    for (const Shelf& shelf : kShelves)
+        if (name == shelf.name)
+            return &shelf;
+    return nullptr;
+}
+
+CfgObject* AddObject(CfgObject* parent, std::unique_ptr<CfgObject> object)
+{
+    object->parent = parent;
+    parent->children.push_back(std::move(object));
+    return parent->children.back().get();
+}
+
+// The reader: reads the tree as the format frames it; from the first object that does not read, it goes on
+// looking for whole records (Resynchronise).
+class Reader {
+public:
+    Reader(const BYTE* bytes, size_t size) : bytes_(bytes), size_(size) {}
+
+    std::unique_ptr<CfgObject> Read(bool* damaged)
+    {
+        size_t at = 0;
+        if (!ReadStrictly(&at)) {
+            damaged_ = true;
+            Resynchronise(at + 1);
+        }
+        *damaged = damaged_ || !root_;
+        return std::move(root_);
+    }
+
+private:
+    struct Open {
+        CfgObject* object;
+        int32_t declaredChildren;
+    };
+
+    // Reads the tree from the start; false at the first object that does not read (at: its "<").
+    bool ReadStrictly(size_t* at)
+    {
+        size_t i = 0;
+        while (i < size_) {
+            const BYTE c = bytes_[i];
+            if (c != '<') {
+                if (c != '\n')
+                    damaged_ = true;  // only the writer's LFs lie between tags
+                ++i;
+                continue;
+            }
+            *at = i;
+            std::string tag;
+            size_t end = 0;
+            if (!ReadTag(bytes_, size_, i, &tag, &end))
+                return false;
+            if (tag.compare(0, 6, "endobj") == 0) {
+                Close();
+                i = end;
+                continue;
+            }
+            Header header;
+            if (static_cast<int>(open_.size()) >= kMaxDepth || !ReadHeader(bytes_, size_, i, &header))
+                return false;
+            size_t next = header.dataAt;
+            if (header.length > 0) {
+                if (static_cast<uint64_t>(header.length) > size_ - next)
+                    return false;  // data cut short
+                next += header.length;
+                // Data is taken by its length: its footer or a child's header follows it at once, or the length
+                // is wrong.
+                if (!BytesAt(bytes_, size_, next, kFooter, kFooterBytes) &&
+                    !BytesAt(bytes_, size_, next, kHeaderStart, kHeaderStartBytes))
+                    return false;
+            }
+            auto object = NewObject(header.name, header.type, bytes_ + header.dataAt, header.length);
+            if (const size_t footerEnd = header.length > 0 ? FooterEnd(bytes_, size_, next) : 0) {
+                // A record, kept with its footer.
+                if (header.children != 0)
+                    damaged_ = true;
+                if (!Add(std::move(object)))
+                    return false;
+                i = footerEnd;
+                continue;
+            }
+            CfgObject* added = Add(std::move(object));
+            if (!added)
+                return false;
+            open_.push_back({added, header.children});
+            i = next;
+        }
+        *at = size_;
+        if (!open_.empty() || !root_)
+            damaged_ = true;  // the file ends inside an object
+        return true;
+    }
+
+    // Appends an object to the one open (the first object read is the root); null for a second root.
+    CfgObject* Add(std::unique_ptr<CfgObject> object)
+    {
+        if (!root_) {
+            root_ = std::move(object);
+            return root_.get();
+        }
+        return open_.empty() ? nullptr : AddObject(open_.back().object, std::move(object));
+    }
+
+    void Close()
+    {
+        if (open_.empty()) {
+            damaged_ = true;
+            return;
+        }
+        if (open_.back().object->ChildCount() != open_.back().declaredChildren)
+            damaged_ = true;  // the count in the header does not match the children read
+        open_.pop_back();
+    }
+
+    // After the object at from - 1 did not read: goes on from there and keeps every record that reads whole
+    // (header, exactly its data, footer; the data of a whole record is never searched for tags) and whose shelf
+    // can be told. The shelf is told by its header; after damage, by the damaged record's own footer followed
+    // at once by the next record (the shelf goes on), or else by the record's length (each shelf holds records
+    // of one length). Records of another length whose shelf cannot be told are left out; they stay in the
+    // damaged file's copy.
+    void Resynchronise(size_t from)
+    {
+        // The shelf that was being read when the damage came.
+        CfgObject* shelf = nullptr;
+        for (auto it = open_.rbegin(); it != open_.rend() && !shelf; ++it)
+            if (IsShelf(it->object))
+                shelf = it->object;
+        open_.clear();
+        bool sure = false;  // no damage since the last token read
+        size_t i = from;
+        while (i < size_) {
+            const BYTE* lt = static_cast<const BYTE*>(memchr(bytes_ + i, '<', size_ - i));
+            if (!lt)
+                break;
+            if (lt != bytes_ + i && !(lt == bytes_ + i + 1 && bytes_[i] == '\n'))
+                sure = false;
+            i = static_cast<size_t>(lt - bytes_);
+            Header header;
+            if (const size_t end = WholeRecordEnd(bytes_, size_, i, &header)) {
+                const Shelf* known = FindShelf(header.name);
+                bool placed = true;
+                if (known && header.length <= 0) {
+                    ShelfNamed(known->name);  // an empty shelf
+                    shelf = nullptr;
+                } else if (!shelf && header.name == "version") {
+                    if (!CfgFindChildUtf8(Root(), "version"))
+                        AddFirst(Root(), NewObject(header.name, header.type, bytes_ + header.dataAt, header.length));
+                } else if (CfgObject* place = sure && shelf ? shelf : PlaceByLength(shelf, header.length)) {
+                    if (!CfgFindChildUtf8(place, header.name.c_str()))
+                        AddObject(place, NewObject(header.name, header.type, bytes_ + header.dataAt, header.length));
+                    shelf = place;
+                } else {
+                    placed = false;
+                }
+                sure = placed;
+                i = end;
+                continue;
+            }
+            if (const size_t end = FooterEnd(bytes_, size_, i)) {
+                // In step, a footer ends the shelf. After damage, a footer followed at once by a record is the
+                // damaged record's own and the shelf goes on; otherwise the shelf may have ended in the damage.
+                if (sure || !FollowedByRecord(end))
+                    shelf = nullptr;
+                i = end;
+                continue;
+            }
+            if (BytesAt(bytes_, size_, i, kHeaderStart, kHeaderStartBytes) && ReadHeader(bytes_, size_, i, &header) &&
+                header.length <= 0 && header.dataAt < size_ && bytes_[header.dataAt] == '\n' &&
+                BytesAt(bytes_, size_, header.dataAt + 1, kHeaderStart, kHeaderStartBytes)) {
+                // A container's header: a shelf, or the root or "UIParam" above the shelves.
+                const Shelf* known = FindShelf(header.name);
+                shelf = known ? ShelfNamed(known->name) : nullptr;
+                sure = true;
+                i = header.dataAt + 1;
+                continue;
+            }
+            sure = false;
+            ++i;
+        }
+        // Records found make a settings file again, with its version.
+        CfgObject* params = root_ ? CfgFindChildUtf8(root_.get(), "UIParam") : nullptr;
+        if (params && params->ChildCount() > 0 && !CfgFindChildUtf8(root_.get(), "version"))
+            AddFirst(root_.get(), NewObject("version", "string", "1.001", 6));
+    }
+
+    // The shelf of a record found where its own shelf cannot be told: custom papers and watermarks have
+    // lengths of their own; a profile stays in the profile shelf being read, else goes to the stored profiles
+    // (the other profile shelf holds only a copy of the profile saved last).
+    CfgObject* PlaceByLength(CfgObject* shelf, int32_t length)
+    {
+        if (length == kCfgProfileRecordBytes && shelf && FindShelf(shelf->name)->recordLength == length)
+            return shelf;
+        for (const Shelf& known : kShelves)
+            if (known.recordLength == length)
+                return ShelfNamed(known.name);  // "savesetting" comes before "cursetting"
+        return nullptr;
+    }
+
+    bool FollowedByRecord(size_t at) const
+    {
+        Header header;
+        return WholeRecordEnd(bytes_, size_, at, &header) && !(FindShelf(header.name) && header.length <= 0);
+    }
+
+    static bool IsShelf(const CfgObject* object)
+    {
+        return FindShelf(object->name) && object->parent && object->parent->name == "UIParam" &&
+               object->parent->parent && !object->parent->parent->parent;
+    }
+
+    static void AddFirst(CfgObject* parent, std::unique_ptr<CfgObject> object)
+    {
+        object->parent = parent;
+        parent->children.insert(parent->children.begin(), std::move(object));
+    }
+
+    CfgObject* Root()
+    {
+        if (!root_)
+            root_ = NewObject("cfgobj", "null", nullptr, 0);
+        return root_.get();
+    }
+
+    // The shelf of that name under "UIParam", both made when missing.
+    CfgObject* ShelfNamed(const char* name)
+    {
+        CfgObject* params = CfgFindChildUtf8(Root(), "UIParam");
+        if (!params)
+            params = AddObject(root_.get(), NewObject("UIParam", "null", nullptr, 0));
+        CfgObject* shelf = CfgFindChildUtf8(params, name);
+        return shelf ? shelf : AddObject(params, NewObject(name, "null", nullptr, 0));
+    }
+
+    const BYTE* bytes_;
+    size_t size_;
+    std::unique_ptr<CfgObject> root_;
+    std::vector<Open> open_;
+    bool damaged_ = false;
+};
+
+}  // namespace
+
 std::unique_ptr<CfgObject> CfgParse(const BYTE* bytes, size_t size, bool* damaged)
 {
-    std::unique_ptr<CfgObject> root;
-    CfgObject* current = nullptr;
-    int depth = 0;
-    bool collecting = false;
-    bool broken = false;
-    std::string tag;
-    size_t i = 0;
-    while (i < size && !broken) {
-        const char c = static_cast<char>(bytes[i++]);
-        if (!collecting) {
-            if (c == '<') {
-                collecting = true;
-                tag.clear();
-            }
-            continue;
-        }
-        if (c != '>' || (tag.find("childobjs") == std::string::npos && tag.find("endobj") == std::string::npos)) {
-            tag += c;
-            if (tag.size() > kCfgMaxTag)
-                broken = true;
-            continue;
-        }
-        collecting = false;
-        if (tag.compare(0, 6, "endobj") == 0) {
-            if (current && current->parent)
-                current = current->parent;
-            if (depth > 0)
-                --depth;
-            continue;
-        }
-        if (depth >= kMaxDepth) {
-            broken = true;
-            break;
-        }
-        std::string name, type;
-        int32_t length = 0;
-        if (!ParseHeader(tag, &name, &type, &length) || length > static_cast<int64_t>(size - i)) {
-            broken = true;  // an unreadable header or data cut short: keep what was read before it
-            break;
-        }
-        auto object = NewObject(name, type, bytes + i, length);
-        i += length;
-        CfgObject* added = object.get();
-        if (!root) {
-            root = std::move(object);
-        } else {
-            object->parent = current;
-            current->children.push_back(std::move(object));
-        }
-        current = added;
-        ++depth;
-    }
-    *damaged = broken || collecting || depth != 0 || !root;
-    return root;
+    return Reader(bytes, size).Read(damaged);
 }
 
 CfgTree* CfgOpen(const WCHAR* path)
@@ -294,8 +571,10 @@ CfgTree* CfgOpen(const WCHAR* path)
     auto tree = new CfgTree;
     tree->path = qo::U16(path);
     tree->root = CfgParse(bytes.data(), bytes.size(), &tree->damaged);
-    if (tree->damaged)
+    if (tree->damaged) {
+        tree->recovered = CfgCountRecords(tree->root.get());
         DebugPrintf("CfgOpen: the settings file is damaged; it is kept aside at the next save\n");
+    }
     tree->lock = lock.Release();
     return tree;
 }
@@ -306,27 +585,50 @@ BOOL CfgSave(CfgTree* tree)
         return FALSE;
     const WCHAR* path = qo::W(tree->path);
     if (tree->damaged) {
-        if (!CfgKeepAside(path, false))
+        WCHAR aside[kCfgAsideChars];
+        if (!CfgKeepAside(path, false, aside))
             return FALSE;
         tree->damaged = false;
+        if (!ReplaceFileWith(path, CfgSerialize(*tree->root)))
+            return FALSE;
+        NoteSettingsDamage(aside, tree->recovered);
+        return TRUE;
     }
     return ReplaceFileWith(path, CfgSerialize(*tree->root));
 }
 
-BOOL CfgKeepAside(const WCHAR* path, bool move)
+BOOL CfgKeepAside(const WCHAR* path, bool move, WCHAR* kept)
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    WCHAR aside[MAX_PATH + 40];
+    WCHAR aside[kCfgAsideChars];
     for (int n = 0; n < 100; ++n) {
-        StringCchPrintfW(aside, MAX_PATH + 40, n ? L"%s.damaged-%04d%02d%02d%02d%02d%02d-%d" : L"%s.damaged-%04d%02d%02d%02d%02d%02d",
+        StringCchPrintfW(aside, kCfgAsideChars, n ? L"%s.damaged-%04d%02d%02d%02d%02d%02d-%d" : L"%s.damaged-%04d%02d%02d%02d%02d%02d",
                          path, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, n);
         if (GetFileAttributesW(aside) != INVALID_FILE_ATTRIBUTES)
             continue;
         DebugPrintf("CfgKeepAside: the damaged settings file is kept as %s\n", qo::Narrow(qo::U16(aside)).c_str());
-        return move ? MoveFileExW(path, aside, 0) : CopyFileW(path, aside, TRUE);
+        if (!(move ? MoveFileExW(path, aside, 0) : CopyFileW(path, aside, TRUE)))
+            return FALSE;
+        if (kept)
+            lstrcpynW(kept, aside, kCfgAsideChars);
+        return TRUE;
     }
     return FALSE;
+}
+
+CfgRecovered CfgCountRecords(const CfgObject* root)
+{
+    CfgRecovered counts;
+    CfgObject* params = root ? CfgFindChildUtf8(const_cast<CfgObject*>(root), "UIParam") : nullptr;
+    auto count = [params](const char* shelf) {
+        CfgObject* found = CfgFindChildUtf8(params, shelf);
+        return found ? found->ChildCount() : 0;
+    };
+    counts.profiles = count("savesetting");
+    counts.customPapers = count("cuspapersetting");
+    counts.watermarks = count("watermarksetting");
+    return counts;
 }
 
 void CfgFree(CfgTree* tree)

@@ -18,15 +18,28 @@ struct CfgObject {
     int32_t ChildCount() const { return static_cast<int32_t>(children.size()); }
 };
 
+// How many records of each kind a damaged file gave back.
+struct CfgRecovered {
+    int profiles = 0;
+    int customPapers = 0;
+    int watermarks = 0;
+};
+
 struct CfgTree {
     std::unique_ptr<CfgObject> root;
     std::u16string path;
     bool damaged = false;          // the file did not read through cleanly; kept aside at the next save
+    CfgRecovered recovered;        // what a damaged file gave back when it was read
     HANDLE lock = nullptr;         // the file's mutex, held from CfgOpen to CfgFree
 };
 
 constexpr size_t kCfgMaxName = 127;
 constexpr size_t kCfgMaxTag = 255;
+// The lengths of the records of the shelves under "UIParam": profiles ("savesetting", "cursetting"), custom
+// papers ("cuspapersetting") and watermarks ("watermarksetting").
+constexpr int32_t kCfgProfileRecordBytes = 5784;
+constexpr int32_t kCfgCustomPaperRecordBytes = 72;
+constexpr int32_t kCfgWatermarkRecordBytes = 816;
 
 // Holds the named mutex of one settings file (recursive within a thread) while it lives.
 class CfgFileLock {
@@ -44,8 +57,10 @@ private:
 };
 
 // Reads the file (a missing file is first created as the skeleton); null when it cannot be opened or locked.
+// A damaged file reads as every record that reads whole (see CfgParse).
 CfgTree* CfgOpen(const WCHAR* path);
-// Replaces the file with the tree: written to a temporary file beside it, then renamed over it.
+// Replaces the file with the tree: written to a temporary file beside it, then renamed over it. A damaged
+// file is first copied aside (CfgKeepAside) and the user is to be told (NoteSettingsDamage).
 BOOL CfgSave(CfgTree* tree);
 void CfgFree(CfgTree* tree);
 
@@ -62,10 +77,18 @@ int CfgListChildNames(const CfgObject* parent, WCHAR* names, int slotChars, int 
 bool CfgNameAllowed(const std::string& utf8Name);
 bool CfgNameToUtf8(const WCHAR* name, std::string* out);
 
-// Keeps a damaged file as "<path>.damaged-<local time>[-n]" (moved, or copied when move is false).
-BOOL CfgKeepAside(const WCHAR* path, bool move);
+// Keeps a damaged file as "<path>.damaged-<local time>[-n]" (moved, or copied when move is false); the name
+// it was given goes to aside (MAX_PATH + 40 characters) when not null.
+BOOL CfgKeepAside(const WCHAR* path, bool move, WCHAR* aside = nullptr);
+constexpr int kCfgAsideChars = MAX_PATH + 40;
 
-// The byte form of a tree, and the reader over bytes (damaged is set when the bytes did not read through).
+// The records of each kind in a settings tree.
+CfgRecovered CfgCountRecords(const CfgObject* root);
+
+// The byte form of a tree, and the reader over bytes. damaged is set when the bytes did not read through as
+// the writer writes them; the tree then holds every record that reads whole (header, exactly its data,
+// footer) whose place under "UIParam" can be told, also after the damage (records whose place cannot be
+// told are left out).
 std::string CfgSerialize(const CfgObject& root);
 std::unique_ptr<CfgObject> CfgParse(const BYTE* bytes, size_t size, bool* damaged);
 std::unique_ptr<CfgObject> CfgSkeleton();

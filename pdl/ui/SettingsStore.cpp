@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstring>
 
+static_assert(sizeof(ProfileRecord) == kCfgProfileRecordBytes && sizeof(CustomPaperRecord) == kCfgCustomPaperRecordBytes &&
+              sizeof(WatermarkRecord) == kCfgWatermarkRecordBytes, "the settings file's reader places records by length");
+
 namespace {
 
 constexpr int kMaxEntries = 16;

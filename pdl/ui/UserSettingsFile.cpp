@@ -13,6 +13,18 @@ BOOL EnsureFolder(const WCHAR* path)
     return CreateDirectoryW(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+const WCHAR kNoticeKey[] = L"Software\\Quorel\\qoalder\\DamagedSettings";
+
+struct NoticeCount {
+    const WCHAR* value;
+    int SettingsDamageNotice::*field;
+};
+const NoticeCount kNoticeCounts[] = {
+    {L"Profiles", &SettingsDamageNotice::profiles},
+    {L"CustomPapers", &SettingsDamageNotice::customPapers},
+    {L"Watermarks", &SettingsDamageNotice::watermarks},
+};
+
 }  // namespace
 
 BOOL GetSettingsFilePath(WCHAR* path)
@@ -38,7 +50,12 @@ int EnsureSettingsFile(bool withWatermarks)
     if (tree && (!tree->root || !CfgFindChildUtf8(tree->root.get(), "version"))) {
         CfgFree(tree);
         // A file that is no settings file is moved out of the way, not deleted with the user's records.
-        tree = CfgKeepAside(path, true) ? CfgOpen(path) : nullptr;
+        WCHAR aside[kCfgAsideChars];
+        tree = nullptr;
+        if (CfgKeepAside(path, true, aside)) {
+            NoteSettingsDamage(aside, CfgRecovered());
+            tree = CfgOpen(path);
+        }
     }
     if (!tree || !tree->root) {
         CfgFree(tree);
@@ -67,4 +84,45 @@ std::unique_ptr<CfgFileLock> LockSettingsFile()
         return nullptr;
     auto lock = std::make_unique<CfgFileLock>(path);
     return lock->Held() ? std::move(lock) : nullptr;
+}
+
+void NoteSettingsDamage(const WCHAR* copy, const CfgRecovered& recovered)
+{
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kNoticeKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS) {
+        DebugPrintf("NoteSettingsDamage: the notice cannot be kept\n");
+        return;
+    }
+    const DWORD counts[] = {static_cast<DWORD>(recovered.profiles), static_cast<DWORD>(recovered.customPapers),
+                            static_cast<DWORD>(recovered.watermarks)};
+    for (int i = 0; i < 3; ++i)
+        RegSetValueExW(key, kNoticeCounts[i].value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&counts[i]), sizeof(DWORD));
+    RegSetValueExW(key, L"Copy", 0, REG_SZ, reinterpret_cast<const BYTE*>(copy),
+                   static_cast<DWORD>((lstrlenW(copy) + 1) * sizeof(WCHAR)));
+    RegCloseKey(key);
+}
+
+bool TakeSettingsDamageNotice(SettingsDamageNotice* notice)
+{
+    // Under the file's lock, so that two sheets opening at once tell it once.
+    auto lock = LockSettingsFile();
+    HKEY key;
+    if (!notice || RegOpenKeyExW(HKEY_CURRENT_USER, kNoticeKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    *notice = {};
+    DWORD size = sizeof notice->copy - sizeof(WCHAR);
+    DWORD type = 0;
+    const bool read = RegQueryValueExW(key, L"Copy", nullptr, &type, reinterpret_cast<BYTE*>(notice->copy), &size) ==
+                          ERROR_SUCCESS && type == REG_SZ;
+    for (const NoticeCount& count : kNoticeCounts) {
+        DWORD value = 0;
+        size = sizeof value;
+        if (RegQueryValueExW(key, count.value, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+            type == REG_DWORD && value <= 0xFFFF)
+            notice->*count.field = static_cast<int>(value);
+    }
+    RegCloseKey(key);
+    RegDeleteKeyW(HKEY_CURRENT_USER, kNoticeKey);
+    return read && notice->copy[0];
 }

@@ -5,6 +5,7 @@
 #include "QoWide.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -91,11 +92,150 @@ TEST(CfgFormat, EveryCutKeepsTheRecordsReadBeforeIt)
         CfgObject* marks = params ? CfgFindChild(params, L"watermarksetting") : nullptr;
         for (const Record& r : records) {
             CfgObject* record = marks ? CfgFindChild(marks, r.name) : nullptr;
-            if (r.dataEnd <= cut)
+            if (r.dataEnd + 8 <= cut)
                 ASSERT_NE(record, nullptr);
             else
-                ASSERT_EQ(record, nullptr) << "a record cut short is dropped, not kept with part of its data";
+                ASSERT_EQ(record, nullptr) << "a record without its whole footer is dropped, not kept as it is";
         }
+    }
+}
+
+// A settings file as the stores write it: records of the stores' lengths with binary data, and where each
+// record lies in the bytes.
+struct PlacedRecord {
+    std::string shelf, name, data;
+    size_t headerAt = 0, dataAt = 0, dataEnd = 0;
+};
+
+std::string SettingsFileBytes(std::vector<PlacedRecord>* placed)
+{
+    struct Row {
+        const char* shelf;
+        const char* name;
+        int length;
+    };
+    static const Row rows[] = {
+        {"savesetting", "Default Settings", 5784}, {"savesetting", "Draft", 5784}, {"savesetting", "Photo", 5784},
+        {"savesetting", "Booklet", 5784}, {"cursetting", "Draft", 5784}, {"cuspapersetting", "Card", 72},
+        {"cuspapersetting", "Label", 72}, {"watermarksetting", "[No Watermark]", 816},
+        {"watermarksetting", "Confidential", 816}, {"watermarksetting", "Watermark", 816},
+        {"watermarksetting", "Secret", 816},
+    };
+    auto root = CfgSkeleton();
+    CfgObject* params = CfgAddChild(root.get(), L"UIParam", "null", nullptr, 0);
+    for (const WCHAR* shelf : {L"savesetting", L"cursetting", L"cuspapersetting", L"watermarksetting"})
+        CfgAddChild(params, shelf, "null", nullptr, 0);
+    uint32_t seed = 12345;
+    placed->clear();
+    for (const Row& row : rows) {
+        PlacedRecord record{row.shelf, row.name, std::string(row.length, '\0')};
+        for (char& c : record.data) {
+            seed = seed * 1103515245u + 12345u;
+            c = static_cast<char>(seed >> 16);
+        }
+        CfgObject* shelf = CfgFindChild(params, qo::W(qo::Widen(row.shelf)));
+        CfgAddChild(shelf, qo::W(qo::Widen(row.name)), "binary", record.data.data(), row.length);
+        placed->push_back(record);
+    }
+    const std::string bytes = CfgSerialize(*root);
+    size_t from = 0;
+    for (PlacedRecord& record : *placed) {
+        record.headerAt = bytes.find("<object:" + record.name + ",type:binary", from);
+        record.dataAt = bytes.find('>', bytes.find("childobjs", record.headerAt)) + 1;
+        record.dataEnd = record.dataAt + record.data.size();
+        from = record.dataEnd;
+    }
+    return bytes;
+}
+
+std::string RandomBytes(size_t count, uint32_t seed)
+{
+    std::string bytes(count, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
+// Damaged files: every record that reads whole survives with its data, also after the damage; a record that
+// does not read whole never does.
+TEST(CfgFormat, DamagedFilesKeepEveryRecordThatReadsWhole)
+{
+    std::vector<PlacedRecord> at;
+    const std::string good = SettingsFileBytes(&at);
+    enum { kDefault, kDraft, kPhoto, kBooklet, kCurrent, kCard, kLabel, kNone, kConfidential, kWatermark, kSecret };
+    auto replace = [&](size_t where, const std::string& with) {
+        std::string bytes = good;
+        return bytes.replace(where, with.size(), with);
+    };
+    auto field = [&](int record, const char* key) { return good.find(key, at[record].headerAt) + strlen(key); };
+    auto cut = [&](size_t where) { return good.substr(0, where); };
+    const size_t savesettingCount = good.find("childobjs:", good.find("<object:savesetting")) + 10;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<int> lost;
+        bool noticed = true;
+    } cases[] = {
+        {"cut inside the second profile", cut(at[kDraft].dataAt + 1000), {kDraft, kPhoto, kBooklet, kCurrent, kCard,
+                                                                          kLabel, kNone, kConfidential, kWatermark, kSecret}},
+        {"cut at 9000 bytes", cut(9000), {kDraft, kPhoto, kBooklet, kCurrent, kCard, kLabel, kNone, kConfidential,
+                                          kWatermark, kSecret}},
+        {"cut inside a footer", cut(at[kLabel].dataEnd + 4), {kLabel, kNone, kConfidential, kWatermark, kSecret}},
+        {"cut inside a watermark's header", cut(at[kSecret].headerAt + 12), {kSecret}},
+        {"cut before the last footers", cut(at[kSecret].dataEnd + 9), {}},
+        {"flipped byte in a profile's header", replace(at[kPhoto].headerAt + 2, "O"), {kPhoto}},
+        {"flipped byte in a paper's header", replace(at[kCard].headerAt + 12, ";"), {kCard}},
+        {"flipped byte in a watermark's footer", replace(at[kConfidential].dataEnd + 3, "m"), {kConfidential}},
+        {"flipped byte in a profile's data (taken by length, read as it is)", replace(at[kDraft].dataAt + 2000, "\x7f"),
+         {}, false},
+        {"lying len, larger", replace(field(kPhoto, "len:"), "5790"), {kPhoto}},
+        {"lying len, smaller", replace(field(kPhoto, "len:"), "5000"), {kPhoto}},
+        {"lying len, past the end", replace(field(kBooklet, "len:"), "9999999"), {kBooklet}},
+        {"lying len of the last watermark", replace(field(kSecret, "len:"), "815"), {kSecret}},
+        {"lying childobjs of a shelf", replace(savesettingCount, "7"), {}},
+        {"lying childobjs of a record", replace(field(kSecret, "childobjs:"), "3"), {}},
+        {"random bytes over a footer and the next header", replace(at[kDraft].dataEnd - 20, RandomBytes(60, 1)),
+         {kDraft, kPhoto}},
+        {"random bytes across the end of a shelf", replace(at[kLabel].dataEnd - 5, RandomBytes(at[kNone].headerAt - at[kLabel].dataEnd + 5, 2)),
+         {kLabel}},
+        {"random bytes over the file's start", replace(0, RandomBytes(at[kDefault].headerAt + 10, 3)), {kDefault}},
+        {"random bytes for a file", RandomBytes(good.size(), 4), {kDefault, kDraft, kPhoto, kBooklet, kCurrent, kCard,
+                                                                 kLabel, kNone, kConfidential, kWatermark, kSecret}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.bytes, good);
+        bool damaged = !c.noticed;
+        auto root = Parse(c.bytes, &damaged);
+        EXPECT_EQ(damaged, c.noticed);
+        CfgObject* params = root ? CfgFindChild(root.get(), L"UIParam") : nullptr;
+        for (size_t r = 0; r < at.size(); ++r) {
+            SCOPED_TRACE(at[r].shelf + "/" + at[r].name);
+            CfgObject* shelf = params ? CfgFindChildUtf8(params, at[r].shelf.c_str()) : nullptr;
+            CfgObject* record = shelf ? CfgFindChildUtf8(shelf, at[r].name.c_str()) : nullptr;
+            bool lost = false;
+            for (int l : c.lost)
+                lost = lost || l == static_cast<int>(r);
+            if (lost) {
+                EXPECT_EQ(record, nullptr);
+                continue;
+            }
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(DataOf(record), c.bytes.substr(at[r].dataAt, at[r].data.size()));
+        }
+        if (!root)
+            continue;
+        EXPECT_EQ(root->name, "cfgobj");
+        if (params && params->ChildCount() > 0)
+            EXPECT_NE(CfgFindChild(root.get(), L"version"), nullptr) << "a settings file again";
+        // What was read writes out as a file that reads back whole.
+        bool again = true;
+        auto reread = Parse(CfgSerialize(*root), &again);
+        EXPECT_FALSE(again);
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(CfgSerialize(*reread), CfgSerialize(*root));
     }
 }
 

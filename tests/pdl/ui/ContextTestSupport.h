@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pcl6test {
 
@@ -26,6 +27,23 @@ inline std::u16string SettingsPath()
     WCHAR path[MAX_PATH] = {};
     EXPECT_TRUE(GetSettingsFilePath(path));
     return qo::U16(path);
+}
+
+// Files in the settings folder matching the pattern ("sprucesettings.dat.damaged-*"), with their paths.
+inline std::vector<std::u16string> SettingsFiles(const char16_t* pattern)
+{
+    std::u16string folder = SettingsPath();
+    folder.resize(folder.rfind(u'\\') + 1);
+    std::vector<std::u16string> found;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(qo::W(folder + pattern), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return found;
+    do
+        found.push_back(folder + qo::U16(data.cFileName));
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+    return found;
 }
 
 }  // namespace pcl6test

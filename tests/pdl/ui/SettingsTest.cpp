@@ -17,23 +17,6 @@ using namespace pcl6test;
 
 namespace {
 
-// Files in the settings folder whose names start with the settings file's name.
-std::vector<std::u16string> SettingsFiles(const char16_t* pattern)
-{
-    std::u16string folder = SettingsPath();
-    folder.resize(folder.rfind(u'\\') + 1);
-    std::vector<std::u16string> found;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(qo::W(folder + pattern), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return found;
-    do
-        found.push_back(folder + qo::U16(data.cFileName));
-    while (FindNextFileW(find, &data));
-    FindClose(find);
-    return found;
-}
-
 std::vector<std::u16string> Names(SettingsStore& store)
 {
     NameList list;
@@ -293,6 +276,105 @@ TEST_F(SettingsFile, DamagedFilesAreKeptAsideNotLost)
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(ReadBytes(qo::W(aside[0])), garbage);
     EXPECT_TRUE(SettingsFiles(u"sprucesettings.dat.tmp").empty());
+    SettingsDamageNotice notice;
+    ASSERT_TRUE(TakeSettingsDamageNotice(&notice));
+    EXPECT_EQ(qo::U16(notice.copy), aside[0]);
+    EXPECT_EQ(notice.profiles + notice.customPapers + notice.watermarks, 0);
+}
+
+// Every record of a settings tree as "shelf/name" with its data.
+std::vector<std::pair<std::string, std::string>> Records(const CfgObject* root)
+{
+    std::vector<std::pair<std::string, std::string>> records;
+    CfgObject* params = root ? CfgFindChildUtf8(const_cast<CfgObject*>(root), "UIParam") : nullptr;
+    if (!params)
+        return records;
+    for (const auto& shelf : params->children)
+        for (const auto& record : shelf->children)
+            records.emplace_back(shelf->name + "/" + record->name,
+                                 std::string(reinterpret_cast<const char*>(record->data.data()), record->dataLength));
+    return records;
+}
+
+TEST_F(SettingsFile, DamagedFileIsReadAgainKeptAsideAndToldOnce)
+{
+    SettingsDamageNotice notice;
+    TakeSettingsDamageNotice(&notice);
+    StoreKnownRecords();
+    auto ctx = NewContext();
+    for (const WCHAR* name : {L"Office", L"Poster"})
+        ASSERT_EQ(ProfileStore().Save(name, ctx.get(), 0), 1);
+    CustomPaperRecord card = {1200, 2000, {}, 291, 0, 1, 1200.f, 2000.f};
+    ASSERT_EQ(CustomPaperStore().Save(L"Card", &card, sizeof card), 1);
+    ASSERT_EQ(AddWatermark(Watermark(6, L"Second", L"2")), 1);
+    const std::string good = ReadBytes(qo::W(path));
+    bool damaged = true;
+    const auto all = Records(CfgParse(reinterpret_cast<const BYTE*>(good.data()), good.size(), &damaged).get());
+    ASSERT_FALSE(damaged);
+    ASSERT_EQ(all.size(), 8u);
+
+    auto headerAt = [&](const char* name) { return good.find(std::string("<object:") + name + ",type:binary"); };
+    auto replaced = [&](size_t at, const std::string& with) { return std::string(good).replace(at, with.size(), with); };
+    const size_t markCount = good.find("childobjs:", good.find("<object:watermarksetting")) + 10;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> lost;
+    } cases[] = {
+        {"cut inside a profile", good.substr(0, headerAt("Office") + 3000),
+         {"savesetting/Office", "savesetting/Poster", "cursetting/Draft ü", "cuspapersetting/Photo",
+          "cuspapersetting/Card", "watermarksetting/Secret", "watermarksetting/Second"}},
+        {"flipped byte in a profile's header", replaced(headerAt("Office") + 1, "0"), {"savesetting/Office"}},
+        {"lying len of a custom paper", replaced(good.find("len:72", headerAt("Photo")) + 4, "80"), {"cuspapersetting/Photo"}},
+        {"lying childobjs of the watermarks", replaced(markCount, "9"), {}},
+        {"random bytes over a footer and the next header",
+         replaced(headerAt("Second") - 30, std::string("\x93\x01<endob\xff<obj\x01\x7f") + std::string(50, '\xa5')),
+         {"watermarksetting/Secret", "watermarksetting/Second"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::u16string& file : SettingsFiles(u"sprucesettings.dat.damaged-*"))
+            DeleteFileW(qo::W(file));
+        ASSERT_TRUE(WriteBytes(qo::W(path), c.bytes));
+        EXPECT_FALSE(TakeSettingsDamageNotice(&notice)) << "nothing told before the damage is found";
+
+        // What the Basic page does first when the sheet opens.
+        ASSERT_EQ(ProfileStore().Init(), 1);
+
+        std::vector<std::pair<std::string, std::string>> expected;
+        for (const auto& record : all) {
+            bool lost = false;
+            for (const std::string& name : c.lost)
+                lost = lost || record.first == name;
+            if (!lost)
+                expected.push_back(record);
+        }
+        CfgTree* tree = CfgOpen(qo::W(path));
+        ASSERT_NE(tree, nullptr);
+        EXPECT_FALSE(tree->damaged) << "the file written afterwards is whole";
+        EXPECT_EQ(Records(tree->root.get()), expected) << "every recovered record, with its data, in its place";
+        CfgFree(tree);
+
+        const std::vector<std::u16string> aside = SettingsFiles(u"sprucesettings.dat.damaged-*");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadBytes(qo::W(aside[0])), c.bytes) << "the damaged file is kept as it was";
+
+        ASSERT_TRUE(TakeSettingsDamageNotice(&notice));
+        EXPECT_EQ(qo::U16(notice.copy), aside[0]);
+        int counts[3] = {};
+        const char* shelves[3] = {"savesetting/", "cuspapersetting/", "watermarksetting/"};
+        for (const auto& record : expected)
+            for (int k = 0; k < 3; ++k)
+                counts[k] += record.first.rfind(shelves[k], 0) == 0;
+        EXPECT_EQ(notice.profiles, counts[0]);
+        EXPECT_EQ(notice.customPapers, counts[1]);
+        EXPECT_EQ(notice.watermarks, counts[2]);
+        EXPECT_FALSE(TakeSettingsDamageNotice(&notice)) << "told once";
+
+        ASSERT_EQ(ProfileStore().Init(), 1);
+        EXPECT_EQ(SettingsFiles(u"sprucesettings.dat.damaged-*").size(), 1u) << "the good file is not set aside";
+        EXPECT_FALSE(TakeSettingsDamageNotice(&notice));
+    }
 }
 
 TEST_F(SettingsFile, ConcurrentWritersLoseNoRecord)
