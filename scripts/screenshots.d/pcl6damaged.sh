@@ -1,0 +1,94 @@
+# The message the PCL6 printing preferences give when the user's settings file was found damaged: the file
+# holds four quick settings, two custom papers and four watermarks, and the header of the quick settings
+# "Office" was damaged; the sheet opens with everything else (also the quick settings after "Office") and says
+# so once, over the sheet, with the place of the damaged copy. Then the same in Arabic ("Suffix" "ar", the
+# Arabic library beside the English one) on an Arabic system. pcl6pageshots shows the sheet.
+pcl6damaged_prog="$build/tests/pdl/ui/pcl6pageshots.exe.so"
+pcl6damaged_key='HKLM\Software\Quorel CedarFX Series PCL6'
+pcl6damaged_folder() {
+    winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null </dev/null | tr -d '\r')\\Quorel\\qoalder"
+}
+# pcl6damaged_file: the settings file of the picture, its "Office" record damaged; no copy or notice waiting.
+pcl6damaged_file() {
+    wine reg delete 'HKCU\Software\Quorel\qoalder\DamagedSettings' /f >/dev/null 2>&1 </dev/null || true
+    rm -f "$pcl6damaged_dir"/sprucesettings.dat.damaged-*
+    python3 - "$pcl6damaged_dir/sprucesettings.dat.template" "$pcl6damaged_dir/sprucesettings.dat" <<'PYEOF'
+import re, struct, sys
+path = sys.argv[2]
+data = open(sys.argv[1], "rb").read()
+# The driver defaults the sheet stored as "Default Settings" serve as every quick settings record.
+m = re.search(rb"<object:[^,]*,type:binary,len:5784,childobjs:0>", data)
+profile = data[m.end():m.end() + 5784]
+
+def obj(name, type_, body=b"", children=()):
+    out = b"<object:%s,type:%s,len:%d,childobjs:%d>" % (name.encode(), type_, len(body), len(children))
+    out += body if body else b"\n"
+    return out + b"".join(children) + b"<endobj>\n"
+
+def wide(text, chars):
+    return text.encode("utf-16-le").ljust(chars * 2, b"\0")
+
+def paper(name, paper_id, width_mm, length_mm):
+    w, l = width_mm * 600 / 25.4, length_mm * 600 / 25.4
+    return struct.pack("<HH52sHHIff", round(w), round(l), wide(name, 26), paper_id, 0, 1, w, l)
+
+def watermark(wid, kind, name, text, size, lighten, angle, density, face_chosen):
+    return struct.pack("<hh66s130s64s520s10hI4h", wid, kind, wide(name, 33), wide(text, 65), wide("Arial", 32),
+                       wide("", 260), size, 0, 0, lighten, 0, angle, density, 5, 0, face_chosen, 0, 0, 50, 50, 1)
+
+records = obj("savesetting", b"null", children=[obj(n, b"binary", profile) for n in
+                                               ("Default Settings", "Office", "Draft 2-up", "Poster")])
+current = obj("cursetting", b"null", children=[obj("Default Settings", b"binary", profile)])
+papers = obj("cuspapersetting", b"null", children=[obj("Index card", b"binary", paper("Index card", 288, 127, 203)),
+                                                   obj("Label sheet", b"binary", paper("Label sheet", 289, 100, 150))])
+marks = obj("watermarksetting", b"null", children=[
+    obj("[No Watermark]", b"binary", watermark(0, 0, "[No Watermark]", "", 54, 0, 0, 100, 0)),
+    obj("Confidential", b"binary", watermark(1, 1, "Confidential", "Confidential", 114, 1, 45, 0, 1)),
+    obj("Watermark", b"binary", watermark(2, 1, "Watermark", "Watermark", 114, 1, 45, 0, 1)),
+    obj("Internal", b"binary", watermark(3, 1, "Internal", "INTERNAL", 96, 1, 30, 0, 1))])
+tree = obj("cfgobj", b"null", children=[obj("version", b"string", b"1.001\0"),
+                                        obj("UIParam", b"null", children=[records, current, papers, marks])])
+at = tree.index(b"<object:Office,")
+tree = tree[:at + 4] + b"\x8a" + tree[at + 5:]  # one byte of the header of "Office" changed
+open(path, "wb").write(tree)
+PYEOF
+}
+pcl6damaged_shot() {  # NAME LOCALE
+    pcl6damaged_file
+    LANG="$2" LC_ALL="$2" wine "$pcl6damaged_prog" basic 2 >/dev/null 2>&1 </dev/null &
+    pcl6damaged_pid=$!
+    pcl6damaged_i=0
+    while ! xdotool search --name "^Quorel CedarFX Series PCL6 Printing Preferences\$" >/dev/null 2>&1 &&
+        [ $pcl6damaged_i -lt 300 ]; do
+        sleep 0.1; pcl6damaged_i=$((pcl6damaged_i + 1))
+    done
+    # The message comes once the sheet is up.
+    sleep 3
+    qo_shot "$1"
+    # OK on the message box, which has the focus; the sheet then ends after its two seconds.
+    xdotool key Return >/dev/null 2>&1 || true
+    wait $pcl6damaged_pid 2>/dev/null || true
+}
+if [ -f "$pcl6damaged_prog" ]; then
+    pcl6damaged_dir="$(pcl6damaged_folder)"
+    pcl6damaged_keep="$pcl6damaged_dir/sprucesettings.dat.before-pictures"
+    rm -f "$pcl6damaged_keep"
+    if [ -f "$pcl6damaged_dir/sprucesettings.dat" ]; then
+        cp "$pcl6damaged_dir/sprucesettings.dat" "$pcl6damaged_keep"
+    fi
+    # An opening of the sheet stores the driver defaults as "Default Settings", the picture's records.
+    wine "$pcl6damaged_prog" basic 1 >/dev/null 2>&1 </dev/null || true
+    cp "$pcl6damaged_dir/sprucesettings.dat" "$pcl6damaged_dir/sprucesettings.dat.template"
+    pcl6damaged_shot pcl6ui-damaged-settings en_US.UTF-8
+    cp "$build/stage/qorowanPCL6UIar.dll" "$(winepath -u 'C:\windows\system32\spool\drivers\x64\3')/" 2>/dev/null || true
+    wine reg add "$pcl6damaged_key" /v Suffix /d ar /f >/dev/null 2>&1 </dev/null
+    pcl6damaged_shot pcl6ui-damaged-settings-ar ar_SA.UTF-8
+    wine reg delete "$pcl6damaged_key" /v Suffix /f >/dev/null 2>&1 </dev/null
+    # The prefix's user keeps the settings as they were before these pictures.
+    wine reg delete 'HKCU\Software\Quorel\qoalder\DamagedSettings' /f >/dev/null 2>&1 </dev/null || true
+    rm -f "$pcl6damaged_dir"/sprucesettings.dat.damaged-* "$pcl6damaged_dir/sprucesettings.dat.template" \
+        "$pcl6damaged_dir/sprucesettings.dat"
+    if [ -f "$pcl6damaged_keep" ]; then
+        mv "$pcl6damaged_keep" "$pcl6damaged_dir/sprucesettings.dat"
+    fi
+fi
