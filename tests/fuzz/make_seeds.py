@@ -52,6 +52,18 @@ def main():
                 b"<object:Papers,type:binary,len:4,childobjs:1>\x01\x02\x03\x04"
                 b"<object:P00,type:null,len:0,childobjs:0>\n<endobj>\n<endobj>\n<endobj>\n")
     put("pcl6settings", "tree", settings)
+
+    # A settings file's shape: shelves under "UIParam" with custom paper records (72 bytes), whole and with
+    # the second record's header damaged, so that the reader goes on past damage to the next whole record.
+    def obj(name, type_, body=b"", children=()):
+        out = b"<object:%s,type:%s,len:%d,childobjs:%d>" % (name, type_, len(body), len(children))
+        return out + (body if body else b"\n") + b"".join(children) + b"<endobj>\n"
+    papers = [obj(n, b"binary", bytes([i]) * 60 + b"<>\n" + bytes(9)) for i, n in enumerate([b"A", b"B", b"C"])]
+    shelves = obj(b"cfgobj", b"null", children=[obj(b"version", b"string", b"1.001\0"), obj(b"UIParam", b"null", children=[
+        obj(b"savesetting", b"null"), obj(b"cuspapersetting", b"null", children=papers), obj(b"watermarksetting", b"null")])])
+    put("pcl6settings", "shelves", shelves)
+    at = shelves.index(b"<object:B,")
+    put("pcl6settings", "shelves-damaged", shelves[:at + 3] + b"\xff" + shelves[at + 4:])
     entry = "Arial".encode("utf-16-le").ljust(512, b"\0") + struct.pack("<H", 3) + bytes(512)
     put("fontfile", "two", struct.pack("<I", 2) + entry + entry)
     put("fontfile", "count-too-large", struct.pack("<I", 9) + entry)
