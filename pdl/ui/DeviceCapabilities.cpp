@@ -209,12 +209,16 @@ DWORD DeviceCapabilities(HANDLE, const WCHAR* device, WORD capability, void* out
     }
 }
 
-HRESULT GetPdevAdjustment(HANDLE, DWORD cbDevmode, const DEVMODEW* devmode, PrintPropertiesCollection* adjustment)
+HRESULT GetPdevAdjustment(HANDLE, DWORD cbDevmode, const DEVMODEW* devmode, DWORD cbAdjustment,
+                          PrintPropertiesCollection* adjustment)
 {
-    if (!adjustment || adjustment->numberOfProperties == 0 || !adjustment->propertiesCollection)
+    if (!adjustment || cbAdjustment < sizeof *adjustment || adjustment->numberOfProperties == 0 ||
+        !adjustment->propertiesCollection)
         return E_NOTIMPL;
-    // The public fields read here must lie within what the caller gave.
-    if (devmode && cbDevmode < offsetof(DEVMODEW, dmPrintQuality) + sizeof devmode->dmPrintQuality)
+    // The header and the public fields read here (paper size, print quality) must lie within what the caller
+    // gave and within the record's own public part; any other DEVMODE counts as none.
+    constexpr DWORD kFieldsRead = offsetof(DEVMODEW, dmPrintQuality) + sizeof devmode->dmPrintQuality;
+    if (devmode && (cbDevmode < kDevmodeHeaderBytes || devmode->dmSize < kFieldsRead || devmode->dmSize > cbDevmode))
         devmode = nullptr;
     HRESULT result = E_NOTIMPL;
     for (ULONG i = 0; i < adjustment->numberOfProperties; ++i) {

@@ -6,7 +6,8 @@
 #include <cstdarg>
 
 DWORD DeviceCapabilities(HANDLE hPrinter, const WCHAR* device, WORD capability, void* output, const DEVMODEW* devmode);
-HRESULT GetPdevAdjustment(HANDLE hPrinter, DWORD cbDevmode, const DEVMODEW* devmode,
+// cbDevmode and cbAdjustment are the bytes the caller vouches for at devmode and at adjustment.
+HRESULT GetPdevAdjustment(HANDLE hPrinter, DWORD cbDevmode, const DEVMODEW* devmode, DWORD cbAdjustment,
                           PrintPropertiesCollection* adjustment);
 BOOL QueryJobAttributes(HANDLE hPrinter, const DEVMODEW* devmode, DWORD level, BYTE* attributeInfo);
 BOOL QueryPrint(DEVQUERYPRINT_INFO* info);

@@ -38,10 +38,12 @@ BOOL WINAPI DrvQueryJobAttributes(HANDLE hPrinter, PDEVMODEW pDevMode, DWORD dwL
     return QueryJobAttributes(hPrinter, pDevMode, dwLevel, lpAttributeInfo);
 }
 
-HRESULT WINAPI MxdcGetPDEVAdjustment(HANDLE hPrinter, DWORD cbDevmode, PDEVMODEW pDevmode,
-                                     PrintPropertiesCollection* pPDEVAdjustment)
+// The XPS print path's input block (cbIn, pvIn) carries nothing this driver adjusts by.
+HRESULT WINAPI MxdcGetPDEVAdjustment(HANDLE hPrinter, ULONG cbDevMode, const DEVMODEW* pDevMode, ULONG, const VOID*,
+                                     ULONG cbPrintPropertiesCollection,
+                                     PrintPropertiesCollection* pPrintPropertiesCollection)
 {
-    return GetPdevAdjustment(hPrinter, cbDevmode, pDevmode, pPDEVAdjustment);
+    return GetPdevAdjustment(hPrinter, cbDevMode, pDevMode, cbPrintPropertiesCollection, pPrintPropertiesCollection);
 }
 
 BOOL WINAPI DrvPrinterEvent(LPWSTR pPrinterName, INT event, DWORD flags, LPARAM lParam)

@@ -183,8 +183,9 @@ INT WINAPI DrvDocumentEvent(HANDLE hPrinter, HDC hdc, INT iEsc, ULONG cbIn, PVOI
 BOOL WINAPI DrvQueryJobAttributes(HANDLE hPrinter, PDEVMODEW pDevMode, DWORD dwLevel, LPBYTE lpAttributeInfo);
 BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO pDQPInfo);
 BOOL WINAPI DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo);
-HRESULT WINAPI MxdcGetPDEVAdjustment(HANDLE hPrinter, DWORD cbDevmode, PDEVMODEW pDevmode,
-                                     PrintPropertiesCollection* pPDEVAdjustment);
+HRESULT WINAPI MxdcGetPDEVAdjustment(HANDLE hPrinter, ULONG cbDevMode, const DEVMODEW* pDevMode, ULONG cbIn,
+                                     const VOID* pvIn, ULONG cbPrintPropertiesCollection,
+                                     PrintPropertiesCollection* pPrintPropertiesCollection);
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -19,7 +19,9 @@ namespace {
 constexpr WCHAR kPrinter[] = L"Quorel CedarFX Series PCL6";
 
 using CapabilitiesFn = DWORD(WINAPI*)(HANDLE, WCHAR*, WORD, void*, DEVMODEW*);
-using AdjustmentFn = HRESULT(WINAPI*)(HANDLE, DWORD, PDEVMODEW, PrintPropertiesCollection*);
+// MxdcGetPDEVAdjustment as the XPS print path calls it: the DEVMODE, an input block, then the collection.
+using AdjustmentFn = HRESULT(WINAPI*)(HANDLE, ULONG, const DEVMODEW*, ULONG, const VOID*, ULONG,
+                                      PrintPropertiesCollection*);
 using JobAttributesFn = BOOL(WINAPI*)(HANDLE, PDEVMODEW, DWORD, LPBYTE);
 using QueryPrintFn = BOOL(WINAPI*)(PDEVQUERYPRINT_INFO);
 using ConvertFn = BOOL(WINAPI*)(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
@@ -208,9 +210,39 @@ struct Adjustment {
     }
 };
 
-TEST_F(DeviceProbe, XpsAdjustmentReadsOnlyOurPrivatePart)
+// Bytes placed right before a page that may not be read: a read past them is an access violation.
+class GuardedBytes {
+public:
+    GuardedBytes(const void* bytes, size_t size)
+    {
+        base_ = static_cast<BYTE*>(VirtualAlloc(nullptr, 2 * kPage, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        DWORD old = 0;
+        if (!base_ || size > kPage || !VirtualProtect(base_ + kPage, kPage, PAGE_NOACCESS, &old))
+            return;
+        at_ = base_ + kPage - size;
+        memcpy(at_, bytes, size);
+    }
+    ~GuardedBytes()
+    {
+        if (base_)
+            VirtualFree(base_, 0, MEM_RELEASE);
+    }
+    template <typename T>
+    T* As() const
+    {
+        return reinterpret_cast<T*>(at_);
+    }
+
+private:
+    static constexpr size_t kPage = 4096;
+    BYTE* base_ = nullptr;
+    BYTE* at_ = nullptr;
+};
+
+TEST_F(DeviceProbe, XpsAdjustmentReadsOnlyWhatTheCallerGave)
 {
     auto adjust = Get<AdjustmentFn>("MxdcGetPDEVAdjustment");
+    ASSERT_NE(adjust, nullptr);
     Pcl6Devmode a4 = Ours();
     a4.pub.dmPaperSize = DMPAPER_A4;
     Pcl6Devmode custom = Ours();
@@ -230,16 +262,50 @@ TEST_F(DeviceProbe, XpsAdjustmentReadsOnlyOurPrivatePart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Adjustment adjustment;
-        EXPECT_EQ(adjust(nullptr, c.cbDevmode, &c.devmode->pub, &adjustment.collection), S_OK);
+        // The input block the XPS print path passes is empty.
+        EXPECT_EQ(adjust(nullptr, c.cbDevmode, &c.devmode->pub, 0, nullptr, sizeof adjustment.collection,
+                         &adjustment.collection),
+                  S_OK);
         EXPECT_EQ(std::vector<LONG>(adjustment.area, adjustment.area + 4), c.area);
         EXPECT_EQ(adjustment.properties[1].propertyValue.value.propertyInt32, 0);
         EXPECT_EQ(adjustment.properties[2].propertyValue.value.propertyInt32, c.dpi);
     }
     Adjustment wrongType(kPropertyTypeInt32);
-    EXPECT_EQ(adjust(nullptr, kPcl6DevmodeSize, &a4.pub, &wrongType.collection), E_NOTIMPL) << "stops at a misfit";
+    EXPECT_EQ(adjust(nullptr, kPcl6DevmodeSize, &a4.pub, 0, nullptr, sizeof wrongType.collection, &wrongType.collection),
+              E_NOTIMPL)
+        << "stops at a misfit";
     EXPECT_EQ(wrongType.properties[1].propertyValue.value.propertyInt32, 7);
     PrintPropertiesCollection empty = {0, nullptr};
-    EXPECT_EQ(adjust(nullptr, kPcl6DevmodeSize, &a4.pub, &empty), E_NOTIMPL);
+    EXPECT_EQ(adjust(nullptr, kPcl6DevmodeSize, &a4.pub, 0, nullptr, sizeof empty, &empty), E_NOTIMPL);
+
+    // What lies past the sizes the caller gave is never read: the DEVMODE header cut short, a collection of which
+    // the caller vouches for the count only, each against a page that may not be read.
+    {
+        GuardedBytes shortDevmode(&a4.pub, 60);
+        Adjustment adjustment;
+        EXPECT_EQ(adjust(nullptr, 60, shortDevmode.As<DEVMODEW>(), 0, nullptr, sizeof adjustment.collection,
+                         &adjustment.collection),
+                  E_NOTIMPL);
+        EXPECT_EQ(adjustment.area[0], -1) << "no DEVMODE, no imageable area";
+    }
+    {
+        Adjustment adjustment;
+        GuardedBytes count(&adjustment.collection, sizeof adjustment.collection.numberOfProperties);
+        EXPECT_EQ(adjust(nullptr, kPcl6DevmodeSize, &a4.pub, 0, nullptr, sizeof adjustment.collection.numberOfProperties,
+                         count.As<PrintPropertiesCollection>()),
+                  E_NOTIMPL);
+        EXPECT_EQ(adjustment.area[0], -1);
+    }
+    {
+        // A public part that ends before the fields the answer needs.
+        Pcl6Devmode cut = a4;
+        cut.pub.dmSize = 60;
+        Adjustment adjustment;
+        EXPECT_EQ(adjust(nullptr, kPcl6DevmodeSize, &cut.pub, 0, nullptr, sizeof adjustment.collection,
+                         &adjustment.collection),
+                  E_NOTIMPL);
+        EXPECT_EQ(adjustment.area[0], -1);
+    }
 }
 
 TEST_F(DeviceProbe, JobAttributesOfOursAndOfAForeignDevmode)
