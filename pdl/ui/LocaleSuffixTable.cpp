@@ -31,7 +31,7 @@ const LocaleRow kLocaleSuffixTable[] = {
     {0x0F, {nullptr, L"isIS"}},
     {0x10, {nullptr, L"itIT", L"itCH"}},
     {0x11, {nullptr, L"jaJP"}},
-    {0x12, {nullptr, L"koKR"}},
+    {0x12, {nullptr, L"koKR", L"koJO"}},  // 2: Korean (Johab)
     {0x13, {nullptr, L"nlNL", L"nlBE"}},
     {0x14, {nullptr, L"noNO", L"noNY"}},
     {0x15, {nullptr, L"plPL"}},
@@ -59,6 +59,7 @@ const LocaleRow kLocaleSuffixTable[] = {
     {0x2B, {nullptr, L"hyAM"}},
     {0x2C, {nullptr, L"azLA", L"azCY"}},
     {0x2D, {nullptr, L"euEU"}},
+    {0x2E, {nullptr, L"lsDE", L"lsDE"}},  // Upper and Lower Sorbian share one code
     {0x2F, {nullptr, L"mkMK"}},
     {0x30, {nullptr, L"stZA"}},
     {0x32, {nullptr, L"tnZA"}},
@@ -67,6 +68,9 @@ const LocaleRow kLocaleSuffixTable[] = {
     {0x38, {nullptr, L"foFO"}},
     {0x39, {nullptr, L"hiIN"}},
     {0x3A, {nullptr, L"mtMT"}},
+    // Sami: Northern in Norway, Sweden, Finland; Lule in Norway, Sweden; Southern in Norway, Sweden; Skolt and
+    // Inari in Finland.
+    {0x3B, {nullptr, L"siNN", L"siNS", L"siNF", L"siLN", L"siLS", L"siSN", L"siSS", L"siSF", L"siIF"}},
     {0x3C, {nullptr, L"gaIE"}},
     {0x3E, {nullptr, L"msMY", L"msBN"}},
     {0x3F, {nullptr, L"kkKZ"}},
@@ -93,7 +97,9 @@ const LocaleRow kLocaleSuffixTable[] = {
     {0x54, {nullptr, L"loLA"}},
     {0x56, {nullptr, L"glES"}},
     {0x57, {nullptr, L"koIN"}},
-    {0x59, {nullptr, L"sdIN", L"sdPK"}},
+    {0x58, {nullptr, L"maIN"}},
+    // Windows gives Pakistan and Afghanistan the one sublanguage 2, which keeps the code of Pakistan.
+    {0x59, {nullptr, L"sdIN", L"sdPK", L"sdAF"}},
     {0x5A, {nullptr, L"sySY"}},
     {0x5B, {nullptr, L"siLK"}},
     {0x5D, {nullptr, L"iuCA", L"iuLA"}},
@@ -114,6 +120,7 @@ const LocaleRow kLocaleSuffixTable[] = {
     {0x70, {nullptr, L"igNG"}},
     {0x73, {nullptr, nullptr, L"tiER"}},
     {0x7A, {nullptr, L"mpCL"}},
+    {0x7C, {nullptr, L"mwMW"}},
     {0x7E, {nullptr, L"brFR"}},
     {0x80, {nullptr, L"ugCN"}},
     {0x81, {nullptr, L"miNZ"}},

@@ -10,8 +10,11 @@
 #include "QoWide.h"
 
 #include <winspool.h>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -422,6 +425,30 @@ TEST(ConvertDevmode, DriverDefaultOfAPrinter)
     EXPECT_EQ(memcmp(out.priv.signature, "PRIV", 4), 0);
 }
 
+// Every LANGID asked: the codes the table gives are exactly the list of locale-suffixes.txt, and NEUT.
+TEST(LocaleHelpers, SuffixTableGivesEveryCodeOfTheList)
+{
+    const char* source = getenv("QO_SOURCE_DIR");
+    FILE* file = fopen((std::string(source ? source : ".") + "/tests/pdl/ui/locale-suffixes.txt").c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    std::set<std::string> listed = {"NEUT"};
+    for (char line[256]; fgets(line, sizeof line, file);)
+        if (line[0] != '#' && line[0] != '\n')
+            listed.insert(std::string(line, strcspn(line, "\r\n")));
+    fclose(file);
+    ASSERT_EQ(listed.size(), 209u);
+    std::set<std::string> given;
+    for (DWORD id = 0; id <= 0xFFFF; ++id)
+        given.insert(qo::Narrow(qo::U16(LocaleSuffixFor(static_cast<LANGID>(id)))));
+    std::string missing, unlisted;
+    for (const std::string& code : listed)
+        missing += given.count(code) ? "" : " " + code;
+    for (const std::string& code : given)
+        unlisted += listed.count(code) ? "" : " " + code;
+    EXPECT_EQ(missing, "") << "codes no language gets";
+    EXPECT_EQ(unlisted, "") << "codes not in the list";
+}
+
 TEST(LocaleHelpers, SuffixTableCountryCodesAndOemText)
 {
     struct Suffix {
@@ -431,7 +458,9 @@ TEST(LocaleHelpers, SuffixTableCountryCodesAndOemText)
         {0x0409, u"enUS"}, {0x0804, u"zhCN"}, {0x0404, u"zhTW"}, {0x0C04, u"zhHK"}, {0x1004, u"zhSG"},
         {0x1404, u"zhMO"}, {0x0407, u"deDE"}, {0x040C, u"frFR"}, {0x0410, u"itIT"}, {0x0419, u"ruRU"},
         {0x041F, u"trTR"}, {0x0401, u"arSA"}, {0x040D, u"heIL"}, {0x0000, u"NEUT"}, {0x0809, u"enGB"},
-        {0x0C0A, u"esES"}, {0x0416, u"ptBR"}, {0x0476, u"enUS"}, {0x3C09, u"enUS"},
+        {0x0C0A, u"esES"}, {0x0416, u"ptBR"}, {0x0476, u"enUS"}, {0x3C09, u"enUS"}, {0x043B, u"siNN"},
+        {0x243B, u"siIF"}, {0x042E, u"lsDE"}, {0x082E, u"lsDE"}, {0x0458, u"maIN"}, {0x047C, u"mwMW"},
+        {0x0859, u"sdPK"},
     };
     for (const Suffix& s : suffixes)
         EXPECT_EQ(qo::U16(LocaleSuffixFor(s.id)), s.code) << std::hex << s.id;
