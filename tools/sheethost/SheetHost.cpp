@@ -1,21 +1,9 @@
-// sheethost [--device] [--dll PATH] [--devmode-in FILE] [--devmode-out FILE] [--read-only] [--threads N]
-//           PRINTER
-//
-// Shows the document property sheet (printing preferences) or, with --device, the device property sheet
-// (printer properties) of a printer, as the spooler's property-sheet service would: it loads the printer's
-// driver UI library, asks it for its pages and its caption through the common property-sheet callback and
-// shows them with PropertySheetW.
-//   --devmode-in FILE   the document sheet starts from the DEVMODE in FILE (pdmIn)
-//   --devmode-out FILE  every time the driver reports its result, the caller's DEVMODE buffer is appended
-//                       to FILE (with --threads, FILE.1, FILE.2, ... for each sheet)
-//   --read-only         the caller may not change the settings (DM_NOPERMISSION, PDHF_READ_ONLY)
-//   --threads N         N sheets at once, each on its own thread
-// Each result the driver reports is written to standard output as "set-result N"; when the document sheet
-// ends with OK, the resulting DEVMODE's main fields follow. Exit code: 0 OK, 1 cancelled, 2 failure.
+// sheethost: shows a printer's property sheets as the spooler's property-sheet service would (see kUsage).
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "QoPrinterUi.h"
@@ -23,6 +11,25 @@
 #include "QoWide.h"
 
 namespace {
+
+const char kUsage[] =
+    "usage: sheethost [--device] [--dll PATH] [--devmode-in FILE] [--devmode-out FILE] [--read-only]\n"
+    "                 [--threads N] PRINTER\n"
+    "\n"
+    "Shows the document property sheet (printing preferences) or, with --device, the device property sheet\n"
+    "(printer properties) of a printer, as the spooler's property-sheet service would: it loads the printer's\n"
+    "driver UI library, asks it for its pages and its caption through the common property-sheet callback and\n"
+    "shows them.\n"
+    "  --dll PATH          the driver UI library to load instead of the printer's own\n"
+    "  --devmode-in FILE   the document sheet starts from the DEVMODE record in FILE (pdmIn); the file must\n"
+    "                      hold the whole record its header describes (dmSize + dmDriverExtra bytes)\n"
+    "  --devmode-out FILE  every time the driver reports its result, the caller's DEVMODE buffer is appended\n"
+    "                      to FILE (with --threads, FILE.1, FILE.2, ... for each sheet)\n"
+    "  --read-only         the caller may not change the settings (DM_NOPERMISSION, PDHF_READ_ONLY)\n"
+    "  --threads N         N sheets at once (1 to 8), each on its own thread\n"
+    "  --help              this text\n"
+    "Each result the driver reports is written to standard output as \"set-result N\"; when the document sheet\n"
+    "ends with OK, the resulting DEVMODE's main fields follow. Exit code: 0 OK, 1 cancelled, 2 failure.\n";
 
 constexpr DWORD kNoPermission = 0x20;  // DM_NOPERMISSION
 CRITICAL_SECTION g_output;
@@ -35,6 +42,7 @@ struct Options {
     const WCHAR* printerName = nullptr;
     const WCHAR* devmodeIn = nullptr;
     const WCHAR* devmodeOut = nullptr;
+    std::vector<BYTE> devmodeRecord;  // the record of devmodeIn, checked whole
 };
 
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -68,6 +76,33 @@ bool ReadWholeFile(const WCHAR* path, std::vector<BYTE>* bytes) {
     }
     CloseHandle(file);
     return ok;
+}
+
+// The driver is handed pdmIn with no size: it reads the record as its header describes it. The file must
+// therefore hold the header up to dmFields, a public part that is at least that header, and the whole
+// dmSize + dmDriverExtra bytes. False, with the reason on standard error, for any other file.
+bool CheckDevmodeRecord(const WCHAR* path, const std::vector<BYTE>& bytes) {
+    const std::string file = qo::Narrow(qo::U16(path));
+    constexpr size_t kHeader = offsetof(DEVMODEW, dmFields);
+    if (bytes.size() < kHeader) {
+        fprintf(stderr, "sheethost: %s: %zu bytes do not hold a DEVMODE header (%zu bytes)\n", file.c_str(),
+                bytes.size(), kHeader);
+        return false;
+    }
+    WORD size = 0, extra = 0;
+    memcpy(&size, bytes.data() + offsetof(DEVMODEW, dmSize), sizeof size);
+    memcpy(&extra, bytes.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+    if (size < kHeader) {
+        fprintf(stderr, "sheethost: %s: the DEVMODE header gives dmSize %u, less than the header itself (%zu bytes)\n",
+                file.c_str(), size, kHeader);
+        return false;
+    }
+    if (bytes.size() < size_t(size) + extra) {
+        fprintf(stderr, "sheethost: %s: the DEVMODE record is %u + %u bytes (dmSize + dmDriverExtra), the file holds "
+                        "%zu\n", file.c_str(), size, extra, bytes.size());
+        return false;
+    }
+    return true;
 }
 
 bool AppendToFile(const std::u16string& path, const BYTE* bytes, DWORD size) {
@@ -143,17 +178,11 @@ int RunSheet(const Options& options, HMODULE ui, int index) {
     DEVICEPROPERTYHEADER devHeader = {sizeof(devHeader), 0, printer, const_cast<WCHAR*>(options.printerName)};
     if (options.readOnly)
         devHeader.Flags |= PDHF_READ_ONLY;
-    std::vector<BYTE> devmodeIn, devmode;
+    std::vector<BYTE> devmodeIn = options.devmodeRecord, devmode;  // each sheet its own copy
     Host host;
     if (!device) {
-        if (options.devmodeIn) {
-            if (!ReadWholeFile(options.devmodeIn, &devmodeIn)) {
-                Fail("cannot read the DEVMODE file");
-                ClosePrinter(printer);
-                return 2;
-            }
+        if (options.devmodeIn)
             docHeader.pdmIn = reinterpret_cast<DEVMODEW*>(devmodeIn.data());
-        }
         // The size of the driver's DEVMODE, then a buffer for the result; the prompt flag asks for pages.
         LONG size = documentSheets(nullptr, reinterpret_cast<LPARAM>(&docHeader));
         if (size <= 0) {
@@ -223,8 +252,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     Options options;
+    bool badArguments = false;
     for (int i = 1; i < argc; ++i) {
         std::u16string arg = qo::U16(argv[i]);
+        if (arg == u"--help") {
+            fputs(kUsage, stdout);
+            return 0;
+        }
         if (arg == u"--device")
             options.device = true;
         else if (arg == u"--read-only")
@@ -237,13 +271,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             options.devmodeOut = argv[++i];
         else if (arg == u"--threads" && i + 1 < argc)
             options.threads = atoi(qo::Narrow(qo::U16(argv[++i])).c_str());
+        else if (arg.rfind(u"--", 0) == 0 || options.printerName)
+            badArguments = true;   // an unknown option, one without its value, or a second printer
         else
             options.printerName = argv[i];
     }
-    if (!options.printerName || options.threads < 1 || options.threads > 8) {
-        fprintf(stderr, "usage: sheethost [--device] [--dll PATH] [--devmode-in FILE] [--devmode-out FILE] "
-                        "[--read-only] [--threads N] PRINTER\n");
+    if (badArguments || !options.printerName || options.threads < 1 || options.threads > 8) {
+        fputs(kUsage, stderr);
         return 2;
+    }
+    if (options.devmodeIn) {
+        if (!ReadWholeFile(options.devmodeIn, &options.devmodeRecord)) {
+            Fail("cannot read the DEVMODE file");
+            return 2;
+        }
+        if (!CheckDevmodeRecord(options.devmodeIn, options.devmodeRecord))
+            return 2;
     }
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);

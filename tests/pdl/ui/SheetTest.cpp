@@ -427,6 +427,19 @@ protected:
             SendMessageW(label, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text));
         return qo::U16(text);
     }
+    // Runs sheethost with the library from the driver folder to its end as a user does from a shell, what it
+    // writes to standard output and error into *output; its exit code (137 when it was still running after
+    // 20 s, as with a sheet shown: it is then ended by force).
+    static int RunToEnd(const std::vector<std::u16string>& arguments, std::string* output)
+    {
+        const char* binary = getenv("QO_BINARY_DIR");
+        std::string command = "timeout -s KILL 20 wine " +
+                              Quote(std::string(binary ? binary : ".") + "/tests/pdl/ui/bin/sheethost.exe") + " --dll " +
+                              Quote(qo::Narrow(DriverFolder() + u"\\qorowanPCL6UI.dll"));
+        for (const std::u16string& argument : arguments)
+            command += " " + Quote(qo::Narrow(argument));
+        return qotest::RunUnixCommand(command + " 2>&1", output);
+    }
     static DWORD Finish(HANDLE process)
     {
         DWORD code = 99;
@@ -467,6 +480,68 @@ TEST_F(SheetHostProcess, PagesShownByDriverAndLibrary)
         PostMessageW(sheets[0], PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
         EXPECT_EQ(Finish(process), 1u);
     }
+}
+
+TEST_F(SheetHostProcess, HelpPrintsTheUsage)
+{
+    std::string output;
+    EXPECT_EQ(RunToEnd({u"--help"}, &output), 0);
+    EXPECT_EQ(output.rfind("usage: sheethost ", 0), 0u) << output;
+    EXPECT_NE(output.find("--devmode-in FILE"), std::string::npos) << output;
+    EXPECT_EQ(RunToEnd({u"--no-such-option", kSeriesPrinter}, &output), 2);
+    EXPECT_EQ(output.rfind("usage: sheethost ", 0), 0u) << output;
+}
+
+// The driver is given no size with pdmIn and reads the record as its header describes it: a file that does not
+// hold that whole record is refused before any sheet is made.
+TEST_F(SheetHostProcess, DevmodeFileMustHoldTheWholeRecord)
+{
+    // The library's own record of the series printer, as a caller would keep it.
+    HMODULE library = LoadLibraryExW(qo::W(DriverFolder() + u"\\qorowanPCL6UI.dll"), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ASSERT_NE(library, nullptr);
+    auto document = reinterpret_cast<SheetsFn>(GetProcAddress(library, "DrvDocumentPropertySheets"));
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<WCHAR*>(qo::W(std::u16string(kSeriesPrinter))), &printer, nullptr));
+    std::string record(kPcl6DevmodeSize, '\0');
+    DOCUMENTPROPERTYHEADER header = {sizeof header, 0, printer, const_cast<WCHAR*>(L"x")};
+    header.pdmOut = reinterpret_cast<DEVMODEW*>(record.data());
+    header.cbOut = kPcl6DevmodeSize;
+    header.fMode = DM_COPY;
+    ASSERT_EQ(document(nullptr, reinterpret_cast<LPARAM>(&header)), 1);
+    ClosePrinter(printer);
+
+    std::string tooSmall = record;   // a public part smaller than the header that gives its size
+    const WORD forty = 40;
+    memcpy(&tooSmall[offsetof(DEVMODEW, dmSize)], &forty, sizeof forty);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"header cut short", record.substr(0, 60), "60 bytes do not hold a DEVMODE header (72 bytes)"},
+        {"public part cut short", record.substr(0, 219), "is 220 + 5052 bytes (dmSize + dmDriverExtra), the file holds 219"},
+        {"private part one byte short", record.substr(0, kPcl6DevmodeSize - 1), "the file holds 5271"},
+        {"1000 bytes of a longer record", record.substr(0, 1000), "the file holds 1000"},
+        {"dmSize smaller than the header", tooSmall, "gives dmSize 40, less than the header itself"},
+    };
+    const std::u16string file = TempPath(u"qo-sheet-in.bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(qo::W(file), c.bytes));
+        std::string output;
+        EXPECT_EQ(RunToEnd({u"--devmode-in", file, kSeriesPrinter}, &output), 2);
+        EXPECT_NE(output.find("sheethost: " + qo::Narrow(file) + ": "), std::string::npos) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    }
+
+    // The whole record is the sheet's start.
+    ASSERT_TRUE(WriteBytes(qo::W(file), record));
+    HANDLE process = Start(u"--devmode-in " + Quoted(file) + u" " + Quoted(kSeriesPrinter));
+    std::vector<HWND> sheets = Sheets(Caption(kSeriesPrinter), 1);
+    ASSERT_EQ(sheets.size(), 1u);
+    PostMessageW(sheets[0], PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    EXPECT_EQ(Finish(process), 1u);
+    DeleteFileW(qo::W(file));
 }
 
 TEST_F(SheetHostProcess, ReadOnlySheetDisablesThePages)
