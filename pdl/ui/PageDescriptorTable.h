@@ -13,8 +13,3 @@ struct PageDescriptor {
 constexpr int kDocumentPageCount = 5;
 extern const PageDescriptor PageDescriptorTable[kDocumentPageCount];
 extern const PageDescriptor DevicePageDescriptor;
-
-// The page protocol every page follows, for a page that has nothing of its own to show yet: the context in
-// DWLP_USER, its number in ActivePage when activated, Apply commits, Cancel undoes the commit mark, and a
-// read-only sheet disables the page's controls. page is 1..5 for the document pages, 0 for the device page.
-INT_PTR PlaceholderPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int page);

@@ -10,6 +10,8 @@
 #include <winspool.h>
 #include <cstring>
 #include <initializer_list>
+#include <set>
+#include <string>
 
 using namespace pcl6test;
 
@@ -63,6 +65,32 @@ using PipeFn = BOOL(WINAPI*)(const WCHAR*);
 using InitPublicFn = HRESULT(WINAPI*)(DEVMODEW*, const WCHAR*);
 using PrivateFn = HRESULT(WINAPI*)(PrivateDevmode*, const WCHAR*);
 using ValidateFn = HRESULT(WINAPI*)(PrivateDevmode*);
+
+// The page procedures the library carries, read from its symbol table: those of the five document pages and the
+// device page, and no other (a page procedure no sheet adds is dead weight in the library).
+TEST(Pcl6LibraryCode, CarriesOnlyThePageProceduresOfItsSheets)
+{
+    std::string symbols;
+    const std::string library = UnixPath(qo::W(DriverFolder() + u"\\qorowanPCL6UI.dll"));
+    ASSERT_EQ(qotest::RunUnixCommand("nm -C --defined-only " + Quote(library), &symbols), 0);
+    std::set<std::string> procedures;
+    for (size_t at = 0; at < symbols.size();) {
+        size_t end = symbols.find('\n', at);
+        if (end == std::string::npos)
+            end = symbols.size();
+        const std::string line = symbols.substr(at, end - at);
+        at = end + 1;
+        const size_t name = line.find(" T ");
+        const size_t open = line.find('(');
+        if (name == std::string::npos || open == std::string::npos || open < name)
+            continue;
+        const std::string function = line.substr(name + 3, open - name - 3);
+        if (function.size() > 8 && function.compare(function.size() - 8, 8, "PageProc") == 0)
+            procedures.insert(function);
+    }
+    EXPECT_EQ(procedures, (std::set<std::string>{"BasicPageProc", "DeviceSettingsPageProc", "LayoutPageProc",
+                                                 "PaperPageProc", "SecurePrintPageProc", "WatermarkPageProc"}));
+}
 
 TEST_F(Pcl6Library, NamesItsFilesAfterItsModule)
 {
