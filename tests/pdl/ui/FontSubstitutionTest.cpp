@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,7 @@ TEST(TrueTypeNames, DamagedAndForeignFiles)
         {"table-past-end.ttf", 1, {""}},
         {"table-longer.ttf", 1, {""}},                // the table claims more than the file has
         {"string-past-end.ttf", 1, {"Fixture Regular"}},
+        {"string-past-table.ttf", 1, {"Fixture Regular"}},   // the later name lies after the table, in the file
         {"mac-only.ttf", 1, {"Mac Fixture"}},         // single-byte Macintosh name
         {"odd-length.ttf", 1, {"Odd"}},               // the odd last byte dropped
         {"later-wins.ttf", 1, {"Second"}},
@@ -237,6 +239,36 @@ TEST_F(FontSubstitutionFileTest, RoundTripKeepsTheRecordsAndClampsForeignSubstit
     EXPECT_EQ(matched.entries[1].substitute, 200) << "no row of that name: kept";
     EXPECT_EQ(matched.entries[2].substitute, 80);
     FreeFontSubstitutionList(&matched);
+}
+
+// The count of a file is the user's own: it never gets more memory than the entries the file holds.
+TEST_F(FontSubstitutionFileTest, ACountBeyondTheFileGetsOnlyTheEntriesItHolds)
+{
+    auto fileOf = [](uint32_t count, size_t size) {
+        std::string bytes(size, '\0');
+        memcpy(&bytes[0], &count, sizeof count);
+        for (size_t at = 4; at + sizeof(FontSubstitutionEntry) <= size; at += sizeof(FontSubstitutionEntry))
+            bytes[at] = 'F';   // face "F"
+        return bytes;
+    };
+    // 145 bytes that ask for 0x3a0009 entries (3.9 GB): none, and the list's array stays as it was.
+    ASSERT_TRUE(pcl6test::WriteBytes(path, fileOf(0x3a0009, 145)));
+    FontSubstitutionList list;
+    list.entries = static_cast<FontSubstitutionEntry*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof *list.entries));
+    list.count = 1;
+    FontSubstitutionEntry* const kept = list.entries;
+    EXPECT_EQ(ReadFontSubstitutionFile(&list), 1);
+    EXPECT_EQ(list.count, 0u);
+    EXPECT_EQ(list.entries, kept) << "no array for entries the file does not hold";
+    FreeFontSubstitutionList(&list);
+
+    // Two whole entries and a part, under a count of 5: an array of two.
+    ASSERT_TRUE(pcl6test::WriteBytes(path, fileOf(5, 4 + 2 * sizeof(FontSubstitutionEntry) + 100)));
+    ASSERT_EQ(ReadFontSubstitutionFile(&list), 1);
+    EXPECT_EQ(ListNames(list), (std::vector<std::u16string>{u"F", u"F"}));
+    ASSERT_NE(list.entries, nullptr);
+    EXPECT_EQ(HeapSize(GetProcessHeap(), 0, list.entries), 2 * sizeof(FontSubstitutionEntry));
+    FreeFontSubstitutionList(&list);
 }
 
 class FontSubstitutionDialogTest : public FontSubstitutionFileTest {

@@ -5,7 +5,8 @@
 
 Made from the DejaVu fonts of the machine: a collection of three of them, an OpenType ("OTTO") file, files cut
 short, a collection that claims 0xFFFFFFFF fonts, and small fonts of our own whose 'name' table holds exactly
-the records a case needs (a table or a string past the end, a Macintosh-only name, an odd UTF-16 length).
+the records a case needs (a table or a string past the end of the file or of its table, a Macintosh-only name, an
+odd UTF-16 length).
 """
 import os
 import struct
@@ -44,12 +45,19 @@ def collection(paths):
 
 
 def name_table(records):
-    """records: (platform, encoding, language, name id, bytes); a bytes of None points past the strings."""
+    """records: (platform, encoding, language, name id, bytes); a bytes of None points past the strings, an int
+    is the length of a string that starts right where the table ends."""
+    strings = b"".join(r[4] for r in records if isinstance(r[4], bytes))
+    end = 6 + 12 * len(records) + len(strings)
     strings = b""
     entries = []
     for platform, encoding, language, name_id, text in records:
         if text is None:
             entries.append(struct.pack(">6H", platform, encoding, language, name_id, 8, 0x7000))
+            continue
+        if isinstance(text, int):
+            entries.append(struct.pack(">6H", platform, encoding, language, name_id, text,
+                                       end - (6 + 12 * len(records))))
             continue
         entries.append(struct.pack(">6H", platform, encoding, language, name_id, len(text), len(strings)))
         strings += text
@@ -89,6 +97,9 @@ def main(folder):
     write("table-past-end.ttf", sfnt(name_table([us]), name_offset=0x10000))
     write("table-longer.ttf", sfnt(name_table([us]), name_length=0x10000))
     write("string-past-end.ttf", sfnt(name_table([us, (3, 1, 0x409, 4, None)])))
+    # A string inside the file but past its table: the bytes after the table are not the font's name.
+    outside = utf16("Outside")
+    write("string-past-table.ttf", sfnt(name_table([us, (3, 1, 0x409, 4, len(outside))])) + outside)
     write("mac-only.ttf", sfnt(name_table([(1, 0, 0, 4, b"Mac Fixture")])))
     write("odd-length.ttf", sfnt(name_table([(3, 1, 0x409, 4, utf16("Odd") + b"\x41")])))
     write("later-wins.ttf", sfnt(name_table([(1, 0, 0, 4, b"First"), (3, 1, 0x409, 1, utf16("Family")),
