@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Writes a small PDF document for trying the print command and the fax path: A4 pages with a heading,
 lines of text, a black bar, a mid-gray panel and a frame, so every tone of a fax page shows. With --text the
-pages are full of running text instead (a letter-like page, the usual fax; scripts/bench prints these).
+pages are full of running text instead (a letter-like page, the usual fax; scripts/bench prints these); with
+--photo each page is one gray photograph-like picture over the whole page (smooth shades, edges and fine
+texture, the same for the same page number; scripts/bench measures the fax image of such pages).
 
-    sample-pdf.py OUT.pdf [--pages N] [--title TEXT] [--text]
+    sample-pdf.py OUT.pdf [--pages N] [--title TEXT] [--text | --photo]
 """
 import argparse
+import math
 import random
+import zlib
 
 WORDS = ("the of and to in is that for it as was with be by on not he this are or his from at which but have an "
          "they you were her all she there would their we him been has when who will more no if out so said what "
@@ -56,11 +60,37 @@ def text_page_content(number, count, title):
     return "\n".join(ops).encode("latin-1")
 
 
+PHOTO_SIZE = (620, 877)  # pixels of the picture: about 75 dpi over an A4 page
+
+
+def photo_pixels(number):
+    """8-bit gray rows of a photograph-like picture: a lit sky-to-ground shade, soft round shapes with edges,
+    and grain, so that the fax image is halftoned almost everywhere."""
+    rng = random.Random(1000 + number)
+    width, height = PHOTO_SIZE
+    shapes = [(rng.uniform(0, width), rng.uniform(0, height), rng.uniform(40, 220), rng.uniform(-90, 90))
+              for _ in range(9)]
+    rows = bytearray()
+    for y in range(height):
+        row = bytearray(width)
+        base = 200 - 120 * y / height
+        for x in range(width):
+            v = base + 25 * math.sin(x / 47.0 + number) * math.cos(y / 61.0)
+            for cx, cy, r, shade in shapes:
+                d = (x - cx) ** 2 + (y - cy) ** 2
+                if d < r * r:
+                    v += shade * (1 - d / (r * r)) ** 0.5
+            v += rng.randint(-12, 12)
+            row[x] = 0 if v < 0 else 255 if v > 255 else int(v)
+        rows += row
+    return bytes(rows)
+
+
 def escape(text):
     return text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)")
 
 
-def build(pages, title, text=False):
+def build(pages, title, text=False, photo=False):
     objects = []  # bodies; object n is objects[n - 1]
 
     def add(body):
@@ -72,10 +102,19 @@ def build(pages, title, text=False):
     font = add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
     kids = []
     for n in range(1, pages + 1):
-        content = (text_page_content if text else page_content)(n, pages, title)
+        if photo:  # the picture over the page inside a 20-point margin
+            data = zlib.compress(photo_pixels(n), 9)
+            image = add(b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                        b"/BitsPerComponent 8 /Filter /FlateDecode /Length %d >>\nstream\n" % (*PHOTO_SIZE, len(data))
+                        + data + b"\nendstream")
+            content = b"q 555 0 0 802 20 20 cm /Im1 Do Q"
+            resources = b"/XObject << /Im1 %d 0 R >>" % image
+        else:
+            content = (text_page_content if text else page_content)(n, pages, title)
+            resources = b"/Font << /F1 %d 0 R >>" % font
         stream = add(b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream")
         kids.append(add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 595 842] /Contents %d 0 R "
-                        b"/Resources << /Font << /F1 %d 0 R >> >> >>" % (tree, stream, font)))
+                        b"/Resources << %s >> >>" % (tree, stream, resources)))
     objects[catalog - 1] = b"<< /Type /Catalog /Pages %d 0 R >>" % tree
     objects[tree - 1] = (b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % k for k in kids) +
                          b"] /Count %d >>" % len(kids))
@@ -97,12 +136,14 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--pages", type=int, default=2)
     parser.add_argument("--title", default="Quorel CedarFX fax")
-    parser.add_argument("--text", action="store_true", help="pages of running text")
+    kind = parser.add_mutually_exclusive_group()
+    kind.add_argument("--text", action="store_true", help="pages of running text")
+    kind.add_argument("--photo", action="store_true", help="pages of one gray photograph-like picture each")
     args = parser.parse_args()
     if not 1 <= args.pages <= 500:
         parser.error("--pages must be 1 to 500")
     with open(args.out, "wb") as f:
-        f.write(build(args.pages, args.title, args.text))
+        f.write(build(args.pages, args.title, args.text, args.photo))
 
 
 if __name__ == "__main__":
