@@ -203,6 +203,24 @@ class Bench:
         loads.append(load())
         return results, loads
 
+    def startup(self):
+        """{step: [Cost]} of the start steps, run in turn: a program that loads nothing, one that loads what
+        every printing program loads (gdi32 and Wine's winspool.drv), one that also loads our job's libraries,
+        and the print command stopped at its command line."""
+        probe = os.path.join(self.build, "tools", "benchprobe", "qostartprobe.exe.so")
+        ours = [self.dos(os.path.join(self.drivers, name)) for name in
+                ("qospool.dll", "qoengine.dll", "qocedarfaxdr.dll", "rasterpack.dll", "qoe2eui.dll")]
+        steps = [("a program under Wine", [probe]),
+                 ("+ gdi32, Wine's winspool.drv", [probe, "gdi32.dll", "winspool.drv"]),
+                 ("+ our job's libraries", [probe, "gdi32.dll", "winspool.drv"] + ours),
+                 ("qoprint --no-such-option", [os.path.join(self.drivers, "qoprint.exe"), "--no-such-option"])]
+        results = {}
+        for run in range(self.args.runs):
+            for name, argv in (steps if run % 2 == 0 else steps[::-1]):
+                results.setdefault(name, []).append(
+                    jobcost.run_counted(["wine"] + argv, self.prefix, env=self.env, check=not name.startswith("qoprint")))
+        return [(name, results[name]) for name, _ in steps]
+
     def in_process(self):
         """Medians of the imaging chain with and without AddFrame (ms CPU), and libtiff's coder on the same
         frames (ms CPU, bytes)."""
@@ -312,6 +330,18 @@ def report_jobs(resolution, results, loads, runs):
                                         JOB_LIMIT // photo["ours"]["bytes"], JOB_LIMIT // photo["gs"]["bytes"]))
 
 
+def report_startup(steps, loads):
+    print()
+    print("3. Start-up (load %.1f at the start, %.1f at the end): what each program costs as a whole, ms CPU" % loads)
+    print("%-32s %8s %8s %8s %9s %8s %7s" % ("program", "whole", "itself", "server", "desktop+", "wall", "MB"))
+    for name, runs in steps:
+        print("%-32s %8.0f %8.0f %8.0f %9.0f %8.0f %7.1f" % (
+            name, statistics.median(c.cpu for c in runs) * 1000, statistics.median(c.part("program") for c in runs) * 1000,
+            statistics.median(c.part("wineserver64", "wineserver") for c in runs) * 1000,
+            statistics.median(c.cpu - c.part("program", "wineserver64", "wineserver") for c in runs) * 1000,
+            statistics.median(c.wall for c in runs) * 1000, statistics.median(c.rss for c in runs)))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True)
@@ -319,6 +349,8 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--resolution", choices=sorted(RESOLUTIONS) + ["both"], default="both")
     parser.add_argument("--keep-images", metavar="DIR")
+    parser.add_argument("--only", choices=("frame", "jobs", "startup"), action="append",
+                        help="run only this part (may be given more than once)")
     args = parser.parse_args()
     if args.runs < 1:
         parser.error("--runs must be at least 1")
@@ -327,15 +359,28 @@ def main():
     resolutions = sorted(RESOLUTIONS) if args.resolution == "both" else [args.resolution]
     bench = Bench(args)
     try:
+        parts = args.only or ("frame", "jobs", "startup")
         bench.prepare()
         chain_load = load()
-        chain = bench.in_process()
-        jobs = {res: bench.jobs(res) for res in resolutions}
+        chain = bench.in_process() if "frame" in parts else None
+        jobs = {res: bench.jobs(res) for res in resolutions} if "jobs" in parts else {}
+        start_loads = [load()]
+        startup = bench.startup() if "startup" in parts else None
+        start_loads.append(load())
     finally:
         bench.close()
 
     print("Fax printing benchmark: medians of %d paired runs, CPU = user + system, ms" % args.runs)
     print()
+    if chain:
+        report_chain(chain, chain_load)
+    for res in jobs:
+        report_jobs(res, *jobs[res], args.runs)
+    if startup:
+        report_startup(startup, tuple(start_loads))
+
+
+def report_chain(chain, chain_load):
     print("1. One A4 frame in process (load %.1f): our imaging chain, and AddFrame (rasterpack's G4 coder "
           "writing the frame into the TIFF),\n   against libtiff's G4 coder writing the same bilevel frame into a "
           "TIFF in process" % chain_load)
@@ -345,8 +390,6 @@ def main():
         add = (to_tiff - chain_ms) if chain_ms and to_tiff else 0
         print("%-10s %12.2f %14.2f %10.2f %14.2f %8.2f %10d" % (name, chain_ms or 0, to_tiff or 0, add, libtiff_ms,
                                                                 add / libtiff_ms if libtiff_ms else 0, size))
-    for res in resolutions:
-        report_jobs(res, *jobs[res], args.runs)
 
 
 if __name__ == "__main__":
