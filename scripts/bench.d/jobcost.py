@@ -88,6 +88,18 @@ def prefix_processes(prefix):
     return found
 
 
+def own_children():
+    """Process ids of this process's children (those Wine detached come back here as its subreaper)."""
+    found = set()
+    for task in os.listdir("/proc/self/task"):
+        try:
+            with open("/proc/self/task/%s/children" % task) as f:
+                found.update(int(p) for p in f.read().split())
+        except OSError:
+            continue
+    return found
+
+
 class Cost:
     """One run's account: {name: CPU seconds}, the program's wall time and peak RSS (MB)."""
 
@@ -121,12 +133,13 @@ def run_counted(argv, prefix, env=None, cwd=None, linger=3.0, check=True):
             break
     before = prefix_processes(prefix)
     base = {pid: process_cpu(pid) for pid in before}
+    mine = own_children()  # the caller's own (a device simulator, say): not this run's
     cost = Cost()
     start = time.monotonic()
     process = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE)
     error = b""
-    seen = {}  # pid -> name of the processes that appeared in the prefix while it ran
+    seen = {}  # pid -> name of the processes that appeared while it ran (names are gone once they end)
     status = None
     while True:  # reaps the program and whatever Wine detached for it, in any order
         try:
@@ -134,15 +147,15 @@ def run_counted(argv, prefix, env=None, cwd=None, linger=3.0, check=True):
         except ChildProcessError:
             break
         if pid == 0:
-            if status is None:
-                for p, name in prefix_processes(prefix).items():
-                    if p not in before and p not in seen:
+            for p in own_children():  # named again each time: a new process shows its program after exec
+                if p != process.pid and p not in before and p not in mine:
+                    name = process_name(p)
+                    if name != "?" or p not in seen:
                         seen[p] = name
-                time.sleep(0.005)
-                continue
-            if time.monotonic() - ended > linger or not any(os.path.exists("/proc/%d" % p) for p in seen):
+            if status is not None and (time.monotonic() - ended > linger or
+                                       not any(os.path.exists("/proc/%d" % p) for p in seen)):
                 break
-            time.sleep(0.01)
+            time.sleep(0.02)
             continue
         used = usage.ru_utime + usage.ru_stime
         if pid == process.pid:
@@ -151,15 +164,12 @@ def run_counted(argv, prefix, env=None, cwd=None, linger=3.0, check=True):
             cost.wall = ended - start
             cost.rss = usage.ru_maxrss / 1024.0
             cost.add("program", used)
-            # what is still to come: the processes that appeared and have not ended yet
             seen = {p: n for p, n in seen.items() if os.path.exists("/proc/%d" % p)}
-            seen.update({p: n for p, n in prefix_processes(prefix).items() if p not in before})
         elif pid in before:
             cost.add(before[pid], used - (base.get(pid) or 0.0))
             before.pop(pid)
-        else:
-            cost.add(seen.get(pid, process_name(pid)), used)
-            seen.pop(pid, None)
+        elif pid not in mine:  # a process Wine started for it, maybe too short-lived to be seen running
+            cost.add(seen.pop(pid, "other"), used)
     error = process.stderr.read()
     process.stderr.close()
     process.returncode = os.waitstatus_to_exitcode(status) if status is not None else -1
