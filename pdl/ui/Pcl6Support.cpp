@@ -174,8 +174,13 @@ int LoadResourceDll(const WCHAR* driverName, HMODULE* handle)
         WCHAR path[MAX_PATH];
         if (FAILED(StringCchPrintfW(path, MAX_PATH, L"%s%s", folder, name)))
             continue;
-        if ((*handle = LoadLibraryW(path)) != nullptr)
+        if ((*handle = LoadLibraryW(path)) != nullptr) {
+            // A locale code such as "arSA" finds the right-to-left library of its language: its pages are
+            // laid out right to left like those chosen by the bare code, and carry their own pictures.
+            if (i == 1 && (lstrcmpW(shortSuffix, L"ar") == 0 || lstrcmpW(shortSuffix, L"he") == 0))
+                InterlockedExchange(&g_rightToLeft, 1);
             break;
+        }
     }
     return 0;
 }

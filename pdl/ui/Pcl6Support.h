@@ -28,7 +28,8 @@ BOOL BuildHelpFilePath(const WCHAR* driverName, WCHAR* out);   // out holds MAX_
 BOOL BuildImageDllPath(WCHAR* out);                            // out holds MAX_PATH characters
 int LoadResString(HMODULE library, UINT id, WCHAR* buffer, int cch);
 
-// Process-wide flags set by GetResourceDllName from the suffix; never cleared.
+// Process-wide flags set by GetResourceDllName from the suffix (and the right-to-left one by LoadResourceDll
+// when a locale code loads the library of its right-to-left language); never cleared.
 BOOL IsDecimalComma();
 BOOL IsRightToLeft();
 

@@ -8,10 +8,13 @@
 #include <ws2tcpip.h>
 
 #include "Inspect.h"
+#include "Pcl6Support.h"
 #include "QoPortConfig.h"
 #include "QoPortMonitor.h"
 #include "QoStrSafe.h"
 #include "QoWide.h"
+#include "StatusLanguage.h"
+#include "UIResource.h"
 
 #include <cstdio>
 #include <string>
@@ -220,15 +223,63 @@ DWORD InitializePrinter(const std::u16string& printer, const std::u16string& fol
     return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_GEN_FAILURE;
 }
 
-DWORD SetSetting(const std::u16string& keyName, const WCHAR* value, const std::u16string& text)
+// Writes the text as the value, or removes the value when text is null (a missing value is no error).
+DWORD SetSetting(const std::u16string& keyName, const WCHAR* value, const char16_t* text)
 {
     HKEY key;
     LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, qo::W(keyName), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                               nullptr);
     if (rc != ERROR_SUCCESS) return rc;
-    rc = SetText(key, value, text);
+    if (text) {
+        rc = SetText(key, value, text);
+    } else {
+        rc = RegDeleteValueW(key, value);
+        if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_SUCCESS;
+    }
     RegCloseKey(key);
     return rc;
+}
+
+bool FileExists(const std::u16string& path)
+{
+    DWORD attributes = GetFileAttributesW(qo::W(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The language settings of the installed package, for the system's language.
+struct LanguageChoice {
+    std::u16string pclSuffix;  // empty: no "Suffix", the PCL6 library's default (English)
+    std::u16string faxSuffix;
+    std::u16string language;
+};
+
+// The PCL6 library gets its locale code and finds the library that ships itself (the code, its language,
+// then English). The fax libraries and the status programs have no such fallback (the fax monitor and the
+// address book would show their built-in Chinese, the status monitor would not start): they get a language
+// only when its library lies in the driver folder (and, for the status programs, the system folder).
+LanguageChoice ChooseLanguage(LANGID language, const std::u16string& driverFolder, const std::u16string& systemFolder)
+{
+    LanguageChoice choice{u"", u"enus", u"English"};
+    const std::u16string pcl = qo::U16(LocaleSuffixFor(language));
+    if (pcl.size() < 2 || CompareStringOrdinal(qo::W(pcl), 2, L"en", 2, TRUE) != CSTR_EQUAL) choice.pclSuffix = pcl;
+
+    if (const WCHAR* fax = LookupResSuffix(language)) {
+        const std::u16string code = qo::U16(fax);
+        if (FileExists(driverFolder + u"\\qocedarfax" + code + u".dll")) choice.faxSuffix = code;
+    }
+
+    // The status programs' library "qocedarsm<code>.dll"; the address book, which reads the same value,
+    // names its library "qocedarfaxaddr<code>.dll" with the same code for every language both know.
+    const std::u16string name = LanguageNameForLangId(language);
+    const std::u16string file = qo::U16(LanguageLibraryFileName(name));
+    const std::u16string prefix = u"qocedarsm", english = u"qocedarsmenus.dll";
+    if (file != english && file.size() > prefix.size() + 4) {
+        const std::u16string code = file.substr(prefix.size(), file.size() - prefix.size() - 4);
+        if (FileExists(systemFolder + u"\\" + file) &&
+            FileExists(driverFolder + u"\\qocedarfaxaddr" + code + u".dll"))
+            choice.language = name;
+    }
+    return choice;
 }
 
 // Writes kPclInf over the oem<N>.inf of an earlier run (the one whose [Quorel] section names the PCL6
@@ -330,8 +381,16 @@ extern "C" int wmain(int argc, WCHAR** argv)
     DWORD infError = InstallPclInf(&inf);
     Report("driver INF", infError == ERROR_SUCCESS ? inf : std::u16string(u"oem*.inf"), infError);
 
-    Report("setting Suffix of", kFaxPrinter, SetSetting(u"Software\\" + std::u16string(kFaxPrinter), L"Suffix", u"enus"));
-    Report("setting Language of", kPclPrinter,
-           SetSetting(u"Software\\" + std::u16string(kPclPrinter), L"Language", u"English"));
+    // The install language is the system's user-interface language, as the package's installer takes it.
+    WCHAR system[MAX_PATH];
+    UINT systemChars = GetSystemDirectoryW(system, MAX_PATH);
+    const LanguageChoice choice = ChooseLanguage(GetSystemDefaultUILanguage(), folder,
+                                                 systemChars && systemChars < MAX_PATH ? qo::U16(system) : u"");
+    const std::u16string pclKey = u"Software\\" + std::u16string(kPclPrinter);
+    Report("setting Suffix of", kPclPrinter,
+           SetSetting(pclKey, L"Suffix", choice.pclSuffix.empty() ? nullptr : choice.pclSuffix.c_str()));
+    Report("setting Suffix of", kFaxPrinter,
+           SetSetting(u"Software\\" + std::u16string(kFaxPrinter), L"Suffix", choice.faxSuffix.c_str()));
+    Report("setting Language of", kPclPrinter, SetSetting(pclKey, L"Language", choice.language.c_str()));
     return g_failures ? 1 : 0;
 }

@@ -188,6 +188,41 @@ TEST_F(Pcl6Library, SuffixSetsTheProcessFlagsOnlyForBareLanguageCodes)
     EXPECT_TRUE(decimalComma() && rightToLeft()) << "the flags are never cleared";
 }
 
+// Runs in a process of its own (test_pcl6_dll_fresh): the flags are still clear when it starts.
+class FreshProcess : public Pcl6Library {};
+
+TEST_F(FreshProcess, RightToLeftFollowsTheLibraryALocaleCodeLoads)
+{
+    auto loadDll = Get<LoadResourceDllFn>("LoadResourceDll");
+    auto rightToLeft = Get<FlagFn>("IsRightToLeft");
+    auto decimalComma = Get<FlagFn>("IsDecimalComma");
+    ASSERT_FALSE(rightToLeft());
+    const std::u16string folder = DriverFolder();
+    const std::u16string german = folder + u"\\qorowanPCL6UIde.dll";
+    ASSERT_TRUE(CopyFileW(qo::W(folder + u"\\qorowanPCL6UIenus.dll"), qo::W(german), FALSE));
+    struct Case {
+        const WCHAR* suffix;
+        const char16_t* loaded;
+        bool rightToLeft;
+    } cases[] = {
+        {L"heIL", u"qorowanPCL6UIenus.dll", false},  // no Hebrew library: the English one, left to right
+        {L"deDE", u"qorowanPCL6UIde.dll", false},
+        {L"arSA", u"qorowanPCL6UIar.dll", true},     // what the installer writes on an Arabic system
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qo::Narrow(qo::U16(c.suffix)));
+        SetSuffix(L"QoTest Locale Flags", c.suffix);
+        HMODULE library = nullptr;
+        loadDll(L"QoTest Locale Flags", &library);
+        ASSERT_NE(library, nullptr);
+        EXPECT_EQ(LoadedFile(library), c.loaded);
+        EXPECT_EQ(rightToLeft() != FALSE, c.rightToLeft);
+        FreeLibrary(library);
+    }
+    EXPECT_FALSE(decimalComma()) << "the German library found through deDE keeps the flag of the code";
+    EXPECT_TRUE(DeleteFileW(qo::W(german)));
+}
+
 TEST_F(Pcl6Library, HelpFileByLanguageWithEnglishDefault)
 {
     auto help = Get<NameFn>("BuildHelpFilePath");
