@@ -6,11 +6,13 @@ with Arabic and Hebrew letters for the script fallback of right-to-left text."""
 import sys
 
 # WenQuanYi Micro Hei draws every stroke of a Chinese or Japanese character at dialog sizes (WenQuanYi Zen
-# Hei's small sizes lose strokes); DejaVu Sans has the Arabic, Hebrew and Turkish letters it lacks.
+# Hei's small sizes lose strokes); DejaVu Sans has the Arabic, Hebrew and Turkish letters it lacks. On an
+# Arabic system the dialog face asked for in the system's character set is DejaVu Sans (Tahoma has no Arabic
+# character set), so DejaVu Sans is linked to the Chinese face as well.
 CJK_FACE = "WenQuanYi Micro Hei"
 FONT_LINKS = "wqy-microhei.ttc,WenQuanYi Micro Hei\0DejaVuSans.ttf,DejaVu Sans\0"
 LINKED_FACES = ("Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "\u5b8b\u4f53", "SimSun", "Microsoft Sans Serif",
-                CJK_FACE)
+                CJK_FACE, "DejaVu Sans")
 # Faces the programs ask for by name that no Debian package has.
 SUBSTITUTES = {
     "\u5b8b\u4f53": CJK_FACE,  # SimSun's Chinese name
@@ -24,6 +26,12 @@ REPLACEMENTS = {
     "Arial": "DejaVu Sans",
     "\u5fae\u8f6f\u96c5\u9ed1": CJK_FACE,  # the Chinese default face of a new text watermark
 }
+
+
+if sys.argv[1:] == ["--replaced-faces"]:
+    # The faces Wine lists as families of their own (scripts/screenshots' font check).
+    sys.stdout.buffer.write(("\n".join(REPLACEMENTS) + "\n").encode("utf-8"))
+    sys.exit(0)
 
 
 def multi_sz(text):

@@ -1,10 +1,9 @@
 # The PCL6 printer's Secure print page (printing preferences), its device settings page (printer properties)
 # and the font substitution dialog, shown by tools/sheethost; the device answers through the simulator on
-# USB001. English, and Arabic through the driver's "Suffix" setting on an Arabic system (Wine's sheet buttons
-# in Arabic, its frame right to left).
+# USB001. English, and Arabic in the Arabic prefix, made on an Arabic system, where the installer chose the
+# Arabic library (Wine's sheet buttons in Arabic, its frame right to left).
 p3_host="$build/tools/sheethost/sheethost.exe.so"
 p3_printer="Quorel CedarFX Series PCL6"
-p3_key="HKLM\\Software\\$p3_printer"
 p3_rec="$build/screenshot-pcl6p3"
 
 p3_wait() {  # TITLE: waits until a window of that title is up
@@ -14,9 +13,8 @@ p3_wait() {  # TITLE: waits until a window of that title is up
     done
     sleep 1
 }
-p3_locale=en_US.UTF-8
 p3_start() {  # sheethost arguments
-    LANG="$p3_locale" LC_ALL="$p3_locale" wine "$p3_host" "$@" "$p3_printer" >/dev/null 2>&1 </dev/null &
+    wine "$p3_host" "$@" "$p3_printer" >/dev/null 2>&1 </dev/null &
     p3_pid=$!
 }
 p3_end() {
@@ -51,10 +49,10 @@ p3_device() {  # NAME [dialog|busy]: the page, the font substitution dialog over
     p3_wait "$p3_printer Properties"
     case "$2" in
     dialog)
-        LANG="$p3_locale" LC_ALL="$p3_locale" wine "$build/tests/pdl/ui/pcl6_p3shot.exe.so" fonts "$p3_printer Properties" >/dev/null 2>&1 </dev/null &
+        wine "$build/tests/pdl/ui/pcl6_p3shot.exe.so" fonts "$p3_printer Properties" >/dev/null 2>&1 </dev/null &
         sleep 6 ;;
     busy)
-        LANG="$p3_locale" LC_ALL="$p3_locale" wine "$build/tests/pdl/ui/pcl6_p3shot.exe.so" sleep "$p3_printer Properties" >/dev/null 2>&1 </dev/null &
+        wine "$build/tests/pdl/ui/pcl6_p3shot.exe.so" sleep "$p3_printer Properties" >/dev/null 2>&1 </dev/null &
         sleep 6 ;;
     esac
     qo_shot "$1"
@@ -62,24 +60,18 @@ p3_device() {  # NAME [dialog|busy]: the page, the font substitution dialog over
 }
 
 if [ -f "$p3_host" ] && [ -f "$build/tests/pdl/ui/pcl6_p3shot.exe.so" ]; then
-    # The driver's INF as Windows keeps it once the package is installed: the page shows its version.
-    p3_inf="$WINEPREFIX/drive_c/windows/inf"
-    mkdir -p "$p3_inf"
-    printf '[Version]\r\nDriverVer=12/01/2026,6.0.0.1\r\n[Quorel]\r\n%s=qorowan.inf\r\n' "$p3_printer" > "$p3_inf/oem90.inf"
-    # Fonts of the Fonts folder for the substitution table, and no table of the user's yet.
-    p3_fonts="$WINEPREFIX/drive_c/windows/Fonts"
-    mkdir -p "$p3_fonts"
-    for f in DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSerif.ttf DejaVuSansMono.ttf; do
-        cp /usr/share/fonts/truetype/dejavu/$f "$p3_fonts/" 2>/dev/null || true
-    done
     for lang in en ar; do
         p3_suffix=""
-        p3_locale=en_US.UTF-8
         if [ $lang = ar ]; then
-            wine reg add "$p3_key" /v Suffix /d ar /f >/dev/null 2>&1 </dev/null
+            qo_arabic
             p3_suffix="-ar"
-            p3_locale=ar_SA.UTF-8
         fi
+        # Fonts of the Fonts folder for the substitution table, and no table of the user's yet.
+        p3_fonts="$WINEPREFIX/drive_c/windows/Fonts"
+        mkdir -p "$p3_fonts"
+        for f in DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSerif.ttf DejaVuSansMono.ttf; do
+            cp /usr/share/fonts/truetype/dejavu/$f "$p3_fonts/" 2>/dev/null || true
+        done
         find "$WINEPREFIX/drive_c/users" -name qoalderfont.dat -delete 2>/dev/null || true
         p3_secure "pcl6ui-secureprint$p3_suffix"
         p3_sim "$p3_ready"
@@ -89,17 +81,16 @@ if [ -f "$p3_host" ] && [ -f "$build/tests/pdl/ui/pcl6_p3shot.exe.so" ]; then
             p3_sim_end
             p3_sim "$p3_busy"
             p3_device pcl6ui-devicesettings-busy busy
+            # A printer on a network port: only the driver's name, version and the font substitution button.
+            wine "$build/tests/pdl/ui/pcl6_p3shot.exe.so" port "$p3_printer" "IP_127.0.0.1" >/dev/null 2>&1 </dev/null || true
+            p3_device pcl6ui-devicesettings-network
+            wine "$build/tests/pdl/ui/pcl6_p3shot.exe.so" port "$p3_printer" "USB001" >/dev/null 2>&1 </dev/null || true
         fi
         p3_sim_end
-        if [ $lang = ar ]; then
-            wine reg delete "$p3_key" /v Suffix /f >/dev/null 2>&1 </dev/null
-            p3_locale=en_US.UTF-8
-        fi
+        rm -f "$p3_fonts"/DejaVu*.ttf
+        wineserver -k 2>/dev/null || true
+        wineserver -w 2>/dev/null || true
     done
-    # A printer on a network port: only the driver's name, version and the font substitution button.
-    wine "$build/tests/pdl/ui/pcl6_p3shot.exe.so" port "$p3_printer" "IP_127.0.0.1" >/dev/null 2>&1 </dev/null || true
-    p3_device pcl6ui-devicesettings-network
-    wine "$build/tests/pdl/ui/pcl6_p3shot.exe.so" port "$p3_printer" "USB001" >/dev/null 2>&1 </dev/null || true
-    rm -f "$p3_fonts"/DejaVu*.ttf "$p3_inf/oem90.inf"
+    qo_english
     rm -rf "$p3_rec"
 fi

@@ -1,13 +1,14 @@
 # The PCL6 printer's Paper page with a custom paper chosen, and the custom paper dialog showing a paper
-# entered in inches; in English and in Arabic (right to left, on an Arabic system: Wine's own buttons and
-# frame are Arabic and right to left too). pcl6papershot stores two custom papers in
-# the user settings file of the prefix and shows the window until it is told that the picture was taken.
+# entered in inches; in English and in Arabic (in the Arabic prefix, made on an Arabic system: the library
+# the installer chose there is right to left, and Wine's own buttons and frame are Arabic and right to left
+# too). pcl6papershot stores two custom papers in the user settings file of the prefix and shows the window
+# until it is told that the picture was taken.
 pcl6paper_prog="$build/tests/pdl/ui/pcl6papershot.exe.so"
-pcl6paper_shot() {  # NAME LANGUAGE KIND LOCALE
+pcl6paper_shot() {  # NAME KIND
     pcl6paper_ready="$build/pcl6paper-ready"; pcl6paper_done="$build/pcl6paper-done"
     rm -f "$pcl6paper_ready" "$pcl6paper_done"
-    QO_SHOT_READY="$pcl6paper_ready" QO_SHOT_DONE="$pcl6paper_done" LANG="$4" LC_ALL="$4" \
-        wine "$pcl6paper_prog" "$(winepath -w "$build/stage")" "$2" "$3" </dev/null >/dev/null 2>&1 &
+    QO_SHOT_READY="$pcl6paper_ready" QO_SHOT_DONE="$pcl6paper_done" \
+        wine "$pcl6paper_prog" "$2" </dev/null >/dev/null 2>&1 &
     pcl6paper_pid=$!
     pcl6paper_i=0
     while [ ! -f "$pcl6paper_ready" ] && [ $pcl6paper_i -lt 300 ]; do
@@ -20,8 +21,10 @@ pcl6paper_shot() {  # NAME LANGUAGE KIND LOCALE
     rm -f "$pcl6paper_ready" "$pcl6paper_done"
 }
 if [ -f "$pcl6paper_prog" ]; then
-    pcl6paper_shot pcl6ui-paper en page en_US.UTF-8
-    pcl6paper_shot pcl6ui-custompaper en dialog en_US.UTF-8
-    pcl6paper_shot pcl6ui-paper-ar ar page ar_SA.UTF-8
-    pcl6paper_shot pcl6ui-custompaper-ar ar dialog ar_SA.UTF-8
+    pcl6paper_shot pcl6ui-paper page
+    pcl6paper_shot pcl6ui-custompaper dialog
+    qo_arabic
+    pcl6paper_shot pcl6ui-paper-ar page
+    pcl6paper_shot pcl6ui-custompaper-ar dialog
+    qo_english
 fi

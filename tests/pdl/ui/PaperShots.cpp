@@ -1,14 +1,15 @@
-// pcl6papershot LIBRARY-FOLDER LANGUAGE KIND: shows the Paper page (KIND "page", in a property sheet) or the
-// custom paper dialog (KIND "dialog") of the PCL6 printing preferences with stored custom papers, one of them
-// chosen, for a screenshot. LANGUAGE "en" takes the English and picture libraries of LIBRARY-FOLDER, "ar" the
-// Arabic library, right to left. The file named by QO_SHOT_READY is created once the window is up; the window
-// closes when the file named by QO_SHOT_DONE appears (or after a minute).
+// pcl6papershot KIND: shows the Paper page (KIND "page", in a property sheet) or the custom paper dialog (KIND
+// "dialog") of the PCL6 printing preferences with stored custom papers, one of them chosen, for a screenshot,
+// in the language the driver installed in the prefix takes (right to left with a right-to-left library). The
+// file named by QO_SHOT_READY is created once the window is up; the window closes when the file named by
+// QO_SHOT_DONE appears (or after a minute).
 #include "CustomPaperDialog.h"
 #include "PaperPage.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
 #include "QoWide.h"
 #include "SettingsStore.h"
+#include "ShotLibraries.h"
 #include "UserSettingsFile.h"
 
 #include <commctrl.h>
@@ -90,38 +91,22 @@ INT_PTR CALLBACK DialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: pcl6papershot LIBRARY-FOLDER en|ar page|dialog\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: pcl6papershot page|dialog\n");
         return 2;
     }
-    const std::u16string folder = qo::Widen(argv[1]);
-    const bool arabic = std::strcmp(argv[2], "ar") == 0;
-    const bool page = std::strcmp(argv[3], "page") == 0;
+    const bool page = std::strcmp(argv[1], "page") == 0;
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&classes);
 
-    if (arabic) {
-        // "Suffix" "ar" chooses the Arabic library and the right-to-left layout.
-        HKEY key;
-        WCHAR keyName[300];
-        wsprintfW(keyName, L"Software\\%s", kDriver);
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyName, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-            RegSetValueExW(key, L"Suffix", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"ar"), 6);
-            RegCloseKey(key);
-        }
-        WCHAR name[MAX_PATH];
-        GetResourceDllName(kDriver, name);
-    }
     auto ctx = std::make_unique<DriverUiContext>();
     lstrcpynW(ctx->driverName, kDriver, 260);
     InitUiContext(ctx.get());
-    const std::u16string library = folder + (arabic ? u"\\qorowanPCL6UIar.dll" : u"\\qorowanPCL6UIenus.dll");
-    ctx->resourceLibrary = LoadLibraryW(qo::W(library));
-    ctx->imageLibrary = arabic ? ctx->resourceLibrary : LoadLibraryW(qo::W(folder + u"\\qorowanPCL6UIResBmp.dll"));
-    if (!ctx->resourceLibrary || !ctx->imageLibrary || !EnsureSettingsFile(true)) {
+    if (!LoadInstalledLibraries(ctx.get()) || !EnsureSettingsFile(true)) {
         std::fprintf(stderr, "pcl6papershot: libraries or settings file missing\n");
         return 1;
     }
+    const bool arabic = IsRightToLeft() != FALSE;
     StorePapers();
     CustomPaperRecord poster = {};
     FindCustomPaperById(289, &poster);
@@ -147,10 +132,5 @@ int main(int argc, char** argv)
                         reinterpret_cast<LPARAM>(ctx.get()));
     }
     ReleasePageObjects(ctx.get());
-    if (arabic) {
-        WCHAR keyName[300];
-        wsprintfW(keyName, L"Software\\%s", kDriver);
-        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, keyName, L"Suffix");
-    }
     return 0;
 }

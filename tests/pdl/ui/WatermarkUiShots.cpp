@@ -1,12 +1,13 @@
 // Shows the Watermark page or one of its dialogs for the screenshots (scripts/screenshots.d/pcl6watermark.sh),
-// made from the installed resource library of a language, on a store with a text and a bitmap watermark of
-// the user. The program ends by itself after the seconds given.
+// made from the resource library the driver installed in the prefix takes, on a store with a text and a bitmap
+// watermark of the user. The program ends by itself after the seconds given.
 //
-//   pcl6wmui page-confidential|page-bitmap|text|text-new|image en|ar SECONDS
+//   pcl6wmui page-confidential|page-bitmap|text|text-new|image SECONDS
 #include "ImageWatermarkDialog.h"
 #include "Pcl6Support.h"
 #include "QoWide.h"
 #include "SettingsStore.h"
+#include "ShotLibraries.h"
 #include "TextWatermarkDialog.h"
 #include "UserSettingsFile.h"
 #include "WatermarkPage.h"
@@ -22,16 +23,6 @@
 #include <string>
 
 namespace {
-
-std::u16string StageFile(const char* name)
-{
-    const char* stage = getenv("QO_STAGE_DIR");
-    std::u16string path = u"Z:" + qo::Widen(std::string(stage ? stage : ".") + "/" + name);
-    for (char16_t& c : path)
-        if (c == u'/')
-            c = u'\\';
-    return path;
-}
 
 // A 240 x 160 picture: a dark disc on a light background with a band, as a company logo might be.
 std::u16string WriteLogo()
@@ -69,31 +60,16 @@ void CALLBACK TimeUp(HWND, UINT, UINT_PTR, DWORD) { ExitProcess(0); }
 
 int main(int argc, char** argv)
 {
-    if (argc < 4)
+    if (argc < 3)
         return 2;
     const std::string mode = argv[1];
-    const bool arabic = strcmp(argv[2], "ar") == 0;
     InitCommonControls();
     auto ctx = std::make_unique<DriverUiContext>();
     lstrcpynW(ctx->driverName, L"Quorel CedarFX Series PCL6", 260);
     InitUiContext(ctx.get());
-    if (arabic) {
-        // The library's right-to-left flag follows the language setting of the driver it is loaded for.
-        HKEY key;
-        if (!RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Quorel Watermark Shots", 0, nullptr, 0, KEY_ALL_ACCESS,
-                             nullptr, &key, nullptr)) {
-            RegSetValueExW(key, L"Suffix", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"ar"), 6);
-            RegCloseKey(key);
-        }
-        WCHAR name[MAX_PATH];
-        GetResourceDllName(L"Quorel Watermark Shots", name);
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Quorel Watermark Shots");
-    }
-    ctx->resourceLibrary = LoadLibraryW(qo::W(StageFile(arabic ? "qorowanPCL6UIar.dll" : "qorowanPCL6UIenus.dll")));
-    // As the driver's context takes them: right to left, the pictures come from the Arabic library.
-    ctx->imageLibrary = arabic ? ctx->resourceLibrary : LoadLibraryW(qo::W(StageFile("qorowanPCL6UIResBmp.dll")));
-    if (!ctx->resourceLibrary)
+    if (!LoadInstalledLibraries(ctx.get()))
         return 3;
+    const bool arabic = IsRightToLeft() != FALSE;
 
     // The user's store: the built-ins, a text watermark at a custom place and a bitmap watermark.
     WCHAR settings[MAX_PATH];
@@ -126,7 +102,7 @@ int main(int argc, char** argv)
     if (!UpdateWatermark(logo))
         AddWatermark(logo);
 
-    SetTimer(nullptr, 0, UINT(atoi(argv[3]) * 1000), TimeUp);
+    SetTimer(nullptr, 0, UINT(atoi(argv[2]) * 1000), TimeUp);
     if (mode == "text" || mode == "text-new" || mode == "image") {
         const bool text = mode != "image";
         ctx->privatePart->WatermarkData = text ? draft : logo;
