@@ -1,6 +1,6 @@
 // The message that tells the user, once, that the settings file was damaged: what could be read from it and
 // where the damaged copy was kept. The Basic page, the first page of every document sheet, asks for it when
-// the sheet opens; it comes once the sheet is up, over it.
+// the sheet opens; it comes once the sheet is up, in front of it.
 #pragma once
 #include "DriverUiContext.h"
 

@@ -1,8 +1,9 @@
 # The message the PCL6 printing preferences give when the user's settings file was found damaged: the file
 # holds four quick settings, two custom papers and four watermarks, and the header of the quick settings
 # "Office" was damaged; the sheet opens with everything else (also the quick settings after "Office") and says
-# so once, over the sheet, with the place of the damaged copy. Then the same in Arabic ("Suffix" "ar", the
-# Arabic library beside the English one) on an Arabic system. pcl6pageshots shows the sheet.
+# so once, in front of the sheet (Wine centres a message box on the screen), with the place of the damaged
+# copy. Then the same in Arabic ("Suffix" "ar", the Arabic library beside the English one) on an Arabic
+# system. pcl6pageshots shows the sheet.
 pcl6damaged_prog="$build/tests/pdl/ui/pcl6pageshots.exe.so"
 pcl6damaged_key='HKLM\Software\Quorel CedarFX Series PCL6'
 pcl6damaged_folder() {

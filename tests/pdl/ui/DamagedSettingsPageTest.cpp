@@ -1,5 +1,5 @@
-// The damaged settings file's message: the Basic page, opened on a damaged file, says once, over the sheet,
-// what was kept and where the damaged copy is; the next opening says nothing.
+// The damaged settings file's message: the Basic page, opened on a damaged file, says once, in front of the
+// sheet, what was kept and where the damaged copy is; the next opening says nothing.
 #include "PageTestSupport.h"
 
 #include "BasicPage.h"
