@@ -383,7 +383,11 @@ void TextWatermarkDialog::OnTextChanged()
     EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
     lstrcpynW(record.text, typed, 65);
     WCHAR unique[32];
-    MakeUniqueWatermarkName(LoadAllWatermarks(), record, isNew, typed, unique);
+    // The "<New>" label stays whole in the name box (the store's rule would cut its ">"); Save refuses it.
+    if (IsReservedName(typed, ctx))
+        lstrcpynW(unique, typed, 32);
+    else
+        MakeUniqueWatermarkName(LoadAllWatermarks(), record, isNew, typed, unique);
     lstrcpynW(record.name, unique, 33);
     SetDlgItemTextW(dialog, kName, unique);
     Redraw();
@@ -520,7 +524,7 @@ bool TextWatermarkDialog::Save(INT_PTR* result)
     const std::vector<WatermarkRecord> stored = LoadAllWatermarks();
     WCHAR typed[kControlTextChars];
     name.GetText(typed);
-    // The "<New>" label is no name, also where the name leaves out its ">".
+    // The "<New>" label is no name, neither typed as the name nor left as the text.
     if (!typed[0] || IsReservedName(typed, ctx) || IsReservedName(record.text, ctx)) {
         WarnById(dialog, ctx, 2040);
         SetFocus(name.window);

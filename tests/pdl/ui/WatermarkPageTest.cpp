@@ -31,6 +31,13 @@ WatermarkRecord Mark(int id, const WCHAR* name, const WCHAR* text = nullptr)
     return r;
 }
 
+std::u16string DialogText(HWND dialog, int id)
+{
+    WCHAR text[256] = {};
+    GetDlgItemTextW(dialog, id, text, 256);
+    return qo::U16(text);
+}
+
 // A 24-bit BMP of 4 x 2 grey pixels.
 std::string SmallBmp()
 {
@@ -347,9 +354,21 @@ TEST_F(WatermarkPageTest, TheNewLabelIsNoName)
     Open();
     DialogDriver driver;
     driver.ignore = sheet;
-    driver.Then([](HWND dialog) { PostClick(dialog, IDOK); });   // the text is still the "<New>" label
-    driver.Then([](HWND dialog) { PostClick(dialog, IDCANCEL); });
+    std::u16string shownName, shownAfterClearing;
+    driver.Then([&](HWND dialog) {
+        shownName = DialogText(dialog, 1173);
+        PostClick(dialog, IDOK);   // the text is still the "<New>" label
+    });
+    driver.Then([&](HWND dialog) {
+        // A text cleared on leaving the box becomes the label again.
+        SetDlgItemTextW(dialog, 1218, L"");
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(1218, EN_KILLFOCUS), LPARAM(GetDlgItem(dialog, 1218)));
+        shownAfterClearing = DialogText(dialog, 1173);
+        PostClick(dialog, IDCANCEL);
+    });
     Click(1185);
+    EXPECT_EQ(shownName, String(5025)) << "the label is shown whole, not cut by the name rule";
+    EXPECT_EQ(shownAfterClearing, String(5025));
     ASSERT_EQ(driver.tips.size(), 1u);
     EXPECT_EQ(driver.tips[0].text, String(2040));
     EXPECT_EQ(Rows().size(), 3u);
