@@ -34,7 +34,12 @@ BOOL CFaxMonitorDlg::OnInitDialog()
     CenterWindow();
     ShowWindow(SW_SHOW);
     SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
-    return TRUE;
+    // The message takes the focus unselected, the caret before its first word: the dialog manager's own
+    // choice of focus would select the whole text of the edit.
+    HWND message = GetDlgItemHwnd(IDC_MESSAGE);
+    ::SetFocus(message);
+    ::SendMessageW(message, EM_SETSEL, 0, 0);
+    return FALSE;
 }
 
 void CFaxMonitorDlg::OnPaint()

@@ -155,6 +155,11 @@ TEST(FaxMonitor, ShowsTheTitleAndMessageOfItsCommandLine)
         EXPECT_EQ(TextOf(w), c.title);
         EXPECT_EQ(TextOf(GetDlgItem(w, 1000)), c.message);
         EXPECT_TRUE(GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST);
+        // The message is shown unselected.
+        DWORD_PTR selection = 1;
+        ASSERT_TRUE(SendMessageTimeoutW(GetDlgItem(w, 1000), EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &selection));
+        EXPECT_EQ(LOWORD(selection), HIWORD(selection)) << "selected from " << LOWORD(selection) << " to "
+                                                        << HIWORD(selection);
         // The close box (WM_CLOSE) ends the program.
         PostMessageW(w, WM_CLOSE, 0, 0);
         EXPECT_TRUE(monitor.Exited(5000));
