@@ -42,6 +42,7 @@ enum : UINT {
     kPrinterDefaultsString = 4011,
     kWarningCaption = 2000,
     kProfilesCaption = 2060,
+    kNameNeededMessage = 2065,
 };
 
 constexpr int kProfileRecordBytes = 8080;   // what the quick settings calls are told of the context
@@ -91,10 +92,99 @@ int ComboText(HWND page, WCHAR (&text)[kComboTextChars])
     return lstrlenW(text);
 }
 
-int FindProfileEntry(HWND page, const WCHAR* name)
+// Quick settings stored under the English library's name of the driver defaults (a printer whose settings were
+// first written in English keeps that name in its DEVMODE and in the user's store) are listed and shown under
+// the loaded library's name; the list entry's item data marks them, and their stored name stays.
+constexpr LPARAM kStoredUnderEnglishDefaults = 1;
+
+void ReadEnglishDefaultsName(BasicPage* self, const DriverUiContext* ctx)
 {
-    return static_cast<int>(
-        SendDlgItemMessageW(page, kProfileCombo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name)));
+    self->englishDefaultsName[0] = 0;
+    WCHAR path[MAX_PATH];
+    if (!BuildEnglishResourceDllPath(path))
+        return;
+    HMODULE english = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!english)
+        return;
+    WCHAR name[kProfileNameChars] = {};
+    LoadStringW(english, kDefaultProfileString, name, kProfileNameChars);
+    FreeLibrary(english);
+    if (name[0] && !IsPageString(ctx, name, kDefaultProfileString))
+        lstrcpynW(self->englishDefaultsName, name, kProfileNameChars);
+}
+
+bool StoredUnderEnglishDefaults(const BasicPage* self, const WCHAR* stored)
+{
+    return self->englishDefaultsName[0] && Same(stored, self->englishDefaultsName);
+}
+
+// The name the page shows for quick settings stored under that name.
+void ShownProfileName(const BasicPage* self, const DriverUiContext* ctx, const WCHAR* stored,
+                      WCHAR (&shown)[kComboTextChars])
+{
+    if (StoredUnderEnglishDefaults(self, stored))
+        LoadPageString(ctx, kDefaultProfileString, shown, kComboTextChars);
+    else
+        lstrcpynW(shown, stored, kComboTextChars);
+}
+
+void ShowProfileName(const BasicPage* self, const DriverUiContext* ctx, const WCHAR* stored)
+{
+    WCHAR shown[kComboTextChars];
+    ShownProfileName(self, ctx, stored, shown);
+    SetDlgItemTextW(self->page, kProfileCombo, shown);
+}
+
+// The text of list entry index (empty when there is none) and, in stored, the name its quick settings are
+// stored under.
+void ProfileEntry(const BasicPage* self, int index, WCHAR (&shown)[kComboTextChars], WCHAR (&stored)[kComboTextChars])
+{
+    HWND combo = GetDlgItem(self->page, kProfileCombo);
+    shown[0] = 0;
+    if (index >= 0 && SendMessageW(combo, CB_GETLBTEXTLEN, index, 0) < kComboTextChars)
+        SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(shown));
+    if (index >= 0 && SendMessageW(combo, CB_GETITEMDATA, index, 0) == kStoredUnderEnglishDefaults)
+        lstrcpynW(stored, self->englishDefaultsName, kComboTextChars);
+    else
+        lstrcpynW(stored, shown, kComboTextChars);
+}
+
+// The list entry of the quick settings stored under that name, or -1; like the list's own search, letter case
+// does not count.
+int FindProfileEntry(const BasicPage* self, const WCHAR* stored)
+{
+    const int count = static_cast<int>(SendDlgItemMessageW(self->page, kProfileCombo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        WCHAR shown[kComboTextChars], name[kComboTextChars];
+        ProfileEntry(self, i, shown, name);
+        if (lstrcmpiW(name, stored) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int AddProfileEntry(const BasicPage* self, const DriverUiContext* ctx, const WCHAR* stored)
+{
+    WCHAR shown[kComboTextChars];
+    ShownProfileName(self, ctx, stored, shown);
+    HWND combo = GetDlgItem(self->page, kProfileCombo);
+    const int index = static_cast<int>(SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown)));
+    if (index >= 0 && StoredUnderEnglishDefaults(self, stored))
+        SendMessageW(combo, CB_SETITEMDATA, index, kStoredUnderEnglishDefaults);
+    return index;
+}
+
+// The stored name of the quick settings the combo box names: the chosen entry's while the box shows its text,
+// else the text itself; returns its length.
+int ComboProfileName(const BasicPage* self, WCHAR (&stored)[kComboTextChars])
+{
+    WCHAR text[kComboTextChars], shown[kComboTextChars];
+    ComboText(self->page, text);
+    ProfileEntry(self, static_cast<int>(SendDlgItemMessageW(self->page, kProfileCombo, CB_GETCURSEL, 0, 0)), shown,
+                 stored);
+    if (!shown[0] || !Same(text, shown))
+        lstrcpynW(stored, text, kComboTextChars);
+    return lstrlenW(stored);
 }
 
 // A context of its own over a copy of the sheet's settings, for quick settings read without changing the sheet.
@@ -207,11 +297,11 @@ void Refresh(BasicPage* self, DriverUiContext* ctx)
     WCHAR untitled[kProfileNameChars];
     GetDefaultProfileName(ctx, untitled);
 
-    const int index = FindProfileEntry(page, priv.FavoriteName);
+    const int index = FindProfileEntry(self, priv.FavoriteName);
     if (index < 0)
         SetFavoriteName(ctx, untitled);
     SendDlgItemMessageW(page, kProfileCombo, CB_SETCURSEL, index, 0);
-    SetDlgItemTextW(page, kProfileCombo, priv.FavoriteName);
+    ShowProfileName(self, ctx, priv.FavoriteName);
     self->deleteButton.Enable(index > 0);
 
     if (dm.dmCopies < 1)
@@ -408,7 +498,7 @@ void FillProfileList(BasicPage* self, DriverUiContext* ctx)
     const int count = store.List(&names, NameList::kSlots);
     SendDlgItemMessageW(self->page, kProfileCombo, CB_RESETCONTENT, 0, 0);
     for (int i = 0; i < count; ++i)
-        SendDlgItemMessageW(self->page, kProfileCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(names.names[i]));
+        AddProfileEntry(self, ctx, names.names[i]);
     SendDlgItemMessageW(self->page, kProfileCombo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
 }
 
@@ -445,6 +535,7 @@ void InitPage(BasicPage* self, HWND page, DriverUiContext* ctx)
     SetWindowTextW(page, title);
     SetControlCaptions(page, ctx, kCaptions, sizeof kCaptions / sizeof kCaptions[0]);
     self->page = page;
+    ReadEnglishDefaultsName(self, ctx);
     EnsureStartProfiles(ctx);
 
     CreateInfoIcon(page, ctx, kDuplexIcon);
@@ -513,9 +604,8 @@ void ProfileChosen(BasicPage* self, DriverUiContext* ctx)
         self->saveButton.Enable(FALSE);
         return;
     }
-    WCHAR name[kComboTextChars] = {};
-    if (SendDlgItemMessageW(page, kProfileCombo, CB_GETLBTEXTLEN, index, 0) < kComboTextChars)
-        SendDlgItemMessageW(page, kProfileCombo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(name));
+    WCHAR shown[kComboTextChars], name[kComboTextChars];
+    ProfileEntry(self, index, shown, name);
     TrimBlanks(name);
     if (!name[0]) {
         ShowMessageById(page, ctx, 2064, kProfilesCaption, MB_ICONWARNING);
@@ -523,8 +613,8 @@ void ProfileChosen(BasicPage* self, DriverUiContext* ctx)
     }
     if (Same(Private(ctx).FavoriteName, name)) {
         self->saveButton.Enable(FALSE);
-        self->deleteButton.Enable(Same(self->currentName, name) && index > 0);
-        lstrcpynW(self->currentName, name, 260);
+        self->deleteButton.Enable(Same(self->currentName, shown) && index > 0);
+        lstrcpynW(self->currentName, shown, 260);
     }
     ProfileStore store;
     if (!store.Load(name, ctx, kProfileRecordBytes)) {
@@ -549,7 +639,7 @@ void ProfileChosen(BasicPage* self, DriverUiContext* ctx)
     if (!watermarkFound && !watermarks.empty())
         SetFeatureByName(ctx, "WatermarkData", &watermarks.front(), sizeof(WatermarkRecord));
     Refresh(self, ctx);
-    lstrcpynW(self->currentName, name, 260);
+    lstrcpynW(self->currentName, shown, 260);
     if (IsPageString(ctx, name, kPrinterDefaultsString)) {
         SetStandardPaper(&dm, CountryDefaultPaper());
         self->deleteButton.Enable(FALSE);
@@ -565,7 +655,7 @@ void SaveProfile(BasicPage* self, DriverUiContext* ctx)
     HWND page = self->page;
     WCHAR name[kComboTextChars];
     if (ComboText(page, name) == 0) {
-        ShowMessageById(page, ctx, 2062, kWarningCaption, MB_OK);
+        ShowMessageById(page, ctx, kNameNeededMessage, kWarningCaption, MB_OK);
         return;
     }
     ProfileStore store;
@@ -592,14 +682,15 @@ void SaveProfile(BasicPage* self, DriverUiContext* ctx)
         return;
     }
     if (replacing) {
-        const int old = FindProfileEntry(page, priv.FavoriteName);
+        const int old = FindProfileEntry(self, priv.FavoriteName);
         if (old >= 0)
             SendDlgItemMessageW(page, kProfileCombo, CB_DELETESTRING, old, 0);
     }
-    const int added = static_cast<int>(SendDlgItemMessageW(page, kProfileCombo, CB_ADDSTRING, 0,
-                                                           reinterpret_cast<LPARAM>(priv.FavoriteName)));
+    const int added = AddProfileEntry(self, ctx, priv.FavoriteName);
     SendDlgItemMessageW(page, kProfileCombo, CB_SETCURSEL, added, 0);
-    lstrcpynW(self->currentName, priv.FavoriteName, 260);
+    WCHAR shown[kComboTextChars];
+    ShownProfileName(self, ctx, priv.FavoriteName, shown);
+    lstrcpynW(self->currentName, shown, 260);
     self->saveButton.Enable(FALSE);
     self->deleteButton.Enable(added > 0);
     SendPageChanged(page);
@@ -609,13 +700,13 @@ void DeleteProfile(BasicPage* self, DriverUiContext* ctx)
 {
     HWND page = self->page;
     WCHAR name[kComboTextChars];
-    if (ComboText(page, name) == 0)
+    if (ComboProfileName(self, name) == 0)
         return;
     const UINT style = MB_OK | (IsRightToLeft() ? MB_RTLREADING | MB_RIGHT : 0);
     ProfileStore store;
     NameList names;
-    const int count = FindProfileEntry(page, name) == 0 ? 0 : store.List(&names, NameList::kSlots);
-    if (count < 0 || (count == 0 && FindProfileEntry(page, name) != 0)) {
+    const int count = FindProfileEntry(self, name) == 0 ? 0 : store.List(&names, NameList::kSlots);
+    if (count < 0 || (count == 0 && FindProfileEntry(self, name) != 0)) {
         MessageBoxW(page, L"Get setting error", L"Error", style);
         return;
     }
@@ -629,7 +720,7 @@ void DeleteProfile(BasicPage* self, DriverUiContext* ctx)
         ShowMessageById(page, ctx, 2062, kProfilesCaption, MB_ICONWARNING);
         return;
     }
-    const int index = FindProfileEntry(page, name);
+    const int index = FindProfileEntry(self, name);
     if (index >= 0)
         SendDlgItemMessageW(page, kProfileCombo, CB_DELETESTRING, index, 0);
     Refresh(self, ctx);
@@ -684,7 +775,7 @@ void ProfileCommand(BasicPage* self, DriverUiContext* ctx, int code)
         break;
     case CBN_CLOSEUP:
         if (!self->selectionMade) {
-            SetDlgItemTextW(page, kProfileCombo, Private(ctx).FavoriteName);
+            ShowProfileName(self, ctx, Private(ctx).FavoriteName);
             InvalidateRect(GetDlgItem(page, kProfileCombo), nullptr, TRUE);
         }
         break;

@@ -37,6 +37,9 @@ public:
     HWND page = nullptr;
     std::unique_ptr<ChangeTracker> tracker;
     WCHAR currentName[260] = {};
+    // The English library's name of the driver defaults when the loaded library names them otherwise (empty
+    // when both agree): quick settings stored under it are listed under the loaded library's name.
+    WCHAR englishDefaultsName[130] = {};
     bool selectionMade = false;
     int duplexAvailable = 1;
     HWND duplexTip = nullptr;

@@ -152,6 +152,15 @@ BOOL GetResourceDllName(const WCHAR* driverName, WCHAR* out)
 BOOL IsDecimalComma() { return g_decimalComma != 0; }
 BOOL IsRightToLeft() { return g_rightToLeft != 0; }
 
+BOOL BuildEnglishResourceDllPath(WCHAR* out)
+{
+    WCHAR folder[MAX_PATH], base[130];
+    out[0] = 0;
+    if (!GetModuleFolder(folder, MAX_PATH) || !GetModuleBaseName(base))
+        return FALSE;
+    return SUCCEEDED(StringCchPrintfW(out, MAX_PATH, L"%s%senus.dll", folder, base));
+}
+
 int LoadResourceDll(const WCHAR* driverName, HMODULE* handle)
 {
     *handle = nullptr;

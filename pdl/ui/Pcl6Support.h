@@ -23,6 +23,9 @@ void GetResourceSuffix(const WCHAR* driverName, WCHAR* suffix);
 const WCHAR* LocaleSuffixFor(LANGID langId);
 BOOL GetResourceDllName(const WCHAR* driverName, WCHAR* out);  // out holds MAX_PATH characters
 int LoadResourceDll(const WCHAR* driverName, HMODULE* handle);
+// The English resource library, the one every language falls back to: this module's folder and base name
+// followed by "enus.dll".
+BOOL BuildEnglishResourceDllPath(WCHAR* out);                  // out holds MAX_PATH characters
 BOOL BuildHelpFilePath(const WCHAR* driverName, WCHAR* out);   // out holds MAX_PATH characters
 // The picture library of the previews: this module's folder and base name followed by "ResBmp.dll".
 BOOL BuildImageDllPath(WCHAR* out);                            // out holds MAX_PATH characters

@@ -7,6 +7,7 @@
 #include "DialogDriver.h"
 #include "PageHelpers.h"
 #include "PaperTables.h"
+#include "Pcl6Support.h"
 #include "SettingsStore.h"
 #include "UserSettingsFile.h"
 
@@ -155,6 +156,14 @@ TEST_F(BasicPageTest, ChangedSettingsBecomeUntitledAndSaveUnderATypedName)
     }
     TypeName(L"Dr:aft");
     EXPECT_EQ(Text(kProfiles), u"Draft") << "forbidden characters are taken out";
+    // A name typed and taken back again: Save says that a name is needed.
+    TypeName(L"Draft");
+    ASSERT_TRUE(Enabled(kSave));
+    TypeName(L"  ");
+    Click(kSave);
+    ASSERT_FALSE(String(2065).empty());
+    EXPECT_EQ(MessagesSeen(), std::vector<std::u16string>{String(2065)});
+    driver.tips.clear();
     TypeName(L"Draft");
     ASSERT_TRUE(Enabled(kSave));
     Click(kSave);
@@ -297,6 +306,62 @@ TEST_F(BasicPageTest, QuickSettingsTheFileRefusesChangeNothingAndSaySo)
     EXPECT_EQ(Listed(), listed);
     EXPECT_EQ(Favorite(), u"Draft") << "the name of quick settings that were not stored is not taken";
     EXPECT_EQ(Cfg({"check-profile", "Draft"}), 0);
+}
+
+// The English library where this module falls back to it, for the time of a test.
+class EnglishLibraryBesideModule {
+public:
+    EnglishLibraryBesideModule()
+    {
+        WCHAR path[MAX_PATH];
+        if (BuildEnglishResourceDllPath(path) && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES &&
+            CopyFileW(qo::W(StageFile("qorowanPCL6UIenus.dll")), path, TRUE))
+            m_path = qo::U16(path);
+    }
+    ~EnglishLibraryBesideModule()
+    {
+        if (!m_path.empty())
+            DeleteFileW(qo::W(m_path));
+    }
+    bool Placed() const { return !m_path.empty(); }
+
+private:
+    std::u16string m_path;
+};
+
+TEST_F(BasicPageTest, DefaultsStoredUnderTheirEnglishNameShowTheLoadedLanguagesName)
+{
+    // The printer's settings and the user's quick settings were first written in English; the sheet now shows
+    // the Arabic library.
+    EnglishLibraryBesideModule english;
+    ASSERT_TRUE(english.Placed());
+    ctx->resourceLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIar.dll")));
+    ASSERT_NE(ctx->resourceLibrary, nullptr);
+    const std::u16string arabicName = String(202);
+    ASSERT_NE(arabicName, u"Default Settings");
+    lstrcpyW(Priv().FavoriteName, L"Default Settings");
+    Pub().dmCopies = 2;
+    ProfileStore store;
+    ASSERT_EQ(store.Init(), 1);
+    ASSERT_EQ(store.Save(L"Default Settings", ctx.get(), 0), 1);
+    Pub().dmCopies = 1;
+
+    Open();
+    const std::vector<std::u16string> listed = Listed();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), arabicName), 1);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), u"Default Settings"), 0);
+    EXPECT_EQ(Text(kProfiles), arabicName);
+    EXPECT_EQ(Favorite(), u"Default Settings") << "the stored name stays";
+
+    // Chosen from the list, the quick settings of the English name are loaded under that name.
+    TypeCopies(L"5");
+    ASSERT_EQ(Favorite(), String(5005));
+    ChooseProfile(arabicName);
+    EXPECT_EQ(Pub().dmCopies, 2);
+    EXPECT_EQ(Favorite(), u"Default Settings");
+    EXPECT_EQ(Text(kProfiles), arabicName);
+    EXPECT_EQ(Cfg({"check-profile", "Default Settings", "copies=2"}), 0);
+    EXPECT_TRUE(driver.tips.empty());
 }
 
 TEST_F(BasicPageTest, DeletingTheOnlyOrTheFirstQuickSettingsIsRefused)

@@ -46,7 +46,7 @@ TEST_F(PageResources, EveryStringThePagesNameIsThere)
         // Message boxes of the helpers
         108, 2067, 2068, 2070, 5025, 5032, 5041,
     };
-    for (const auto& range : {Range(2060, 2064), Range(4002, 4009), Range(4012, 4024), Range(4036, 4039),
+    for (const auto& range : {Range(2060, 2065), Range(4002, 4009), Range(4012, 4024), Range(4036, 4039),
                               Range(1189, 1192), Range(150, 155), Range(5001, 5005), Range(5043, 5045),
                               Range(6006, 6013)})
         ids.insert(ids.end(), range.begin(), range.end());
