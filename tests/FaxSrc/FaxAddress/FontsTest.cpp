@@ -4,6 +4,7 @@
 #define NOMINMAX
 #include "qotest.h"
 #include <commctrl.h>
+#include <winspool.h>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -139,6 +140,91 @@ TEST(DialogFont, ChineseAndJapaneseLabelsKeepEveryStroke)
     }
     for (const char16_t* named : {u"传真号码：", u"删除", u"未分组"})
         EXPECT_NE(std::find(labels.begin(), labels.end(), named), labels.end()) << qo::Narrow(named);
+}
+
+namespace {
+
+// The right-most column in which a push button's label leaves ink, as the button paints itself (its frame, four
+// pixels wide at most, left out); -1 when it leaves none.
+int LabelInkRight(HWND button)
+{
+    RECT r;
+    GetClientRect(button, &r);
+    HDC screen = GetDC(button);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.right, -r.bottom, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(button, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    GdiFlush();
+    const auto* pixel = static_cast<const DWORD*>(bits);
+    const DWORD face = pixel[4 * r.right + 4];
+    int right = -1;
+    for (int y = 4; y < r.bottom - 4; ++y)
+        for (int x = 4; x < r.right - 4; ++x)
+            if ((pixel[y * r.right + x] & 0xFFFFFF) != (face & 0xFFFFFF) && x > right)
+                right = x;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(button, screen);
+    return right;
+}
+
+std::string TextOf(HWND window)
+{
+    WCHAR text[128] = {};
+    GetWindowTextW(window, text, 128);
+    return qo::Narrow(qo::U16(text));
+}
+
+BOOL CALLBACK CollectPushButton(HWND child, LPARAM buttons)
+{
+    WCHAR name[32];
+    GetClassNameW(child, name, 32);
+    const LONG type = GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK;
+    if (!lstrcmpiW(name, L"Button") && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON))
+        reinterpret_cast<std::vector<HWND>*>(buttons)->push_back(child);
+    return TRUE;
+}
+
+}  // namespace
+
+// Wine paints a disabled button's label into a bitmap as wide as the label's measured text, and a text's last
+// letter may ink a pixel or two past that width ("Add to Phone Boo", its k cut while the phone book is read):
+// every push button of the address book's templates, built-in and English, shows as much of its label disabled
+// as enabled.
+TEST(DialogFont, DisabledButtonsShowTheirWholeLabel)
+{
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
+    InitCommonControlsEx(&icc);
+    WCHAR folder[MAX_PATH] = {};
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof(folder), &needed));
+    lstrcatW(folder, L"\\3\\qocedarfaxaddrenus.dll");
+    HMODULE english = LoadLibraryExW(folder, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(english, nullptr);
+    for (HMODULE module : {GetModuleHandleW(nullptr), english})
+        for (int id : {IDD_FAXADDRESS, IDD_ADDITEM, IDD_GROUPSET, IDD_GROUPNAMESET, IDD_MODIFYGROUP, IDD_COVERSET,
+                       IDD_MSGTIP}) {
+            HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(id), nullptr, QuietDialog, 0);
+            ASSERT_NE(dialog, nullptr) << "dialog " << id;
+            std::vector<HWND> buttons;
+            EnumChildWindows(dialog, CollectPushButton, reinterpret_cast<LPARAM>(&buttons));
+            for (HWND button : buttons) {
+                EnableWindow(button, TRUE);
+                const int enabled = LabelInkRight(button);
+                EnableWindow(button, FALSE);
+                // The disabled label is drawn twice, the second time one pixel to the right.
+                EXPECT_GE(LabelInkRight(button), enabled)
+                    << "dialog " << id << ", " << (module == english ? "English" : "built-in") << " button \""
+                    << TextOf(button) << "\"";
+            }
+            DestroyWindow(dialog);
+        }
+    FreeLibrary(english);
 }
 
 namespace {
