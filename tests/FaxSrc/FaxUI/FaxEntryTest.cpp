@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -239,6 +240,59 @@ TEST_F(FaxEntryPoints, SettingsPageAppliesPaperResolutionAndOrientation) {
     DestroyWindow(sheet);
     info.Reason = PROPSHEETUI_REASON_DESTROY;
     EXPECT_EQ(ui.documentSheets(&info, 0), 1);
+}
+
+INT_PTR CALLBACK QuietDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// Where a label's text lies across its control, measured in the dialog's font: {left, right}.
+std::pair<LONG, LONG> LabelText(HWND dialog, int id) {
+    HWND label = GetDlgItem(dialog, id);
+    RECT r;
+    GetWindowRect(label, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    WCHAR text[128] = {};
+    const int length = GetWindowTextW(label, text, 128);
+    HDC dc = GetDC(dialog);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, text, length, &size);
+    SelectObject(dc, old);
+    ReleaseDC(dialog, dc);
+    EXPECT_LE(size.cx, r.right - r.left) << "label " << id << " is cut";
+    switch (GetWindowLongW(label, GWL_STYLE) & SS_TYPEMASK) {
+    case SS_RIGHT: return {r.right - size.cx, r.right};
+    case SS_CENTER: return {(r.left + r.right - size.cx) / 2, (r.left + r.right + size.cx) / 2};
+    default: return {r.left, r.left + size.cx};
+    }
+}
+
+// The labels of the paper size and of the resolution end alike before their lists, clear of their group's frame by
+// the usual margin, in the library's own (Chinese) template and in the English library's.
+TEST_F(FaxEntryPoints, SettingsLabelsLineUpInsideTheirGroups) {
+    HMODULE english = LoadLibraryExW(qo::W(faxtest::DriverFolder() + u"\\qocedarfaxenus.dll"), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(english, nullptr);
+    HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    for (HMODULE module : {ui.module, english}) {
+        SCOPED_TRACE(module == english ? "English" : "built-in");
+        HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(5001), parent, QuietDialog, 0);
+        ASSERT_NE(dialog, nullptr);
+        RECT margin = {0, 0, 6, 0};
+        MapDialogRect(dialog, &margin);
+        std::pair<LONG, LONG> texts[2];
+        const int labels[2] = {5903, 5904}, groups[2] = {5901, 5902};
+        for (int i = 0; i < 2; ++i) {
+            texts[i] = LabelText(dialog, labels[i]);
+            RECT group;
+            GetWindowRect(GetDlgItem(dialog, groups[i]), &group);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&group), 2);
+            EXPECT_GE(texts[i].first - group.left, margin.right) << "label " << labels[i] << " against its frame";
+        }
+        EXPECT_EQ(texts[0].second, texts[1].second) << "the labels end alike";
+        DestroyWindow(dialog);
+    }
+    DestroyWindow(parent);
+    FreeLibrary(english);
 }
 
 TEST_F(FaxEntryPoints, DocumentPropertiesWithoutPromptOrSheet) {
