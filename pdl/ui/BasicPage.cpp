@@ -503,7 +503,7 @@ void FillProfileList(BasicPage* self, DriverUiContext* ctx)
 }
 
 // The stored quick settings of the driver defaults and of the current name exist before the list is shown.
-void EnsureStartProfiles(DriverUiContext* ctx)
+void EnsureStartProfiles(const BasicPage* self, DriverUiContext* ctx)
 {
     std::unique_ptr<DriverUiContext> defaults(new (std::nothrow) DriverUiContext());
     if (!defaults || !CopyDriverDefaultContext(defaults.get()))
@@ -513,7 +513,10 @@ void EnsureStartProfiles(DriverUiContext* ctx)
     WCHAR untitled[kProfileNameChars];
     GetDefaultProfileName(ctx, untitled);
     const DEVMODEW& dm = Public(ctx);
-    if (Same(Private(ctx).FavoriteName, initialName) &&
+    // The English name of the driver defaults names them too.
+    const bool defaultsName =
+        Same(Private(ctx).FavoriteName, initialName) || StoredUnderEnglishDefaults(self, Private(ctx).FavoriteName);
+    if (defaultsName &&
         !(dm.dmPaperSize == CountryDefaultPaper() && dm.dmDuplex == DMDUP_SIMPLEX && dm.dmDefaultSource == DMBIN_AUTO))
         SetFavoriteName(ctx, untitled);
 
@@ -536,7 +539,7 @@ void InitPage(BasicPage* self, HWND page, DriverUiContext* ctx)
     SetControlCaptions(page, ctx, kCaptions, sizeof kCaptions / sizeof kCaptions[0]);
     self->page = page;
     ReadEnglishDefaultsName(self, ctx);
-    EnsureStartProfiles(ctx);
+    EnsureStartProfiles(self, ctx);
 
     CreateInfoIcon(page, ctx, kDuplexIcon);
     self->duplexTip = CreateTooltip(page, ctx, kDuplexIcon);

@@ -362,6 +362,15 @@ TEST_F(BasicPageTest, DefaultsStoredUnderTheirEnglishNameShowTheLoadedLanguagesN
     EXPECT_EQ(Text(kProfiles), arabicName);
     EXPECT_EQ(Cfg({"check-profile", "Default Settings", "copies=2"}), 0);
     EXPECT_TRUE(driver.tips.empty());
+
+    // Under that name, settings other than the driver defaults' are untitled, as under the loaded library's name.
+    Close();
+    ReleasePageObjects(ctx.get());
+    lstrcpyW(Priv().FavoriteName, L"Default Settings");
+    Pub().dmPaperSize = DMPAPER_A5;
+    Open();
+    EXPECT_EQ(Favorite(), String(5005));
+    EXPECT_EQ(Text(kProfiles), String(5005));
 }
 
 TEST_F(BasicPageTest, DeletingTheOnlyOrTheFirstQuickSettingsIsRefused)
