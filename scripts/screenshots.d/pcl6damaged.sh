@@ -2,12 +2,11 @@
 # holds four quick settings, two custom papers and four watermarks, and the header of the quick settings
 # "Office" was damaged; the sheet opens with everything else (also the quick settings after "Office") and says
 # so once, in front of the sheet (Wine centres a message box on the screen), with the place of the damaged
-# copy. Then the same in Arabic ("Suffix" "ar", the Arabic library beside the English one) on an Arabic
-# system. pcl6pageshots shows the sheet.
+# copy. Then the same in the Arabic prefix, made on an Arabic system, where the installer chose the Arabic
+# library. pcl6pageshots shows the sheet; each prefix's user gets the settings file back as it was.
 pcl6damaged_prog="$build/tests/pdl/ui/pcl6pageshots.exe.so"
-pcl6damaged_key='HKLM\Software\Quorel CedarFX Series PCL6'
 pcl6damaged_folder() {
-    winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null </dev/null | tr -d '\r')\\Quorel\\qoalder"
+    winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null </dev/null | tr -d '\r')\\Quorel\\qoalder" 2>/dev/null
 }
 # pcl6damaged_file: the settings file of the picture, its "Office" record damaged; no copy or notice waiting.
 pcl6damaged_file() {
@@ -54,9 +53,18 @@ tree = tree[:at + 4] + b"\x8a" + tree[at + 5:]  # one byte of the header of "Off
 open(path, "wb").write(tree)
 PYEOF
 }
-pcl6damaged_shot() {  # NAME LOCALE
+pcl6damaged_shot() {  # NAME: the picture in the prefix of the moment
+    pcl6damaged_dir="$(pcl6damaged_folder)"
+    pcl6damaged_keep="$pcl6damaged_dir/sprucesettings.dat.before-pictures"
+    rm -f "$pcl6damaged_keep"
+    if [ -f "$pcl6damaged_dir/sprucesettings.dat" ]; then
+        cp "$pcl6damaged_dir/sprucesettings.dat" "$pcl6damaged_keep"
+    fi
+    # An opening of the sheet stores the driver defaults as "Default Settings", the picture's records.
+    wine "$pcl6damaged_prog" basic 1 >/dev/null 2>&1 </dev/null || true
+    cp "$pcl6damaged_dir/sprucesettings.dat" "$pcl6damaged_dir/sprucesettings.dat.template"
     pcl6damaged_file
-    LANG="$2" LC_ALL="$2" wine "$pcl6damaged_prog" basic 2 >/dev/null 2>&1 </dev/null &
+    wine "$pcl6damaged_prog" basic 2 >/dev/null 2>&1 </dev/null &
     pcl6damaged_pid=$!
     pcl6damaged_i=0
     while ! xdotool search --name "^Quorel CedarFX Series PCL6 Printing Preferences\$" >/dev/null 2>&1 &&
@@ -69,27 +77,16 @@ pcl6damaged_shot() {  # NAME LOCALE
     # OK on the message box, which has the focus; the sheet then ends after its two seconds.
     xdotool key Return >/dev/null 2>&1 || true
     wait $pcl6damaged_pid 2>/dev/null || true
-}
-if [ -f "$pcl6damaged_prog" ]; then
-    pcl6damaged_dir="$(pcl6damaged_folder)"
-    pcl6damaged_keep="$pcl6damaged_dir/sprucesettings.dat.before-pictures"
-    rm -f "$pcl6damaged_keep"
-    if [ -f "$pcl6damaged_dir/sprucesettings.dat" ]; then
-        cp "$pcl6damaged_dir/sprucesettings.dat" "$pcl6damaged_keep"
-    fi
-    # An opening of the sheet stores the driver defaults as "Default Settings", the picture's records.
-    wine "$pcl6damaged_prog" basic 1 >/dev/null 2>&1 </dev/null || true
-    cp "$pcl6damaged_dir/sprucesettings.dat" "$pcl6damaged_dir/sprucesettings.dat.template"
-    pcl6damaged_shot pcl6ui-damaged-settings en_US.UTF-8
-    cp "$build/stage/qorowanPCL6UIar.dll" "$(winepath -u 'C:\windows\system32\spool\drivers\x64\3')/" 2>/dev/null || true
-    wine reg add "$pcl6damaged_key" /v Suffix /d ar /f >/dev/null 2>&1 </dev/null
-    pcl6damaged_shot pcl6ui-damaged-settings-ar ar_SA.UTF-8
-    wine reg delete "$pcl6damaged_key" /v Suffix /f >/dev/null 2>&1 </dev/null
-    # The prefix's user keeps the settings as they were before these pictures.
     wine reg delete 'HKCU\Software\Quorel\qoalder\DamagedSettings' /f >/dev/null 2>&1 </dev/null || true
     rm -f "$pcl6damaged_dir"/sprucesettings.dat.damaged-* "$pcl6damaged_dir/sprucesettings.dat.template" \
         "$pcl6damaged_dir/sprucesettings.dat"
     if [ -f "$pcl6damaged_keep" ]; then
         mv "$pcl6damaged_keep" "$pcl6damaged_dir/sprucesettings.dat"
     fi
+}
+if [ -f "$pcl6damaged_prog" ]; then
+    pcl6damaged_shot pcl6ui-damaged-settings
+    qo_arabic
+    pcl6damaged_shot pcl6ui-damaged-settings-ar
+    qo_english
 fi
