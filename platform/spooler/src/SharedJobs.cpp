@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <mutex>
 
 #include "QoPrefixLock.h"
 #include "QoWide.h"
@@ -59,15 +61,15 @@ bool ProcessAlive(DWORD pid, ULONGLONG started)
     return alive;
 }
 
-void SetText(HKEY key, const WCHAR* name, const std::u16string& text)
+LONG SetText(HKEY key, const WCHAR* name, const std::u16string& text)
 {
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                    DWORD((text.size() + 1) * sizeof(char16_t)));
 }
 
-void SetNumber(HKEY key, const WCHAR* name, DWORD number)
+LONG SetNumber(HKEY key, const WCHAR* name, DWORD number)
 {
-    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number));
+    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number));
 }
 
 bool ReadBytes(HKEY key, const WCHAR* name, DWORD wantedType, std::vector<BYTE>* out)
@@ -112,13 +114,117 @@ DWORD IdOfKeyName(const std::u16string& name)
     return id <= 0xFFFFFFFF ? DWORD(id) : 0;
 }
 
+// What EnumJobsW and GetJobW show of a job, as this process last wrote it into the job's record.
+struct PublishedValues {
+    std::u16string texts[8];
+    DWORD numbers[5] = {};
+
+    static constexpr const WCHAR* kTextNames[8] = {L"Printer", L"Machine", L"User", L"Document",
+                                                   L"Datatype", L"Driver", L"Port", L"StatusText"};
+    static constexpr const WCHAR* kNumberNames[5] = {L"Status", L"Priority", L"TotalPages", L"PagesPrinted", L"Size"};
+
+    static PublishedValues Of(const SpoolJob& job)
+    {
+        PublishedValues v;
+        const std::u16string* texts[8] = {&job.printer,  &job.machine, &job.user, &job.document,
+                                          &job.datatype, &job.driver,  &job.port, &job.statusText};
+        for (int i = 0; i < 8; i++) v.texts[i] = *texts[i];
+        v.numbers[0] = job.status;
+        v.numbers[1] = job.priority;
+        v.numbers[2] = job.pages;
+        v.numbers[3] = job.pagesPrinted;
+        v.numbers[4] = DWORD(std::min<size_t>(job.data.size(), 0xFFFFFFFF));
+        return v;
+    }
+    static void WriteAll(HKEY key, const PublishedValues& v)
+    {
+        for (int i = 0; i < 8; i++) SetText(key, kTextNames[i], v.texts[i]);
+        for (int i = 0; i < 5; i++) SetNumber(key, kNumberNames[i], v.numbers[i]);
+    }
+    size_t CountChanges(const PublishedValues& now) const
+    {
+        size_t n = 0;
+        for (int i = 0; i < 8; i++) n += texts[i] != now.texts[i];
+        for (int i = 0; i < 5; i++) n += numbers[i] != now.numbers[i];
+        return n;
+    }
+    // Writes the values that differ from these; false when the record's key took none (it was removed).
+    bool WriteChanges(HKEY key, const PublishedValues& now) const
+    {
+        for (int i = 0; i < 8; i++)
+            if (texts[i] != now.texts[i] && SetText(key, kTextNames[i], now.texts[i]) != ERROR_SUCCESS) return false;
+        for (int i = 0; i < 5; i++)
+            if (numbers[i] != now.numbers[i] && SetNumber(key, kNumberNames[i], now.numbers[i]) != ERROR_SUCCESS)
+                return false;
+        return true;
+    }
+};
+
+// This process's jobs' records: the key kept open, what was written into it, and the request signal's count
+// when the printing process last looked at the record's requests.
+struct OwnRecord {
+    HKEY key = nullptr;
+    PublishedValues values;
+    LONG seenRequests = 0;
+};
+// gOwnLock is taken before the records' lock, never while it is held; gOwnIdsLock, which guards only the ids
+// of this process's records, is taken last and alone.
+std::mutex gOwnLock;
+std::map<DWORD, OwnRecord> gOwn;
+std::mutex gOwnIdsLock;
+std::vector<DWORD> gOwnIds;
+
+void SetOwnId(DWORD id, bool own)
+{
+    std::lock_guard<std::mutex> hold(gOwnIdsLock);
+    auto at = std::find(gOwnIds.begin(), gOwnIds.end(), id);
+    if (own && at == gOwnIds.end()) gOwnIds.push_back(id);
+    if (!own && at != gOwnIds.end()) gOwnIds.erase(at);
+}
+
+// A record this process wrote and still keeps: no need to open it to know whose it is.
+bool IsOwnId(DWORD id)
+{
+    std::lock_guard<std::mutex> hold(gOwnIdsLock);
+    return std::find(gOwnIds.begin(), gOwnIds.end(), id) != gOwnIds.end();
+}
+
+// Request signals: counters in memory shared by the processes of the prefix, one per job id (modulo their
+// number). A process that leaves a request in a job's record counts it up afterwards, so the printing process
+// reads the record only when the count moved: at most of its calls for the job nothing was asked and it asks
+// the wineserver nothing. Two jobs sharing a counter cost each other a look at the record, nothing more.
+const DWORD kSignalSlots = 1024;
+
+volatile LONG* RequestSignals()
+{
+    static volatile LONG* signals = [] {
+        HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                            kSignalSlots * sizeof(LONG), L"QoSpoolJobRequests");
+        void* view = section ? MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0) : nullptr;
+        if (!view) Trace("job request signals not shared (%u): every call looks at the record", GetLastError());
+        return static_cast<volatile LONG*>(view);  // the section lives as long as the process
+    }();
+    return signals;
+}
+
+LONG RequestSignal(DWORD id)
+{
+    volatile LONG* signals = RequestSignals();
+    return signals ? InterlockedCompareExchange(&signals[id % kSignalSlots], 0, 0) : 0;
+}
+
+void SignalRequest(DWORD id)
+{
+    if (volatile LONG* signals = RequestSignals()) InterlockedIncrement(&signals[id % kSignalSlots]);
+}
+
 // Reads one record. A record of this very process, or of one that no longer runs, yields NULL; the latter is
 // removed (the caller holds the lock).
 std::shared_ptr<SpoolJob> ReadRecord(HKEY jobs, const std::u16string& name)
 {
     DWORD id = IdOfKeyName(name);
     HKEY key;
-    if (!id || RegOpenKeyExW(jobs, qo::W(name), 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
+    if (!id || IsOwnId(id) || RegOpenKeyExW(jobs, qo::W(name), 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
     auto job = std::make_shared<SpoolJob>();
     job->id = id;
     job->ownerProcess = ReadNumber(key, L"ProcessId");
@@ -175,6 +281,27 @@ std::vector<std::u16string> RecordNames(HKEY jobs)
 
 void PublishJob(const SpoolJob& job, bool withDevmode)
 {
+    std::lock_guard<std::mutex> hold(gOwnLock);
+    auto found = gOwn.find(job.id);
+    if (found != gOwn.end() && found->second.key) {
+        OwnRecord& record = found->second;
+        const PublishedValues now = PublishedValues::Of(job);
+        size_t changes = record.values.CountChanges(now);
+        if (!changes) return;
+        // One value is written atomically: only a change of several needs the lock that keeps readers from
+        // seeing half of it.
+        std::unique_ptr<RecordsLock> lock(changes > 1 ? new RecordsLock : nullptr);
+        if (record.values.WriteChanges(record.key, now)) {
+            record.values = now;
+            return;
+        }
+        Trace("job %u: record changed under us; written again", job.id);
+        RegCloseKey(record.key);
+        record.key = nullptr;
+    }
+    // The first time (or after a failed write): the whole record, with the key kept open for the changes.
+    OwnRecord& record = gOwn[job.id];
+    if (found == gOwn.end()) record.seenRequests = RequestSignal(job.id);  // before anyone can leave a request
     RecordsLock lock;
     HKEY key;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, qo::W(KeyPath(job.id)), 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE,
@@ -182,19 +309,8 @@ void PublishJob(const SpoolJob& job, bool withDevmode)
         Trace("job %u: record not written", job.id);
         return;
     }
-    SetText(key, L"Printer", job.printer);
-    SetText(key, L"Machine", job.machine);
-    SetText(key, L"User", job.user);
-    SetText(key, L"Document", job.document);
-    SetText(key, L"Datatype", job.datatype);
-    SetText(key, L"Driver", job.driver);
-    SetText(key, L"Port", job.port);
-    SetText(key, L"StatusText", job.statusText);
-    SetNumber(key, L"Status", job.status);
-    SetNumber(key, L"Priority", job.priority);
-    SetNumber(key, L"TotalPages", job.pages);
-    SetNumber(key, L"PagesPrinted", job.pagesPrinted);
-    SetNumber(key, L"Size", DWORD(std::min<size_t>(job.data.size(), 0xFFFFFFFF)));
+    const PublishedValues now = PublishedValues::Of(job);
+    PublishedValues::WriteAll(key, now);
     SetNumber(key, L"ProcessId", GetCurrentProcessId());
     ULONGLONG started = OwnStartTime();
     RegSetValueExW(key, L"ProcessStarted", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&started), sizeof(started));
@@ -206,11 +322,22 @@ void PublishJob(const SpoolJob& job, bool withDevmode)
         else
             RegSetValueExW(key, L"DevMode", 0, REG_BINARY, job.devmode.data(), DWORD(job.devmode.size()));
     }
-    RegCloseKey(key);
+    record.key = key;
+    record.values = now;
+    SetOwnId(job.id, true);
 }
 
 void UnpublishJob(DWORD id)
 {
+    {
+        std::lock_guard<std::mutex> hold(gOwnLock);
+        auto found = gOwn.find(id);
+        if (found != gOwn.end()) {
+            if (found->second.key) RegCloseKey(found->second.key);
+            gOwn.erase(found);
+        }
+    }
+    SetOwnId(id, false);
     RecordsLock lock;
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(KeyPath(id)));
 }
@@ -264,6 +391,7 @@ bool LeaveRequest(DWORD id, DWORD code, const std::function<void(HKEY)>& write, 
     requests.insert(requests.end(), bytes, bytes + sizeof(code));
     LONG rc = RegSetValueExW(key, L"Requests", 0, REG_BINARY, requests.data(), DWORD(requests.size()));
     RegCloseKey(key);
+    if (rc == ERROR_SUCCESS) SignalRequest(id);  // after the request is in the record
     if (rc != ERROR_SUCCESS) {
         *error = DWORD(rc);
         return false;
@@ -308,10 +436,19 @@ bool RequestJobChange(DWORD id, const JobChange& change, DWORD* error)
 std::vector<DWORD> TakeJobRequests(DWORD id, JobChange* change)
 {
     std::vector<DWORD> out;
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, qo::W(KeyPath(id)), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) !=
-        ERROR_SUCCESS)
+    std::lock_guard<std::mutex> hold(gOwnLock);
+    auto own = gOwn.find(id);
+    HKEY key = nullptr;
+    if (own != gOwn.end() && own->second.key) {
+        // Read before the record: a request left after this moment counts the signal up again.
+        LONG signal = RequestSignal(id);
+        if (RequestSignals() && signal == own->second.seenRequests) return out;  // nothing asked since the last look
+        own->second.seenRequests = signal;
+        key = own->second.key;
+    } else if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, qo::W(KeyPath(id)), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) !=
+               ERROR_SUCCESS) {
         return out;
+    }
     // Looked at without the lock first: nearly always there is nothing, and a page should not wait for it.
     DWORD type = 0, size = 0;
     if (RegQueryValueExW(key, L"Requests", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size) {
@@ -343,7 +480,7 @@ std::vector<DWORD> TakeJobRequests(DWORD id, JobChange* change)
         for (const WCHAR* name : {L"Requests", L"NewDocument", L"NewStatusText", L"NewPriority"})
             RegDeleteValueW(key, name);
     }
-    RegCloseKey(key);
+    if (own == gOwn.end() || key != own->second.key) RegCloseKey(key);
     return out;
 }
 

@@ -8,9 +8,14 @@
 //   "ProcessStarted" REG_QWORD   that process's creation time (FILETIME), so a reused process id is no match
 //   "Requests"       REG_BINARY  JOB_CONTROL_* codes (DWORDs, in order) other processes ask of the job; a 0
 //                                announces changes in "NewDocument", "NewStatusText" (REG_SZ), "NewPriority"
-// written when the job starts and whenever what EnumJobsW shows of it changes, removed when it leaves the
-// table. Every access holds the named mutex "QoSpoolJobs", so a reader never sees half a record. A record
-// whose process has ended (crashed, or exited with a job left in error) is removed by the next reader.
+// written whole when the job starts; after that the printing process keeps the key open and writes only the
+// values that changed when what EnumJobsW shows of the job changes; removed when the job leaves the table.
+// Every access holds the named mutex "QoSpoolJobs", so a reader never sees half a record; a change of one
+// value alone, which the registry writes at once, goes without it. A record whose process has ended
+// (crashed, or exited with a job left in error) is removed by the next reader.
+// A process that leaves a request also counts up the job's request signal, a counter in the shared memory
+// "QoSpoolJobRequests" (1024 LONGs, slot = job id modulo 1024): the printing process looks into its record
+// for requests only when that counter has moved since it last looked.
 #pragma once
 #include <memory>
 #include <string>

@@ -117,6 +117,15 @@ protected:
         return block;
     }
 
+    // The id of the one job the printer lists (the holder's), or 0.
+    DWORD OnlyJobId()
+    {
+        DWORD returned = 0;
+        std::vector<BYTE> block = Enum(1, &returned);
+        EXPECT_EQ(returned, 1u);
+        return returned == 1 ? reinterpret_cast<JOB_INFO_1W*>(block.data())->JobId : 0;
+    }
+
     DWORD JobCountOfPrinter()
     {
         DWORD needed = 0;
@@ -191,21 +200,45 @@ TEST_F(SharedJobsTest, AnotherProcesssJobIsListedWithItsOwnerAndDeliveredWhenItE
 TEST_F(SharedJobsTest, CancelFromAnotherProcessReachesThePrintingProcess)
 {
     ASSERT_NO_FATAL_FAILURE(StartHolder(u"to be cancelled"));
-    DWORD returned = 0;
-    std::vector<BYTE> block = Enum(1, &returned);
-    ASSERT_EQ(returned, 1u);
-    DWORD id = reinterpret_cast<JOB_INFO_1W*>(block.data())->JobId;
+    DWORD id = OnlyJobId();
+    ASSERT_NE(id, 0u);
 
     EXPECT_FALSE(SetJobW(printer_, id, 0, nullptr, 12345));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
     ASSERT_TRUE(SetJobW(printer_, id, 0, nullptr, JOB_CONTROL_PAUSE)) << GetLastError();
     ASSERT_TRUE(SetJobW(printer_, id, 0, nullptr, JOB_CONTROL_CANCEL)) << GetLastError();
     EXPECT_EQ(FinishHolder(), 3u);  // its next write was refused as cancelled
-    block = Enum(1, &returned);
+    DWORD returned = 0;
+    Enum(1, &returned);
     EXPECT_EQ(returned, 0u);
     EXPECT_FALSE(RecordExists(id));
     EXPECT_EQ(GetFileAttributesW(qo::W(portFile_)), INVALID_FILE_ATTRIBUTES);  // nothing delivered
     EXPECT_FALSE(SetJobW(printer_, id, 0, nullptr, JOB_CONTROL_CANCEL));
+}
+
+// Requests left one after another, each between two calls of the printing process, are each taken at its next
+// call, and what that call changes in the record (one value) is what the next reader sees.
+TEST_F(SharedJobsTest, RequestsLeftBetweenCallsAreEachTakenAtTheNextCall)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHolder(u"paused and resumed", 3));
+    DWORD id = OnlyJobId();
+    ASSERT_NE(id, 0u);
+    auto status = [&] {
+        std::vector<BYTE> info(4096);
+        DWORD needed = 0;
+        EXPECT_TRUE(GetJobW(printer_, id, 1, info.data(), (DWORD)info.size(), &needed)) << GetLastError();
+        return reinterpret_cast<JOB_INFO_1W*>(info.data())->Status;
+    };
+    ASSERT_TRUE(SetJobW(printer_, id, 0, nullptr, JOB_CONTROL_PAUSE)) << GetLastError();
+    EXPECT_EQ(status(), DWORD(JOB_STATUS_SPOOLING));  // left, not yet taken
+    ASSERT_NO_FATAL_FAILURE(HolderRound());
+    EXPECT_EQ(status(), DWORD(JOB_STATUS_SPOOLING | JOB_STATUS_PAUSED));
+    ASSERT_TRUE(SetJobW(printer_, id, 0, nullptr, JOB_CONTROL_RESUME)) << GetLastError();
+    ASSERT_NO_FATAL_FAILURE(HolderRound());
+    EXPECT_EQ(status(), DWORD(JOB_STATUS_SPOOLING));
+    ASSERT_TRUE(SetJobW(printer_, id, 0, nullptr, JOB_CONTROL_CANCEL)) << GetLastError();
+    EXPECT_EQ(FinishHolder(), 3u);  // its next write was refused as cancelled
+    EXPECT_FALSE(RecordExists(id));
 }
 
 // SetJobW levels 1 and 2 record a new document name, priority and status text: at once for a job of this
@@ -213,10 +246,8 @@ TEST_F(SharedJobsTest, CancelFromAnotherProcessReachesThePrintingProcess)
 TEST_F(SharedJobsTest, DocumentNamePriorityAndStatusTextChangeInEitherProcess)
 {
     ASSERT_NO_FATAL_FAILURE(StartHolder(u"first name", 2));
-    DWORD returned = 0;
-    std::vector<BYTE> block = Enum(1, &returned);
-    ASSERT_EQ(returned, 1u);
-    DWORD held = reinterpret_cast<JOB_INFO_1W*>(block.data())->JobId;
+    DWORD held = OnlyJobId();
+    ASSERT_NE(held, 0u);
     DOC_INFO_1W doc{const_cast<LPWSTR>(L"own document"), nullptr, const_cast<LPWSTR>(L"RAW")};
     DWORD own = StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&doc));
     ASSERT_NE(own, 0u);
