@@ -198,30 +198,59 @@ BOOL DrawFaxCover(FaxPdev* pdev)
     return ok;
 }
 
-BYTE* ReadTiffFile(const char* path, DWORD* bytes)
-{
-    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        FaxDrvTrace(1, "CreateFileA %s failed!", path);
-        return nullptr;
+// The job TIFF as the end of the document sends it: written to the spooler a block at a time straight from its
+// file, so the job's bytes are held once (by the spooler), not read whole into a block of their own first.
+constexpr DWORD kTiffBlockBytes = 256 * 1024;
+
+struct TiffFile {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD bytes = 0;
+    BYTE* block = nullptr;
+    DWORD blockBytes = 0;
+
+    // Opens the file and takes the block it is sent through; FALSE (traced) when either cannot be had.
+    BOOL Open(const char* path)
+    {
+        file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            FaxDrvTrace(1, "CreateFileA %s failed!", path);
+            return FALSE;
+        }
+        LARGE_INTEGER size{};
+        GetFileSizeEx(file, &size);
+        if (size.QuadPart > 0 && size.QuadPart <= kTiffSizeLimit) {
+            bytes = static_cast<DWORD>(size.QuadPart);
+            blockBytes = bytes < kTiffBlockBytes ? bytes : kTiffBlockBytes;
+            block = static_cast<BYTE*>(MemAllocRetry(blockBytes));
+        }
+        if (!block) FaxDrvTrace(1, "MEMALLOC\xA3\xA8%ld\xA3\xA9 for tiff file failed!", static_cast<long>(size.QuadPart));
+        return block != nullptr;
     }
-    LARGE_INTEGER size{};
-    GetFileSizeEx(h, &size);
-    BYTE* block = size.QuadPart > 0 && size.QuadPart <= kTiffSizeLimit
-                      ? static_cast<BYTE*>(MemAllocRetry(static_cast<size_t>(size.QuadPart)))
-                      : nullptr;
-    if (!block) {
-        FaxDrvTrace(1, "MEMALLOC\xA3\xA8%ld\xA3\xA9 for tiff file failed!", static_cast<long>(size.QuadPart));
-    } else if (!ReadExact(h, block, static_cast<DWORD>(size.QuadPart))) {
-        FaxDrvTrace(1, "Read tiff file failed! err: %d", static_cast<int>(GetLastError()));
+    // Writes the whole file to the printer; FALSE at a failed read or write.
+    BOOL Send(HANDLE printer)
+    {
+        for (DWORD sent = 0; sent < bytes;) {
+            DWORD want = bytes - sent < blockBytes ? bytes - sent : blockBytes, written = 0;
+            if (!ReadExact(file, block, want)) {
+                FaxDrvTrace(1, "Read tiff file failed! err: %d", static_cast<int>(GetLastError()));
+                return FALSE;
+            }
+            if (!WritePrinterRetry(printer, block, want, &written)) return FALSE;
+            sent += want;
+        }
+        return TRUE;
+    }
+    // Closes the file and deletes it unless tracing is on.
+    void Close(const char* path)
+    {
         MemFree(block);
         block = nullptr;
+        if (file == INVALID_HANDLE_VALUE) return;
+        CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+        if (!FaxDrvTracing()) DeleteFileA(path);
     }
-    CloseHandle(h);
-    if (!FaxDrvTracing()) DeleteFileA(path);
-    if (block) *bytes = static_cast<DWORD>(size.QuadPart);
-    return block;
-}
+};
 
 }  // namespace
 
@@ -397,12 +426,14 @@ BOOL CheckTiffSize(FaxPdev* pdev, const char* path)
     return TRUE;
 }
 
-// Writes the job stream. Returns FALSE at the first part that fails; *started tells whether any byte
-// reached the spooler before that.
-static BOOL SendFaxJobParts(HANDLE printer, const FaxSettings* settings, const BYTE* tiff, DWORD tiffBytes, bool* started)
+// Writes the job stream, the TIFF's T bytes through writeTiff. Returns FALSE at the first part that fails;
+// *started tells whether any byte reached the spooler before that.
+template <typename WriteTiff>
+static BOOL SendFaxJobParts(HANDLE printer, const FaxSettings* settings, DWORD tiffBytes, WriteTiff writeTiff,
+                            bool* started)
 {
     *started = false;
-    if (!printer || !settings || !tiff) return FALSE;
+    if (!printer || !settings) return FALSE;
     if (settings->phoneNumberCount == 0) {
         FaxDrvTrace(1, "pFaxSettings->PhoneNumberCount is 0");
         FaxDrvTrace(1, "! SendFaxJob() : CmdSendFaxSettings return false.");
@@ -426,7 +457,7 @@ static BOOL SendFaxJobParts(HANDLE printer, const FaxSettings* settings, const B
     }
     FaxDrvTrace(1, "SendFaxSettings: res: %d  phoneNum: %d", settings->resolution, settings->phoneNumberCount);
     FaxJobHead(head, MSGSUB_FAXTIFF, tiffBytes);
-    if (!WritePrinterRetry(printer, head, MSGHEAD_SIZE, &written) || !WritePrinterRetry(printer, tiff, tiffBytes, &written)) {
+    if (!WritePrinterRetry(printer, head, MSGHEAD_SIZE, &written) || !writeTiff()) {
         FaxDrvTrace(1, "! CmdSendFaxTiffData: EngWritePrinter return FALSE. Last error = %d", static_cast<int>(GetLastError()));
         FaxDrvTrace(1, "! SendFaxJob() : CmdSendFaxTiffData return false.");
         return FALSE;
@@ -437,35 +468,39 @@ static BOOL SendFaxJobParts(HANDLE printer, const FaxSettings* settings, const B
 BOOL SendFaxJob(HANDLE printer, const FaxSettings* settings, const BYTE* tiff, DWORD tiffBytes)
 {
     bool started;
-    return SendFaxJobParts(printer, settings, tiff, tiffBytes, &started);
+    if (!tiff) return FALSE;
+    return SendFaxJobParts(printer, settings, tiffBytes, [&] {
+        DWORD written = 0;
+        return WritePrinterRetry(printer, tiff, tiffBytes, &written);
+    }, &started);
 }
 
 BOOL StartFaxJob(FaxPdev* pdev)
 {
     FaxJobBlock& job = pdev->job;
     BOOL result = TRUE;
-    BYTE* tiff = nullptr;
     if (job.pfnCloseTiff && job.tiff) {
         FaxDrvTrace(1, "Close and save Tiff");
         job.pfnCloseTiff(job.tiff);
         job.tiff = nullptr;
         char path[MAX_PATH + 32];
         MakeTiffFileName(pdev, path, sizeof path);
-        DWORD bytes = 0;
-        if (!CheckTiffSize(pdev, path) || !(tiff = ReadTiffFile(path, &bytes))) {
+        TiffFile tiff;
+        if (!CheckTiffSize(pdev, path) || !tiff.Open(path)) {
             FaxDrvTrace(1, "MakeTiffDataParam failed!");
             result = FALSE;
         } else {
             bool started = false;
-            if (!SendFaxJobParts(pdev->printer, &job.settings, tiff, bytes, &started)) {
+            if (!SendFaxJobParts(pdev->printer, &job.settings, tiff.bytes, [&] { return tiff.Send(pdev->printer); },
+                                 &started)) {
                 FaxDrvTrace(1, "SendFaxJob failed!");
                 // A stream cut short would reach the device as a broken job.
                 if (started) CancelSpoolerJob(pdev);
                 result = FALSE;
             }
         }
+        tiff.Close(path);
     }
-    MemFree(tiff);
     FreeRasterpack(pdev);
     DeleteJobFiles(pdev);
     return result;

@@ -307,7 +307,7 @@ DWORD StartJob(HANDLE printer, const std::u16string& document, const std::u16str
 
 int FinishJob(DWORD id, bool abort)
 {
-    std::vector<BYTE> data;
+    SpoolData data;
     std::u16string port, outputFile;
     bool doomed = false;
     if (!JobTable::Instance().With(id, [&](SpoolJob& job) {
@@ -317,7 +317,7 @@ int FinishJob(DWORD id, bool abort)
             doomed = IsDoomed(job);
             if (!doomed) {
                 job.status = (job.status & ~JOB_STATUS_SPOOLING) | JOB_STATUS_PRINTING;
-                data.swap(job.data);
+                data = std::move(job.data);
                 port = job.port;
                 outputFile = job.outputFile;
             }
@@ -332,7 +332,7 @@ int FinishJob(DWORD id, bool abort)
     }
     PortTarget target = ResolvePort(port, outputFile);
     std::u16string reason;
-    bool sent = Deliver(target, data, &reason);
+    bool sent = Deliver(target, data.Blocks(), &reason);
     DWORD error = GetLastError();
     if (!sent) {
         Trace("job %u: %u bytes not delivered to %s: %s", id, (unsigned)data.size(), qo::Narrow(port).c_str(),
@@ -397,7 +397,7 @@ BOOL WINAPI QoWritePrinter(HANDLE printer, LPVOID buffer, DWORD count, LPDWORD w
     bool doomed = false;
     JobTable::Instance().With(id, [&](SpoolJob& job) {
         doomed = IsDoomed(job);
-        if (!doomed) job.data.insert(job.data.end(), (const BYTE*)buffer, (const BYTE*)buffer + count);
+        if (!doomed) job.data.Append(static_cast<const BYTE*>(buffer), count);
     });
     if (doomed) {
         SetLastError(ERROR_PRINT_CANCELLED);

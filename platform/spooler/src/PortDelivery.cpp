@@ -29,7 +29,14 @@ bool SendAll(SOCKET s, const BYTE* data, size_t size)
     return true;
 }
 
-bool DeliverTcp(const PortTarget& target, const std::vector<BYTE>& data, std::u16string* reason)
+bool SendBlocks(SOCKET s, const std::vector<std::vector<BYTE>>& blocks)
+{
+    for (const std::vector<BYTE>& block : blocks)
+        if (!SendAll(s, block.data(), block.size())) return false;
+    return true;
+}
+
+bool DeliverTcp(const PortTarget& target, const std::vector<std::vector<BYTE>>& data, std::u16string* reason)
 {
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) {
@@ -60,7 +67,7 @@ bool DeliverTcp(const PortTarget& target, const std::vector<BYTE>& data, std::u1
         if (connect(s, a->ai_addr, (int)a->ai_addrlen) != 0) {
             error = WSAGetLastError();
             *reason = u"no connection to " + qo::Widen(target.host) + u":" + qo::Widen(service);
-        } else if (!SendAll(s, data.data(), data.size())) {
+        } else if (!SendBlocks(s, data)) {
             error = WSAGetLastError();
             *reason = u"the connection broke while sending";
         } else {
@@ -79,7 +86,7 @@ bool DeliverTcp(const PortTarget& target, const std::vector<BYTE>& data, std::u1
     return ok;
 }
 
-bool DeliverFile(const PortTarget& target, const std::vector<BYTE>& data, std::u16string* reason)
+bool DeliverFile(const PortTarget& target, const std::vector<std::vector<BYTE>>& data, std::u16string* reason)
 {
     // Written beside the target and moved over it, so a failure never leaves half a job in its place.
     std::u16string temp = target.path + u".qospool-part";
@@ -88,9 +95,11 @@ bool DeliverFile(const PortTarget& target, const std::vector<BYTE>& data, std::u
         *reason = u"cannot create " + temp;
         return false;
     }
-    DWORD written = 0;
-    bool ok = data.empty() || (WriteFile(file, data.data(), (DWORD)data.size(), &written, nullptr) &&
-                               written == data.size());
+    bool ok = true;
+    for (const std::vector<BYTE>& block : data) {
+        DWORD written = 0;
+        ok = ok && WriteFile(file, block.data(), (DWORD)block.size(), &written, nullptr) && written == block.size();
+    }
     DWORD error = GetLastError();
     CloseHandle(file);
     if (ok && MoveFileExW(qo::W(temp), qo::W(target.path), MOVEFILE_REPLACE_EXISTING)) return true;
@@ -101,7 +110,7 @@ bool DeliverFile(const PortTarget& target, const std::vector<BYTE>& data, std::u
     return false;
 }
 
-bool DeliverUsb(const PortTarget& target, const std::vector<BYTE>& data, std::u16string* reason)
+bool DeliverUsb(const PortTarget& target, const std::vector<std::vector<BYTE>>& data, std::u16string* reason)
 {
     if (target.path.empty()) {
         *reason = u"no USB printer is attached at " + target.port;
@@ -114,12 +123,14 @@ bool DeliverUsb(const PortTarget& target, const std::vector<BYTE>& data, std::u1
         *reason = u"cannot open " + target.path;
         return false;
     }
-    size_t done = 0;
     bool ok = true;
-    while (ok && done < data.size()) {
-        DWORD chunk = data.size() - done > 0x10000 ? 0x10000 : DWORD(data.size() - done), written = 0;
-        ok = WriteFile(device, data.data() + done, chunk, &written, nullptr) && written > 0;
-        done += written;
+    for (const std::vector<BYTE>& block : data) {
+        size_t done = 0;
+        while (ok && done < block.size()) {
+            DWORD chunk = block.size() - done > 0x10000 ? 0x10000 : DWORD(block.size() - done), written = 0;
+            ok = WriteFile(device, block.data() + done, chunk, &written, nullptr) && written > 0;
+            done += written;
+        }
     }
     DWORD error = GetLastError();
     CloseHandle(device);
@@ -164,7 +175,7 @@ PortTarget ResolvePort(const std::u16string& port, const std::u16string& outputF
     return target;
 }
 
-bool Deliver(const PortTarget& target, const std::vector<BYTE>& data, std::u16string* reason)
+bool Deliver(const PortTarget& target, const std::vector<std::vector<BYTE>>& data, std::u16string* reason)
 {
     switch (target.kind) {
     case PortTarget::Tcp: return DeliverTcp(target, data, reason);

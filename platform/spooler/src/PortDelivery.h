@@ -20,7 +20,7 @@ struct PortTarget {
 // Tells where a port leads. outputFile, when not empty, wins (print to file).
 PortTarget ResolvePort(const std::u16string& port, const std::u16string& outputFile);
 
-// Sends every byte; false with a readable reason (and the last error set) on failure.
-bool Deliver(const PortTarget& target, const std::vector<BYTE>& data, std::u16string* reason);
+// Sends every byte of the blocks in order (a job's SpoolData); false with a readable reason (and the last error set) on failure.
+bool Deliver(const PortTarget& target, const std::vector<std::vector<BYTE>>& data, std::u16string* reason);
 
 }  // namespace qo::spool

@@ -30,14 +30,29 @@ Visible VisibleOf(const SpoolJob& job)
 
 std::shared_ptr<SpoolJob> CopyOf(const SpoolJob& job)
 {
-    auto copy = std::make_shared<SpoolJob>(job);
+    auto copy = std::make_shared<SpoolJob>();
+    static_cast<SpoolJobInfo&>(*copy) = job;  // not the bytes
     copy->spooledBytes = job.data.size();
-    copy->data.clear();
-    copy->onAbort = nullptr;
     copy->ownerProcess = GetCurrentProcessId();
     return copy;
 }
 }  // namespace
+
+void SpoolData::Append(const BYTE* bytes, size_t count)
+{
+    while (count) {
+        if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(count > kBlockBytes ? count : kBlockBytes);
+        }
+        std::vector<BYTE>& block = blocks_.back();
+        size_t take = std::min(count, block.capacity() - block.size());
+        block.insert(block.end(), bytes, bytes + take);
+        bytes += take;
+        count -= take;
+        size_ += take;
+    }
+}
 
 DWORD AllocateJobId()
 {

@@ -14,7 +14,42 @@
 
 namespace qo::spool {
 
-struct SpoolJob {
+// The bytes written to a job, kept in blocks as they come: an append never moves what is already there, and
+// a large write gets a block of its own size, so the job holds its bytes once and no block grows to twice
+// what it keeps.
+class SpoolData {
+public:
+    SpoolData() = default;
+    SpoolData(SpoolData&& other) noexcept : blocks_(std::move(other.blocks_)), size_(other.size_) { other.size_ = 0; }
+    SpoolData& operator=(SpoolData&& other) noexcept
+    {
+        blocks_ = std::move(other.blocks_);
+        size_ = other.size_;
+        other.blocks_.clear();
+        other.size_ = 0;
+        return *this;
+    }
+    SpoolData(const SpoolData&) = delete;
+    SpoolData& operator=(const SpoolData&) = delete;
+
+    void Append(const BYTE* bytes, size_t count);
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear()
+    {
+        blocks_.clear();
+        size_ = 0;
+    }
+    const std::vector<std::vector<BYTE>>& Blocks() const { return blocks_; }
+
+private:
+    static constexpr size_t kBlockBytes = 64 * 1024;
+    std::vector<std::vector<BYTE>> blocks_;
+    size_t size_ = 0;
+};
+
+// What a job is, but for its bytes: what a snapshot of a job holds.
+struct SpoolJobInfo {
     DWORD id = 0;
     HANDLE printerHandle = nullptr;      // the handle StartDocPrinterW ran on; WritePrinter on it reaches the job
     std::u16string printer;
@@ -33,9 +68,12 @@ struct SpoolJob {
     DWORD pagesPrinted = 0;
     DWORD priority = DEF_PRIORITY;
     DWORD ownerProcess = 0;              // the printing process, for a record read from another process
-    std::vector<BYTE> data;              // bytes written to the job, delivered at the end of the document
-    size_t spooledBytes = 0;             // data.size() in a snapshot (whose data is left empty)
+    size_t spooledBytes = 0;             // data.size() in a snapshot (which has no data)
     bool docEnded = false;
+};
+
+struct SpoolJob : SpoolJobInfo {
+    SpoolData data;                      // bytes written to the job, delivered at the end of the document
     std::function<void()> onAbort;       // the print host's engine device learns of a cancel through this
 };
 
