@@ -47,6 +47,22 @@ bool ReadPrinterFacts(HANDLE printer, PrinterFacts* facts)
     return true;
 }
 
+// The printer's name, from level 1 (fewer registry values than level 2), in one call when it fits the stack.
+bool ReadPrinterName(HANDLE printer, std::u16string* name)
+{
+    alignas(PRINTER_INFO_1W) BYTE onStack[1024];
+    DWORD needed = 0;
+    if (GetPrinterW(printer, 1, onStack, sizeof(onStack), &needed)) {
+        *name = qo::U16(reinterpret_cast<PRINTER_INFO_1W*>(onStack)->pName);
+        return true;
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || !needed) return false;
+    std::vector<BYTE> block(needed);
+    if (!GetPrinterW(printer, 1, block.data(), needed, &needed)) return false;
+    *name = qo::U16(reinterpret_cast<PRINTER_INFO_1W*>(block.data())->pName);
+    return true;
+}
+
 std::u16string UserName()
 {
     WCHAR name[257] = {};
@@ -503,12 +519,12 @@ BOOL WINAPI QoEnumJobsW(HANDLE printer, DWORD firstJob, DWORD noJobs, DWORD leve
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
-    PrinterFacts facts;
-    if (!ReadPrinterFacts(printer, &facts)) {
+    std::u16string name;
+    if (!ReadPrinterName(printer, &name)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    auto all = JobsOf(facts.name);
+    auto all = JobsOf(name);
     std::vector<std::shared_ptr<SpoolJob>> jobs;
     for (size_t i = firstJob; i < all.size() && jobs.size() < noJobs; i++) jobs.push_back(all[i]);
     size_t fixed = (level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W)) * jobs.size();
