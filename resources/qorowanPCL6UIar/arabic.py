@@ -72,7 +72,7 @@ def main(argv):
         parts.append(name)
     with open(os.path.join(out_dir, "qorowanPCL6UIar.rc"), "w", encoding="utf-8") as f:
         f.write("// Arabic resources of the PCL6 user-interface library, written by arabic.py.\n")
-        f.write("#pragma code_page(65001)\n#include <windows.h>\n\n")
+        f.write("#pragma code_page(65001)\n#include <windows.h>\n#define QO_ARABIC_TEXTS 1\n\n")
         f.write("LANGUAGE LANG_ARABIC, SUBLANG_ARABIC_SAUDI_ARABIA\n\n")
         for name in parts + ["pictures-rtl.rci"]:
             f.write('#include "%s"\n' % name)
