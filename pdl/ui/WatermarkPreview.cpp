@@ -448,7 +448,7 @@ void DrawWatermarkContent(HDC dc, POINT origin, const RECT& page, WatermarkRecor
     SetBkMode(dc, previousMode);
 }
 
-void DrawWatermarkPicture(HDC dc, SIZE client, const WatermarkRecord& source, bool rightToLeft)
+void DrawWatermarkPicture(HDC dc, SIZE client, const WatermarkRecord& source)
 {
     const RECT r = {1, 1, client.cx - 1, client.cy - 1};
     const int width = r.right - r.left + 2, height = r.bottom - r.top + 2;
@@ -459,9 +459,12 @@ void DrawWatermarkPicture(HDC dc, SIZE client, const WatermarkRecord& source, bo
     if (!picture)
         return;
     Selected pictureScope(memory.get(), picture.get());
-    // The layout is set once the bitmap is selected: set before, it mirrors across the default 1-pixel bitmap.
-    if (rightToLeft)
-        SetLayout(memory.get(), LAYOUT_RTL);
+    // The picture shows the sheet as it prints, also on a right-to-left page: the control keeps its place in the
+    // mirrored page, but a mirrored DC would turn the text's angle over (30 degrees running downwards) and the
+    // bitmap left to right. The picture is drawn and copied in the control's unmirrored pixels.
+    const DWORD layout = GetLayout(dc);
+    if (layout != GDI_ERROR && (layout & LAYOUT_RTL))
+        SetLayout(dc, 0);
     BitBlt(memory.get(), 0, 0, width, height, dc, 0, 0, SRCCOPY);
 
     const RECT p = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
@@ -483,6 +486,8 @@ void DrawWatermarkPicture(HDC dc, SIZE client, const WatermarkRecord& source, bo
     record.colour = RGB(grey, grey, grey);
     DrawWatermarkContent(memory.get(), {4, 4}, p, record);
     BitBlt(dc, r.left - 1, r.top - 1, r.right - r.left, r.bottom - r.top, memory.get(), 0, 0, SRCCOPY);
+    if (layout != GDI_ERROR && (layout & LAYOUT_RTL))
+        SetLayout(dc, layout);
 }
 
 void DrawWatermarkPreview(HWND control, int, const WatermarkRecord& record)
@@ -492,7 +497,7 @@ void DrawWatermarkPreview(HWND control, int, const WatermarkRecord& record)
         return;
     RECT client;
     GetClientRect(control, &client);
-    DrawWatermarkPicture(dc, {client.right - client.left, client.bottom - client.top}, record, IsRightToLeft());
+    DrawWatermarkPicture(dc, {client.right - client.left, client.bottom - client.top}, record);
     ReleaseDC(control, dc);
     ValidateRect(control, nullptr);
 }

@@ -64,5 +64,6 @@ void DrawWatermarkContent(HDC dc, POINT origin, const RECT& page, WatermarkRecor
 // Draws the preview into the control at once and validates it. The orientation is the caller's choice of
 // control (portrait 117 x 163, landscape 155 x 119) and is not otherwise used.
 void DrawWatermarkPreview(HWND control, int orientation, const WatermarkRecord& record);
-// The same picture into dc at the client size given (for the control's own drawing and for tests).
-void DrawWatermarkPicture(HDC dc, SIZE client, const WatermarkRecord& record, bool rightToLeft);
+// The same picture into dc at the client size given (for the control's own drawing and for tests); a mirrored
+// dc gets the picture unmirrored, as the sheet prints.
+void DrawWatermarkPicture(HDC dc, SIZE client, const WatermarkRecord& record);

@@ -2,11 +2,14 @@
 // pixels drawn with Wine's GDI into a bitmap of the portrait control's size.
 #include "Pcl6TestSupport.h"
 
+#include "Pcl6Support.h"
 #include "WatermarkPreview.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -184,6 +187,23 @@ TEST(WatermarkPreviewGeometry, LightenCurveMatchesPython)
     EXPECT_EQ(bits[5], LightenValue(255));
 }
 
+// A 24-bit BMP of w x h pixels, its left half of one grey and its right half of another, in the temporary
+// folder.
+std::u16string WriteBmpFile(const char16_t* name, int w, int h, BYTE left, BYTE right)
+{
+    const int stride = (w * 3 + 3) / 4 * 4;
+    std::string bytes(54 + size_t(stride) * h, char(right));
+    for (int y = 0; y < h; ++y)
+        memset(&bytes[54 + size_t(stride) * y], left, size_t(w / 2) * 3);
+    BITMAPFILEHEADER file = {0x4D42, DWORD(bytes.size()), 0, 0, 54};
+    BITMAPINFOHEADER info = {sizeof info, w, h, 1, 24, BI_RGB, DWORD(stride * h)};
+    memcpy(&bytes[0], &file, 14);
+    memcpy(&bytes[14], &info, 40);
+    const std::u16string path = pcl6test::TempPath(name);
+    EXPECT_TRUE(pcl6test::WriteBytes(qo::W(path), bytes));
+    return path;
+}
+
 // A 24-bit top-down DIB section of the portrait control's size, white.
 class PreviewPixels : public ::testing::Test {
 protected:
@@ -227,22 +247,13 @@ protected:
     {
         PatBlt(dc, 0, 0, kWidth, kHeight, WHITENESS);
         GdiFlush();
-        DrawWatermarkPicture(dc, {kWidth, kHeight}, record, false);
+        DrawWatermarkPicture(dc, {kWidth, kHeight}, record);
         GdiFlush();
     }
-    // A 24-bit BMP of w x h pixels of one grey.
     std::u16string WriteBmp(const char16_t* name, int w, int h, BYTE grey)
     {
-        const int stride = (w * 3 + 3) / 4 * 4;
-        std::string bytes(54 + size_t(stride) * h, char(grey));
-        BITMAPFILEHEADER file = {0x4D42, DWORD(bytes.size()), 0, 0, 54};
-        BITMAPINFOHEADER info = {sizeof info, w, h, 1, 24, BI_RGB, DWORD(stride * h)};
-        memcpy(&bytes[0], &file, 14);
-        memcpy(&bytes[14], &info, 40);
-        const std::u16string path = pcl6test::TempPath(name);
-        EXPECT_TRUE(pcl6test::WriteBytes(qo::W(path), bytes));
-        files.push_back(path);
-        return path;
+        files.push_back(WriteBmpFile(name, w, h, grey, grey));
+        return files.back();
     }
 
     static constexpr int kWidth = 117, kHeight = 163;
@@ -323,6 +334,107 @@ TEST_F(PreviewPixels, EmptyTiledMarksOfAMergedRecordDrawNothing)
         Inside(&darkest, &inked);
         EXPECT_EQ(inked, 0) << frame;
     }
+}
+
+// The preview on an Arabic sheet: the library draws right to left and the page is laid out right to left
+// (WS_EX_LAYOUTRTL, which its controls inherit: their DCs are mirrored). The preview must still show the sheet
+// as it prints: a text at 30 degrees rises from left to right, a picture keeps its left side on the left. The
+// right-to-left flag never clears once set: these cases run in a process of their own.
+class RightToLeftPreview : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\QoTest Right To Left", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, L"Suffix", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"ar"), 6);
+        RegCloseKey(key);
+        WCHAR name[MAX_PATH];
+        GetResourceDllName(L"QoTest Right To Left", name);
+    }
+
+    // Shows the record in a 117 x 163 control of a page of the layout given, as the Watermark page does, and
+    // reads the control's pixels back left to right as the screen shows them.
+    void Show(DWORD pageLayout, const WatermarkRecord& record)
+    {
+        HWND page = CreateWindowExW(pageLayout, L"Static", nullptr, WS_POPUP | WS_VISIBLE, 40, 40, 240, 240,
+                                    nullptr, nullptr, nullptr, nullptr);
+        HWND control = CreateWindowExW(0, L"Static", nullptr, WS_CHILD | WS_VISIBLE, 20, 20, kWidth, kHeight, page,
+                                       nullptr, nullptr, nullptr);
+        ASSERT_NE(control, nullptr);
+        UpdateWindow(page);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        HDC screen = GetDC(control);
+        EXPECT_EQ((GetLayout(screen) & LAYOUT_RTL) != 0, pageLayout == WS_EX_LAYOUTRTL) << "the control's DC";
+        ReleaseDC(control, screen);
+
+        DrawWatermarkPreview(control, 1, record);
+        screen = GetDC(control);
+        SetLayout(screen, 0);
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof info.bmiHeader, kWidth, -kHeight, 1, 32, BI_RGB};
+        DWORD* bits = nullptr;
+        HDC copy = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateDIBSection(copy, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+        HGDIOBJ previous = SelectObject(copy, bitmap);
+        BitBlt(copy, 0, 0, kWidth, kHeight, screen, 0, 0, SRCCOPY);
+        GdiFlush();
+        pixels.assign(bits, bits + kWidth * kHeight);
+        SelectObject(copy, previous);
+        DeleteObject(bitmap);
+        DeleteDC(copy);
+        ReleaseDC(control, screen);
+        DestroyWindow(page);
+    }
+    bool Inked(int x, int y) const { return (pixels[y * kWidth + x] & 0xFFFFFF) != 0xFFFFFF; }
+
+    static constexpr int kWidth = 117, kHeight = 163;
+    std::vector<DWORD> pixels;
+};
+
+TEST_F(RightToLeftPreview, TextRisesAtAPositiveAngle)
+{
+    ASSERT_TRUE(IsRightToLeft());
+    for (DWORD layout : {DWORD(WS_EX_LAYOUTRTL), DWORD(0)}) {
+        for (const WCHAR* text : {L"\u0633\u0631\u064a \u0644\u0644\u063a\u0627\u064a\u0629", L"CONFIDENTIAL"}) {
+            WatermarkRecord r = TextMark(text);
+            r.angle = 30;
+            Show(layout, r);
+            // Where the ink lies in the left and in the right part of the page: a rising line is lower on the left.
+            long sum[2] = {0, 0}, count[2] = {0, 0};
+            for (int y = 4; y < kHeight - 4; ++y)
+                for (int x = 4; x < kWidth - 4; ++x)
+                    if (Inked(x, y)) {
+                        const int side = x < kWidth / 2 ? 0 : 1;
+                        sum[side] += y;
+                        ++count[side];
+                    }
+            const std::string what = qo::Narrow(qo::U16(text)) + (layout ? " on a right-to-left page" : "");
+            ASSERT_GT(count[0], 20) << what;
+            ASSERT_GT(count[1], 20) << what;
+            EXPECT_GT(sum[0] / count[0], sum[1] / count[1] + 10) << what << ": the text runs downwards";
+        }
+    }
+}
+
+TEST_F(RightToLeftPreview, PictureIsNotMirrored)
+{
+    const std::u16string path = WriteBmpFile(u"wm-preview-halves.bmp", 40, 20, 0, 255);
+    WatermarkRecord r = BuiltinWatermark(4);
+    r.lighten = 0;
+    r.tile = 0;
+    r.imageScale = 100;
+    lstrcpynW(r.bitmapPath, qo::W(path), 260);
+    for (DWORD layout : {DWORD(WS_EX_LAYOUTRTL), DWORD(0)}) {
+        Show(layout, r);
+        const char* page = layout ? "right-to-left page" : "left-to-right page";
+        EXPECT_TRUE(Inked(kWidth / 4, kHeight / 2)) << page << ": the picture's dark half is on the right";
+        EXPECT_FALSE(Inked(kWidth * 3 / 4, kHeight / 2)) << page;
+    }
+    DeleteFileW(qo::W(path));
 }
 
 }  // namespace
