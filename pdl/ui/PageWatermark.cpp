@@ -149,22 +149,38 @@ int CALLBACK FirstCharset(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARA
 // The text's extent as ExtTextOutW draws it. Wine's GetTextExtentPoint32W adds up the advances of the
 // characters one by one, but the drawing shapes complex scripts first: Arabic letters join into their
 // narrower initial, medial and final forms, so its measure is far wider than the drawn text and the mark
-// would stand off its place. Uniscribe shapes such text (and falls back to a font that has the script) as the
-// drawing does; simple text and text it cannot shape keep the plain measure.
+// would stand off its place. The text is shaped item by item in the selected font, as the drawing does (a
+// shaped line is drawn in that font alone), and its glyphs are measured at their advances, as they are drawn;
+// simple text and text that cannot be shaped keep the plain measure. Wine's ScriptStringAnalyse and
+// ScriptPlace crash on a lam-alef followed by a mark ("لاً", as in "أولاً"): neither is used.
 SIZE MeasureText(HDC dc, const WCHAR* text, int length, bool rightToLeft)
 {
     SIZE extent{};
     GetTextExtentPoint32W(dc, text, length, &extent);
-    if (ScriptIsComplex(text, length, SIC_COMPLEX) != S_OK) return extent;
-    SCRIPT_STRING_ANALYSIS analysis = nullptr;
-    const DWORD flags = SSA_GLYPHS | SSA_FALLBACK | (rightToLeft ? SSA_RTL : 0);
-    if (SUCCEEDED(ScriptStringAnalyse(dc, text, length, 3 * length / 2 + 16, -1, flags, 0, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr, &analysis))) {
-        if (const SIZE* shaped = ScriptString_pSize(analysis)) {
-            if (shaped->cx > 0) extent.cx = shaped->cx;
-        }
-        ScriptStringFree(&analysis);
+    if (length <= 0 || ScriptIsComplex(text, length, SIC_COMPLEX) != S_OK) return extent;
+    SCRIPT_CONTROL control{};
+    SCRIPT_STATE state{};
+    state.uBidiLevel = rightToLeft ? 1 : 0;
+    std::vector<SCRIPT_ITEM> items(length + 2);  // and the closing item
+    int count = 0;
+    if (FAILED(ScriptItemize(text, length, length + 1, &control, &state, items.data(), &count))) return extent;
+    SCRIPT_CACHE cache = nullptr;
+    long width = 0;
+    bool shaped = true;
+    for (int i = 0; i < count && shaped; ++i) {
+        const int start = items[i].iCharPos, chars = items[i + 1].iCharPos - start;
+        const int room = 3 * chars / 2 + 16;
+        std::vector<WORD> glyphs(room), clusters(chars);
+        std::vector<SCRIPT_VISATTR> attributes(room);
+        int glyphCount = 0;
+        SIZE run{};
+        shaped = SUCCEEDED(ScriptShape(dc, &cache, text + start, chars, room, &items[i].a, glyphs.data(),
+                                       clusters.data(), attributes.data(), &glyphCount)) &&
+                 GetTextExtentPointI(dc, glyphs.data(), glyphCount, &run);
+        width += run.cx;
     }
+    ScriptFreeCache(&cache);
+    if (shaped && width > 0) extent.cx = width;
     return extent;
 }
 

@@ -135,19 +135,31 @@ TEST_F(WatermarkPrintTest, CentredTextIsOneStepBetweenBeginAndEnd)
 // Arabic letters join into narrower forms when drawn: the text is centred by its drawn width, not by the
 // sum of its letters' separate widths (which put the middle of this text some 600 dots back along its line).
 // Across the line the letters sit low in the face's cell, as they have no capitals and deep descenders.
+// The second text holds a lam-alef with a mark ("أولاً"), on which Uniscribe's one-call measure crashed; the
+// middle of its ink lies some 15 dots off, and it gets a wider margin.
 TEST_F(WatermarkPrintTest, ArabicTextIsCentredByItsJoinedWidth)
 {
-    for (int degrees : {0, 30}) {
-        auto record = wmtest::TextRecord(u"\u0633\u0631\u064a \u0644\u0644\u063a\u0627\u064a\u0629", 88, 0x575757);
-        record.angle = degrees;
+    const struct {
+        const char16_t* text;
+        int degrees;
+        double along;  // dots
+    } cases[] = {
+        {u"\u0633\u0631\u064a \u0644\u0644\u063a\u0627\u064a\u0629", 0, 12},
+        {u"\u0633\u0631\u064a \u0644\u0644\u063a\u0627\u064a\u0629", 30, 12},
+        {u"\u0633\u0631\u064a \u0623\u0648\u0644\u0627\u064b", 0, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qo::Narrow(c.text));
+        auto record = wmtest::TextRecord(c.text, 88, 0x575757);
+        record.angle = c.degrees;
         auto page = Page(Print("arabic", record));
-        EXPECT_GT(page.Dark(), 10000) << degrees;
+        EXPECT_GT(page.Dark(), 10000) << c.degrees;
         RECT ink = page.InkBox();
         const double dx = (ink.left + ink.right) / 2.0 - page.width / 2.0;
         const double dy = (ink.top + ink.bottom) / 2.0 - page.height / 2.0;
-        const double a = degrees * 3.14159265358979 / 180;
-        EXPECT_NEAR(dx * std::cos(a) - dy * std::sin(a), 0, 12) << degrees << "° along the line";
-        EXPECT_NEAR(dx * std::sin(a) + dy * std::cos(a), 0, 100) << degrees << "° across the line";
+        const double a = c.degrees * 3.14159265358979 / 180;
+        EXPECT_NEAR(dx * std::cos(a) - dy * std::sin(a), 0, c.along) << c.degrees << "° along the line";
+        EXPECT_NEAR(dx * std::sin(a) + dy * std::cos(a), 0, 100) << c.degrees << "° across the line";
     }
 }
 
