@@ -1,6 +1,7 @@
 // Every label of every dialog of the English and Arabic resource libraries fits its control: each static
 // text, button caption, check box, radio button and group box title is laid out in its dialog's font the way
-// the control lays it out, and must not run past the control's width or wrap past its height.
+// the control lays it out, and must not run past the control's width or wrap past its height. (The pages set
+// their captions again from the library's strings when they open; the templates hold the same texts.)
 #include "Pcl6TestSupport.h"
 
 #include <commctrl.h>
@@ -25,7 +26,9 @@ BOOL CALLBACK CollectDialog(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found)
 // Where a control draws its label and how: the rectangle the label may fill (client coordinates) and the
 // DrawTextW flags the control passes. The rectangles follow the controls' own painting: a push button keeps
 // its 2-pixel frame and a pixel of the focus rectangle's room on each side, a check box or radio button
-// starts its label after the 13-pixel box and half a digit's gap, a group box inset its title by 7 pixels.
+// starts its label after the 13-pixel box and half a digit's gap, a group box insets its title by 7 pixels.
+// The controls come from a dialog made from the template, so their sizes are the template's dialog units
+// mapped through the template's font, as the pages get them.
 struct Label {
     std::u16string text;
     RECT room{};
@@ -131,7 +134,7 @@ int InkWidth(HFONT font, const std::u16string& text, UINT format, int height)
 // What a label needs of its room. Which measure counts depends on how the control uses it:
 // - A wrapping label (a static's DT_WORDBREAK) is broken into lines by DrawTextW, whose line breaking measures
 //   unshaped words; its lines are then drawn shaped. The control cuts what its height does not hold, so the
-//   layout DT_CALCRECT returns is the truth here: a shaped measure would let "line 2" fall off unseen.
+//   layout DT_CALCRECT returns is the truth here: a shaped measure would miss the line that falls off.
 // - A centred or right-aligned line (push buttons) is placed by the same unshaped layout: wider than the room,
 //   it starts before the room's edge, so that layout must fit too.
 // - A left-aligned single line (check boxes, radio buttons, group box titles) starts at the room's edge and
@@ -188,8 +191,7 @@ TEST_P(TextFit, EveryLabelFitsItsControl)
             if (needs.cx > width || needs.cy > height)
                 misfits << "\n  template " << id << " control " << GetDlgCtrlID(control) << " \""
                         << qo::Narrow(label.text) << "\": needs " << needs.cx << "x" << needs.cy << ", has " << width
-                        << "x" << height
-                        << " (on one line " << oneLine << ")";
+                        << "x" << height << " (on one line " << oneLine << ")";
         }
         DestroyWindow(dialog);
     }
