@@ -705,16 +705,15 @@ void DeleteProfile(BasicPage* self, DriverUiContext* ctx)
     WCHAR name[kComboTextChars];
     if (ComboProfileName(self, name) == 0)
         return;
-    const UINT style = MB_OK | (IsRightToLeft() ? MB_RTLREADING | MB_RIGHT : 0);
     ProfileStore store;
     NameList names;
     const int count = FindProfileEntry(self, name) == 0 ? 0 : store.List(&names, NameList::kSlots);
     if (count < 0 || (count == 0 && FindProfileEntry(self, name) != 0)) {
-        MessageBoxW(page, L"Get setting error", L"Error", style);
+        ShowMessageBox(page, L"Get setting error", L"Error", MB_OK);
         return;
     }
     if (count <= 1) {
-        MessageBoxW(page, L"The default settings can not be deleted", L"Error", style);
+        ShowMessageBox(page, L"The default settings can not be deleted", L"Error", MB_OK);
         return;
     }
     if (!names.Contains(name))

@@ -478,19 +478,13 @@ void Init(CustomPaperDialog* self, HWND dialog, DriverUiContext* ctx)
     SendDlgItemMessageW(dialog, kWidthEdit, EM_LIMITTEXT, 6, 0);
     SendDlgItemMessageW(dialog, kLengthEdit, EM_LIMITTEXT, 6, 0);
     if (!CustomPaperStore().Init()) {
-        MessageBoxW(dialog, L"Initialize paper error.", L"Paper", MB_ICONERROR);
+        ShowMessageBox(dialog, L"Initialize paper error.", L"Paper", MB_ICONERROR);
         return;
     }
     self->widthSpin.Bind(dialog, kWidthSpin);
     self->lengthSpin.Bind(dialog, kLengthSpin);
     self->widthEdit.Bind(dialog, kWidthEdit);
     self->lengthEdit.Bind(dialog, kLengthEdit);
-    // Sizes read from left to right in a right-to-left dialog too.
-    for (HWND edit : {self->widthEdit.window, self->lengthEdit.window}) {
-        const LONG_PTR style = edit ? GetWindowLongPtrW(edit, GWL_EXSTYLE) : 0;
-        if (style & WS_EX_LAYOUTRTL)
-            SetWindowLongPtrW(edit, GWL_EXSTYLE, style & ~WS_EX_LAYOUTRTL);
-    }
     self->ready = true;
 
     CustomPaperRecord paper = {};
@@ -578,6 +572,7 @@ bool Command(CustomPaperDialog* self, HWND dialog, DriverUiContext* ctx, int id,
 INT_PTR CALLBACK CustomPaperDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
+        ApplyReadingOrder(dialog);
         auto* ctx = reinterpret_cast<DriverUiContext*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         if (CustomPaperDialog* self = ctx ? GetCustomPaperDialog(ctx) : nullptr)

@@ -58,9 +58,7 @@ int ShowMessageById(HWND window, const DriverUiContext* ctx, UINT textId, UINT c
     WCHAR text[kResourceChars], caption[kResourceChars];
     LoadPageString(ctx, textId, text, kResourceChars);
     LoadPageString(ctx, captionId, caption, kResourceChars);
-    if (IsRightToLeft())
-        style |= MB_RTLREADING | MB_RIGHT;
-    return MessageBoxW(window, text, caption, style);
+    return ShowMessageBox(window, text, caption, style);
 }
 
 void WarnById(HWND window, const DriverUiContext* ctx, UINT id)
@@ -92,8 +90,7 @@ void ShowMediaConflictMessage(HWND window, const DriverUiContext* ctx, int media
     WCHAR text[260], caption[kResourceChars];
     qo::FormatW(text, 260, L"%s%s%s%s", parts[0], parts[1], parts[2], parts[3]);
     LoadPageString(ctx, kCaptionNotice, caption, kResourceChars);
-    UINT style = MB_ICONWARNING | (IsRightToLeft() ? MB_RTLREADING | MB_RIGHT : 0);
-    MessageBoxW(window, text, caption, style);
+    ShowMessageBox(window, text, caption, MB_ICONWARNING);
 }
 
 void ShowPaperDuplexMessage(HWND window, const DriverUiContext* ctx)
@@ -431,6 +428,7 @@ HWND CreateTooltip(HWND page, const DriverUiContext* ctx, int controlId)
     if (!tooltip)
         return nullptr;
     SetWindowPos(tooltip, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+    ApplyTooltipReadingOrder(tooltip);
     TOOLINFOW tool = {};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;

@@ -3,11 +3,12 @@
 // system questions.
 #pragma once
 #include "DriverUiContext.h"
+#include "ReadingOrder.h"
 
 #include <commctrl.h>
 
 // Message boxes: text and caption are strings of the context's resource library (nothing is shown without
-// one); right-to-left texts get MB_RTLREADING | MB_RIGHT.
+// one); right-to-left texts are read from right to left (ShowMessageBox).
 void WarnById(HWND window, const DriverUiContext* ctx, UINT id);
 void ErrorById(HWND window, const DriverUiContext* ctx, UINT id);
 int AskYesNoById(HWND window, const DriverUiContext* ctx, UINT id);    // IDYES or IDNO

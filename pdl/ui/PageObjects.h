@@ -153,6 +153,7 @@ INT_PTR PageProcedure(const PageProtocol<T>& protocol, HWND page, UINT message, 
 {
     DriverUiContext* ctx = nullptr;
     if (message == WM_INITDIALOG) {
+        ApplyReadingOrder(page);
         if (T* self = AttachPageObject<T>(page, lParam, &ctx))
             protocol.init(self, page, ctx);
         return TRUE;

@@ -208,7 +208,7 @@ void InitPage(PaperPage* self, HWND page, DriverUiContext* ctx)
     SetWindowTextW(page, title);
     SetControlCaptions(page, ctx, kCaptions, sizeof kCaptions / sizeof kCaptions[0]);
     if (!CustomPaperStore().Init()) {
-        MessageBoxW(page, L"Initialize paper error.", L"Paper", MB_ICONERROR);
+        ShowMessageBox(page, L"Initialize paper error.", L"Paper", MB_ICONERROR);
         return;
     }
     SetClassLongPtrW(page, GCLP_HCURSOR, 0);

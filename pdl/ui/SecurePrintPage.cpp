@@ -62,10 +62,7 @@ void ShowPageMessage(HWND page, DriverUiContext* ctx, UINT textId)
 {
     WCHAR text[512];
     LoadPageString(ctx, textId, text, 512);
-    UINT style = MB_OK;
-    if (IsRightToLeft())
-        style |= MB_RTLREADING | MB_RIGHT;
-    MessageBoxW(page, text, ctx->driverName, style);
+    ShowMessageBox(page, text, ctx->driverName, MB_OK);
 }
 
 void ShowSecurePrint(SecurePrintPage* self, DriverUiContext* ctx)

@@ -147,6 +147,7 @@ INT_PTR WatermarkDialogProcedure(const WatermarkDialogProtocol<T>& protocol, HWN
                                  WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
+        ApplyReadingOrder(dialog);
         T* self = StartWatermarkDialog<T>(dialog, lParam);
         if (!self)
             return TRUE;

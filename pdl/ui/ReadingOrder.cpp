@@ -1,0 +1,124 @@
+#include "ReadingOrder.h"
+
+#include "Pcl6Support.h"
+
+#include <commctrl.h>
+
+// Wine's controls draw their texts as left-to-right paragraphs whatever the template says: static texts and
+// buttons ignore WS_EX_RTLREADING, tooltips TTF_RTLREADING, message boxes MB_RTLREADING, and a mirrored window
+// (WS_EX_LAYOUTRTL) mirrors the layout but not the reading order. GDI reads a text from right to left when the
+// DC it is drawn on has TA_RTLREADING, and every control hands that DC to its parent first (WM_CTLCOLOR*; a
+// drop-down list box WM_CTLCOLOREDIT): the dialog sets the reading order there. A tooltip paints on the DC it
+// is given with WM_PAINT, which its own subclass prepares. Wine's edit control in
+// a mirrored window places the runs of its line in reverse order ("C:\a\b.bmp" read "bmp.b\a\:C"): the edits
+// drop the inherited layout and read from left to right.
+
+namespace {
+
+constexpr UINT_PTR kSubclassId = 0x5152;   // "QR"
+
+void ReadRightToLeft(HDC dc)
+{
+    const UINT align = GetTextAlign(dc);
+    if (align != GDI_ERROR && !(align & TA_RTLREADING))
+        SetTextAlign(dc, align | TA_RTLREADING);
+}
+
+bool IsClass(HWND window, const WCHAR* className)
+{
+    WCHAR name[32];
+    return window && GetClassNameW(window, name, 32) && lstrcmpiW(name, className) == 0;
+}
+
+LRESULT CALLBACK ReadingOrderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    switch (message) {
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORMSGBOX:
+        ReadRightToLeft(reinterpret_cast<HDC>(wParam));
+        break;
+    case WM_CTLCOLOREDIT:
+        // A drop-down list box asks for the colours of its selected item as an edit would.
+        if (IsClass(reinterpret_cast<HWND>(lParam), WC_COMBOBOXW))
+            ReadRightToLeft(reinterpret_cast<HDC>(wParam));
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, ReadingOrderProc, kSubclassId);
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TooltipReadingOrderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_PAINT && !wParam) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        ReadRightToLeft(dc);
+        DefSubclassProc(window, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(window, TooltipReadingOrderProc, kSubclassId);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+BOOL CALLBACK LeftToRightEdit(HWND child, LPARAM)
+{
+    if (IsClass(child, WC_EDITW)) {
+        const LONG_PTR style = GetWindowLongPtrW(child, GWL_EXSTYLE);
+        if (style & WS_EX_LAYOUTRTL)
+            SetWindowLongPtrW(child, GWL_EXSTYLE, style & ~WS_EX_LAYOUTRTL);
+    }
+    return TRUE;
+}
+
+thread_local HHOOK t_messageBoxHook;
+
+// The message box's dialog, once it is up and before it paints, reads its text from right to left.
+LRESULT CALLBACK MessageBoxHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE) {
+        HWND box = reinterpret_cast<HWND>(wParam);
+        if (IsClass(box, L"#32770"))
+            SetWindowSubclass(box, ReadingOrderProc, kSubclassId, 0);
+    }
+    return CallNextHookEx(t_messageBoxHook, code, wParam, lParam);
+}
+
+}  // namespace
+
+void ApplyReadingOrder(HWND dialog)
+{
+    if (!IsRightToLeft() || !dialog)
+        return;
+    EnumChildWindows(dialog, LeftToRightEdit, 0);
+    SetWindowSubclass(dialog, ReadingOrderProc, kSubclassId, 0);
+}
+
+void ApplyTooltipReadingOrder(HWND tooltip)
+{
+    if (IsRightToLeft() && tooltip)
+        SetWindowSubclass(tooltip, TooltipReadingOrderProc, kSubclassId, 0);
+}
+
+int ShowMessageBox(HWND owner, const WCHAR* text, const WCHAR* caption, UINT style)
+{
+    if (!IsRightToLeft())
+        return MessageBoxW(owner, text, caption, style);
+    HHOOK outer = t_messageBoxHook;
+    t_messageBoxHook = SetWindowsHookExW(WH_CBT, MessageBoxHook, nullptr, GetCurrentThreadId());
+    const int result = MessageBoxW(owner, text, caption, style | MB_RTLREADING | MB_RIGHT);
+    if (t_messageBoxHook)
+        UnhookWindowsHookEx(t_messageBoxHook);
+    t_messageBoxHook = outer;
+    return result;
+}
+
+UINT LabelDrawFlags(UINT flags)
+{
+    return IsRightToLeft() ? flags | DT_RTLREADING : flags;
+}

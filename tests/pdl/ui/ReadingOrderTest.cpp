@@ -1,0 +1,396 @@
+// The Arabic library's pages, dialogs, tooltips and message boxes as an Arabic reader reads them. Every text
+// that Wine's controls draw is recorded where it reaches GDI (the ExtTextOutW that user32 and comctl32 import)
+// together with the glyphs GDI then puts on the screen (the NtGdiExtTextOutW that gdi32 imports): a text with
+// Arabic letters must be drawn as a right-to-left paragraph, its glyphs in the visual order that GNU FriBidi
+// gives for it (`fribidi --rtl`), and the edits, which hold paths, PINs, numbers and names, read from left
+// to right.
+#include "qotest.h"
+
+#include "DialogDriver.h"
+#include "PageTestSupport.h"
+#include "qocommand.h"
+
+#include "BasicPage.h"
+#include "ImageWatermarkDialog.h"
+#include "LayoutPage.h"
+#include "PageHelpers.h"
+#include "Pcl6Support.h"
+#include "SecurePrintPage.h"
+#include "TextWatermarkDialog.h"
+#include "WatermarkPage.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <unistd.h>
+
+using namespace pcl6test;
+
+namespace {
+
+// A text as a control drew it: the paragraph direction GDI was given and what it drew, left to right, as
+// tokens: a character for each glyph of a character without Arabic letters, kArabic for each run of Arabic
+// glyphs (their shaping is GDI's and not compared).
+constexpr char16_t kArabic = 0xFFFF;
+struct DrawnText {
+    std::u16string text;
+    bool rightToLeft = false;
+    bool onWindow = false;   // drawn on a window's DC, not on a memory DC of its own
+    std::map<WORD, std::u16string> charactersOf;
+    std::u16string drawn;
+};
+std::vector<DrawnText>* g_drawn;
+DrawnText* g_current;
+
+bool IsArabic(char16_t c)
+{
+    return (c >= 0x0600 && c <= 0x06FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+void AddToken(std::u16string* tokens, char16_t token)
+{
+    if (token == kArabic && !tokens->empty() && tokens->back() == kArabic)
+        return;
+    tokens->push_back(token);
+}
+
+using ExtTextOutFn = BOOL(WINAPI*)(HDC, INT, INT, UINT, const RECT*, LPCWSTR, UINT, const INT*);
+using NtExtTextOutFn = BOOL(WINAPI*)(HDC, INT, INT, UINT, const RECT*, const WCHAR*, UINT, const INT*, DWORD);
+ExtTextOutFn g_extTextOut;
+NtExtTextOutFn g_ntExtTextOut;
+
+BOOL WINAPI RecordedExtTextOutW(HDC dc, INT x, INT y, UINT flags, const RECT* rect, LPCWSTR text, UINT count,
+                                const INT* dx)
+{
+    if (!g_drawn || g_current || !text || !count || (flags & ETO_GLYPH_INDEX))
+        return g_extTextOut(dc, x, y, flags, rect, text, count, dx);
+    DrawnText drawn;
+    drawn.text.assign(reinterpret_cast<const char16_t*>(text), count);
+    drawn.rightToLeft = (flags & ETO_RTLREADING) || (GetTextAlign(dc) & TA_RTLREADING);
+    drawn.onWindow = WindowFromDC(dc) != nullptr;
+    auto learn = [&](char16_t c, std::u16string characters) {
+        WORD glyph;
+        if (GetGlyphIndicesW(dc, reinterpret_cast<const WCHAR*>(&c), 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == 1 &&
+            glyph != 0xFFFF && !drawn.charactersOf.count(glyph))
+            drawn.charactersOf[glyph] = characters;
+    };
+    for (char16_t c : drawn.text)
+        if (!IsArabic(c))
+            learn(c, std::u16string(1, c));
+    // Latin letters GDI draws as one glyph ("fi" in "Oficio").
+    learn(u'\uFB01', u"fi");
+    learn(u'\uFB02', u"fl");
+    g_drawn->push_back(drawn);
+    g_current = &g_drawn->back();
+    const BOOL result = g_extTextOut(dc, x, y, flags, rect, text, count, dx);
+    g_current = nullptr;
+    return result;
+}
+
+BOOL WINAPI RecordedNtGdiExtTextOutW(HDC dc, INT x, INT y, UINT flags, const RECT* rect, const WCHAR* text,
+                                     UINT count, const INT* dx, DWORD codePage)
+{
+    if (g_current)
+        for (UINT i = 0; i < count; ++i) {
+            const char16_t c = text[i];
+            if (!(flags & ETO_GLYPH_INDEX)) {
+                AddToken(&g_current->drawn, IsArabic(c) ? kArabic : c);
+                continue;
+            }
+            auto known = g_current->charactersOf.find(c);
+            if (known == g_current->charactersOf.end())
+                AddToken(&g_current->drawn, kArabic);
+            else
+                for (char16_t character : known->second)
+                    AddToken(&g_current->drawn, character);
+        }
+    return g_ntExtTextOut(dc, x, y, flags, rect, text, count, dx, codePage);
+}
+
+// Points module's import of dll!name at replacement; returns the function it called before.
+void* ReplaceImport(HMODULE module, const char* dll, const char* name, void* replacement)
+{
+    auto* base = reinterpret_cast<BYTE*>(module);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!imports.VirtualAddress)
+        return nullptr;
+    for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); entry->Name; ++entry) {
+        if (lstrcmpiA(reinterpret_cast<char*>(base + entry->Name), dll) != 0)
+            continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
+            base + (entry->OriginalFirstThunk ? entry->OriginalFirstThunk : entry->FirstThunk));
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (lstrcmpA(reinterpret_cast<char*>(byName->Name), name) != 0)
+                continue;
+            DWORD access;
+            VirtualProtect(&slots->u1.Function, sizeof(void*), PAGE_READWRITE, &access);
+            void* before = reinterpret_cast<void*>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof(void*), access, &access);
+            return before;
+        }
+    }
+    return nullptr;
+}
+
+// Wine's controls (user32, comctl32) draw their texts with gdi32's ExtTextOutW, which draws the glyphs it
+// shaped and ordered with win32u's NtGdiExtTextOutW.
+bool RecordTextDrawing()
+{
+    for (const char* module : {"user32.dll", "comctl32.dll"})
+        if (void* before = ReplaceImport(LoadLibraryA(module), "gdi32.dll", "ExtTextOutW",
+                                         reinterpret_cast<void*>(RecordedExtTextOutW)))
+            g_extTextOut = reinterpret_cast<ExtTextOutFn>(before);
+    if (void* before = ReplaceImport(GetModuleHandleA("gdi32.dll"), "win32u.dll", "NtGdiExtTextOutW",
+                                     reinterpret_cast<void*>(RecordedNtGdiExtTextOutW)))
+        g_ntExtTextOut = reinterpret_cast<NtExtTextOutFn>(before);
+    return g_extTextOut && g_ntExtTextOut;
+}
+
+// GNU FriBidi's visual order of each text in a right-to-left paragraph, as tokens.
+std::vector<std::u16string> FriBidiVisual(const std::vector<std::u16string>& texts)
+{
+    char path[] = "/tmp/qo-readingorder-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return {};
+    std::string input;
+    for (const std::u16string& text : texts)
+        input += qo::Narrow(text) + "\n";
+    const bool written = write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    close(fd);
+    std::string output;
+    const int status = written ? qotest::RunUnixCommand(std::string("fribidi --rtl --nopad --nobreak ") + path, &output) : -1;
+    unlink(path);
+    std::vector<std::u16string> visual;
+    if (status != 0)
+        return visual;
+    for (size_t start = 0; start < output.size();) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        std::u16string tokens;
+        for (char16_t c : qo::Widen(output.substr(start, end - start)))
+            AddToken(&tokens, IsArabic(c) ? kArabic : c);
+        visual.push_back(tokens);
+        start = end + 1;
+    }
+    return visual;
+}
+
+std::string Readable(const std::u16string& tokens)
+{
+    std::u16string shown;
+    for (char16_t c : tokens)
+        shown += c == kArabic ? std::u16string(u"\u00ABar\u00BB") : std::u16string(1, c);
+    return qo::Narrow(shown);
+}
+
+void Pump(DWORD milliseconds)
+{
+    const DWORD end = GetTickCount() + milliseconds;
+    MSG msg;
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+BOOL CALLBACK CollectEdit(HWND child, LPARAM edits)
+{
+    WCHAR name[16];
+    if (GetClassNameW(child, name, 16) && lstrcmpiW(name, L"Edit") == 0)
+        reinterpret_cast<std::vector<HWND>*>(edits)->push_back(child);
+    return TRUE;
+}
+
+struct TooltipSearch {
+    HWND owner;
+    std::vector<HWND> tooltips;
+};
+
+BOOL CALLBACK CollectTooltip(HWND window, LPARAM search)
+{
+    auto* s = reinterpret_cast<TooltipSearch*>(search);
+    WCHAR name[32];
+    if (GetWindow(window, GW_OWNER) == s->owner && GetClassNameW(window, name, 32) &&
+        lstrcmpiW(name, TOOLTIPS_CLASSW) == 0)
+        s->tooltips.push_back(window);
+    return TRUE;
+}
+
+class ReadingOrder : public PageTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The library reads from right to left once it is loaded for a driver whose language is Arabic; the
+        // flag stays for the process.
+        HKEY key;
+        if (!RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Quorel Reading Order Test", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &key, nullptr)) {
+            RegSetValueExW(key, L"Suffix", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"ar"), 6);
+            RegCloseKey(key);
+        }
+        WCHAR name[MAX_PATH];
+        GetResourceDllName(L"Quorel Reading Order Test", name);
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Quorel Reading Order Test");
+        recording = RecordTextDrawing();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(IsRightToLeft());
+        ASSERT_TRUE(recording) << "the text drawing calls of user32, comctl32 and gdi32 were not found";
+        InitCommonControls();
+        ctx = NewContext();
+        ctx->resourceLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIar.dll")));
+        ctx->imageLibrary = ctx->resourceLibrary;
+        ASSERT_NE(ctx->resourceLibrary, nullptr);
+        ctx->publicPart->dmPaperSize = 9;
+        g_drawn = &drawn;
+    }
+    void TearDown() override
+    {
+        g_drawn = nullptr;
+        PageTest::TearDown();
+    }
+
+    // Draws the window and its children again, as a user sees them.
+    void Redraw(HWND window)
+    {
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump(200);
+    }
+
+    // Shows each tooltip of the window (a pop-up: owned by the window's top-level window) for every tool it
+    // has, at a fixed place.
+    void ShowTooltips(HWND window)
+    {
+        TooltipSearch search = {GetAncestor(window, GA_ROOT), {}};
+        EnumThreadWindows(GetCurrentThreadId(), CollectTooltip, reinterpret_cast<LPARAM>(&search));
+        for (HWND tooltip : search.tooltips) {
+            TOOLINFOW tool = {sizeof tool};
+            for (int i = 0; SendMessageW(tooltip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&tool)); ++i) {
+                tool.uFlags |= TTF_TRACK | TTF_ABSOLUTE;
+                tool.lpszText = LPSTR_TEXTCALLBACKW;
+                SendMessageW(tooltip, TTM_SETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool));
+                SendMessageW(tooltip, TTM_TRACKPOSITION, 0, MAKELPARAM(400, 300));
+                SendMessageW(tooltip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+                Pump(300);
+                SendMessageW(tooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+            }
+        }
+    }
+
+    // Every edit of the window reads from left to right.
+    void ExpectEditsLeftToRight(HWND window, const char* what)
+    {
+        std::vector<HWND> edits;
+        EnumChildWindows(window, CollectEdit, reinterpret_cast<LPARAM>(&edits));
+        for (HWND edit : edits)
+            EXPECT_FALSE(GetWindowLongPtrW(edit, GWL_EXSTYLE) & WS_EX_LAYOUTRTL)
+                << what << ": the edit " << GetDlgCtrlID(edit) << " (" << qo::Narrow(WindowText(edit))
+                << ") is laid out right to left";
+    }
+
+    // Every text with Arabic letters that a control drew on its window comes out in FriBidi's order, and one
+    // that mixes them with Latin letters, digits or punctuation was drawn as a right-to-left paragraph; the
+    // texts named were among them. (The label of a disabled button is drawn by Wine's DrawStateW on a memory
+    // DC of its own, which takes no reading order from the button's DC: it is left out.)
+    void ExpectReadFromRight(const std::vector<std::u16string>& expected)
+    {
+        std::vector<const DrawnText*> arabic;
+        std::vector<std::u16string> texts;
+        std::set<std::u16string> seen;
+        for (const DrawnText& d : drawn) {
+            if (!d.onWindow || std::none_of(d.text.begin(), d.text.end(), IsArabic) || !seen.insert(d.text).second)
+                continue;
+            arabic.push_back(&d);
+            texts.push_back(d.text);
+        }
+        const std::vector<std::u16string> visual = FriBidiVisual(texts);
+        ASSERT_EQ(visual.size(), texts.size()) << "fribidi --rtl did not answer";
+        for (size_t i = 0; i < arabic.size(); ++i) {
+            const std::u16string& text = arabic[i]->text;
+            const bool mixed = std::any_of(text.begin(), text.end(), [](char16_t c) { return !IsArabic(c) && c != u' '; });
+            if (mixed)
+                EXPECT_TRUE(arabic[i]->rightToLeft) << qo::Narrow(text) << ": drawn as a left-to-right paragraph";
+            EXPECT_EQ(Readable(arabic[i]->drawn), Readable(visual[i])) << qo::Narrow(text) << ": glyphs not in FriBidi's order";
+        }
+        for (const std::u16string& text : expected)
+            EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const DrawnText& d) { return d.text.find(text) != std::u16string::npos; }))
+                << qo::Narrow(text) << " was not drawn";
+    }
+
+    std::vector<DrawnText> drawn;
+    static inline bool recording = false;
+};
+
+TEST_F(ReadingOrder, SecurePrintPageAndItsMessage)
+{
+    lstrcpyW(Priv().SecurePrintPassword, L"1234");
+    lstrcpyW(Priv().SecureUserName, L"Kim Lee");
+    lstrcpyW(Priv().SecureJobName, L"Quarterly report.");
+    Priv().SecurePrintOn = 1;
+    Priv().SecureJobInfoOn = 1;
+    OpenPage(1069, SecurePrintPageProc);
+    Redraw(page);
+    ExpectEditsLeftToRight(page, "Secure print");
+    {
+        DialogDriver driver;
+        WarnById(page, ctx.get(), 5034);   // the two-sided papers, with Latin names and a size
+        EXPECT_EQ(driver.tips.size(), 1u);
+    }
+    ExpectReadFromRight({u"رمز PIN:", u"أدخل رمز PIN من 4 أرقام", u"Oficio"});
+}
+
+TEST_F(ReadingOrder, BasicPageAndItsTooltip)
+{
+    Pub().dmPaperSize = DMPAPER_A5;
+    Priv().Opposite = 1;
+    OpenPage(111, BasicPageProc);
+    Redraw(page);
+    ShowTooltips(page);
+    ExpectEditsLeftToRight(page, "Basic");
+    ExpectReadFromRight({u"النسخ:", u"Oficio"});
+}
+
+TEST_F(ReadingOrder, LayoutPage)
+{
+    Priv().MultipleUp = 4;
+    OpenPage(626, LayoutPageProc);
+    Redraw(page);
+    ExpectEditsLeftToRight(page, "Layout");
+    ExpectReadFromRight({u"الصفحات في كل ورقة:", u"4 صفحات"});
+}
+
+TEST_F(ReadingOrder, WatermarkDialogs)
+{
+    DialogDriver driver;
+    WatermarkDialogParam param = {1, ctx.get()};
+    auto show = [&](int templateId, DLGPROC proc, const WatermarkRecord& watermark, const char* what) {
+        Priv().WatermarkData = watermark;
+        HWND dialog = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(templateId), nullptr, proc,
+                                         reinterpret_cast<LPARAM>(&param));
+        ASSERT_NE(dialog, nullptr) << what;
+        ShowWindow(dialog, SW_SHOW);
+        Redraw(dialog);
+        ExpectEditsLeftToRight(dialog, what);
+        DestroyWindow(dialog);
+    };
+    show(646, TextWatermarkDialogProc, BuiltinWatermark(1), "Text watermark");
+    WatermarkRecord logo = BuiltinWatermark(4);
+    lstrcpyW(logo.bitmapPath, L"C:\\users\\root\\Temp\\logo.bmp");
+    show(647, ImageWatermarkDialogProc, logo, "Bitmap watermark");
+    ExpectReadFromRight({u"الحجم:", u"اللون..."});
+}
+
+}  // namespace
