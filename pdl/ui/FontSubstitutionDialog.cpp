@@ -243,11 +243,11 @@ void DrawItem(HWND dialog, FontSubstitutionState* state, const DRAWITEMSTRUCT* i
     RECT first = item->rcItem;
     first.left += 2;
     first.right = item->rcItem.left + second - 2;
-    DrawTextW(dc, entry.faceName, -1, &first, LabelDrawFlags(DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS));
+    DrawNameOrLabel(dc, entry.faceName, &first, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     RECT substitute = item->rcItem;
     substitute.left = item->rcItem.left + second;
-    DrawTextW(dc, SubstituteName(state, entry.substitute), -1, &substitute,
-              LabelDrawFlags(DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS));
+    DrawNameOrLabel(dc, SubstituteName(state, entry.substitute), &substitute,
+                    DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     if (item->itemState & ODS_FOCUS)
         DrawFocusRect(dc, &item->rcItem);
 }

@@ -9,9 +9,9 @@
 // (WS_EX_LAYOUTRTL) mirrors the layout but not the reading order. GDI reads a text from right to left when the
 // DC it is drawn on has TA_RTLREADING, and every control hands that DC to its parent first (WM_CTLCOLOR*; a
 // drop-down list box WM_CTLCOLOREDIT): the dialog sets the reading order there. A tooltip paints on the DC it
-// is given with WM_PAINT, which its own subclass prepares. Wine's edit control in
-// a mirrored window places the runs of its line in reverse order ("C:\a\b.bmp" read "bmp.b\a\:C"): the edits
-// drop the inherited layout and read from left to right.
+// is given with WM_PAINT, which its own subclass prepares. Wine's edit control in a mirrored window places the
+// runs of its line in reverse order ("C:\a\b.bmp" read "bmp.b\a\:C"): the edits drop the inherited layout and
+// read from left to right.
 
 namespace {
 
@@ -76,17 +76,25 @@ BOOL CALLBACK LeftToRightEdit(HWND child, LPARAM)
     return TRUE;
 }
 
-thread_local HHOOK t_messageBoxHook;
+// The message box being shown on this thread: its hook and whether its window was found.
+struct MessageBoxWatch {
+    HHOOK hook = nullptr;
+    bool found = false;
+};
+thread_local MessageBoxWatch t_messageBox;
 
-// The message box's dialog, once it is up and before it paints, reads its text from right to left.
+// The first dialog activated after MessageBoxW was called is its box: once it is up and before it paints, it
+// reads its text from right to left. (The owner activated again when the box closes is left alone.)
 LRESULT CALLBACK MessageBoxHook(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_ACTIVATE) {
+    if (code == HCBT_ACTIVATE && !t_messageBox.found) {
         HWND box = reinterpret_cast<HWND>(wParam);
-        if (IsClass(box, L"#32770"))
+        if (IsClass(box, L"#32770")) {
+            t_messageBox.found = true;
             SetWindowSubclass(box, ReadingOrderProc, kSubclassId, 0);
+        }
     }
-    return CallNextHookEx(t_messageBoxHook, code, wParam, lParam);
+    return CallNextHookEx(t_messageBox.hook, code, wParam, lParam);
 }
 
 }  // namespace
@@ -109,16 +117,33 @@ int ShowMessageBox(HWND owner, const WCHAR* text, const WCHAR* caption, UINT sty
 {
     if (!IsRightToLeft())
         return MessageBoxW(owner, text, caption, style);
-    HHOOK outer = t_messageBoxHook;
-    t_messageBoxHook = SetWindowsHookExW(WH_CBT, MessageBoxHook, nullptr, GetCurrentThreadId());
+    const MessageBoxWatch outer = t_messageBox;
+    t_messageBox = {SetWindowsHookExW(WH_CBT, MessageBoxHook, nullptr, GetCurrentThreadId()), false};
     const int result = MessageBoxW(owner, text, caption, style | MB_RTLREADING | MB_RIGHT);
-    if (t_messageBoxHook)
-        UnhookWindowsHookEx(t_messageBoxHook);
-    t_messageBoxHook = outer;
+    if (t_messageBox.hook)
+        UnhookWindowsHookEx(t_messageBox.hook);
+    t_messageBox = outer;
     return result;
 }
 
-UINT LabelDrawFlags(UINT flags)
+int DrawNameOrLabel(HDC dc, const WCHAR* text, RECT* rect, UINT flags)
 {
-    return IsRightToLeft() ? flags | DT_RTLREADING : flags;
+    if (!IsRightToLeft())
+        return DrawTextW(dc, text, -1, rect, flags);
+    // The first letter with a direction decides: a font's or a user's Latin name reads from left to right.
+    bool rightToLeft = true;
+    WORD types[2];
+    for (const WCHAR* p = text; p && *p; ++p) {
+        if (!GetStringTypeW(CT_CTYPE2, p, 1, types))
+            break;
+        if (types[0] == C2_LEFTTORIGHT || types[0] == C2_RIGHTTOLEFT) {
+            rightToLeft = types[0] == C2_RIGHTTOLEFT;
+            break;
+        }
+    }
+    const UINT align = GetTextAlign(dc);
+    SetTextAlign(dc, rightToLeft ? align | TA_RTLREADING : align & ~TA_RTLREADING);
+    const int height = DrawTextW(dc, text, -1, rect, rightToLeft ? flags | DT_RTLREADING : flags);
+    SetTextAlign(dc, align);
+    return height;
 }

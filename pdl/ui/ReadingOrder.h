@@ -10,5 +10,6 @@ void ApplyReadingOrder(HWND dialog);
 void ApplyTooltipReadingOrder(HWND tooltip);
 // MessageBoxW with MB_RTLREADING | MB_RIGHT added for right-to-left texts, its text read from right to left.
 int ShowMessageBox(HWND owner, const WCHAR* text, const WCHAR* caption, UINT style);
-// DrawTextW flags for an owner-drawn label: DT_RTLREADING added for right-to-left texts.
-UINT LabelDrawFlags(UINT flags);
+// DrawTextW of an owner-drawn item's text: with the right-to-left flag it reads from right to left unless its
+// first letter with a direction is a left-to-right one (the Latin name of a font, say).
+int DrawNameOrLabel(HDC dc, const WCHAR* text, RECT* rect, UINT flags);

@@ -11,6 +11,7 @@
 #include "qocommand.h"
 
 #include "BasicPage.h"
+#include "FontSubstitutionDialog.h"
 #include "ImageWatermarkDialog.h"
 #include "LayoutPage.h"
 #include "PageHelpers.h"
@@ -36,7 +37,7 @@ constexpr char16_t kArabic = 0xFFFF;
 struct DrawnText {
     std::u16string text;
     bool rightToLeft = false;
-    bool onWindow = false;   // drawn on a window's DC, not on a memory DC of its own
+    HWND window = nullptr;   // the window whose DC it was drawn on; none for a memory DC of its own
     std::map<WORD, std::u16string> charactersOf;
     std::u16string drawn;
 };
@@ -68,7 +69,7 @@ BOOL WINAPI RecordedExtTextOutW(HDC dc, INT x, INT y, UINT flags, const RECT* re
     DrawnText drawn;
     drawn.text.assign(reinterpret_cast<const char16_t*>(text), count);
     drawn.rightToLeft = (flags & ETO_RTLREADING) || (GetTextAlign(dc) & TA_RTLREADING);
-    drawn.onWindow = WindowFromDC(dc) != nullptr;
+    drawn.window = WindowFromDC(dc);
     auto learn = [&](char16_t c, std::u16string characters) {
         WORD glyph;
         if (GetGlyphIndicesW(dc, reinterpret_cast<const WCHAR*>(&c), 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == 1 &&
@@ -311,7 +312,7 @@ protected:
         std::vector<std::u16string> texts;
         std::set<std::u16string> seen;
         for (const DrawnText& d : drawn) {
-            if (!d.onWindow || std::none_of(d.text.begin(), d.text.end(), IsArabic) || !seen.insert(d.text).second)
+            if (!d.window || std::none_of(d.text.begin(), d.text.end(), IsArabic) || !seen.insert(d.text).second)
                 continue;
             arabic.push_back(&d);
             texts.push_back(d.text);
@@ -391,6 +392,27 @@ TEST_F(ReadingOrder, WatermarkDialogs)
     lstrcpyW(logo.bitmapPath, L"C:\\users\\root\\Temp\\logo.bmp");
     show(647, ImageWatermarkDialogProc, logo, "Bitmap watermark");
     ExpectReadFromRight({u"الحجم:", u"اللون..."});
+}
+
+// The font substitution list draws its items itself: the fonts' Latin names read from left to right, the
+// Arabic choice beside them from right to left.
+TEST_F(ReadingOrder, FontSubstitutionList)
+{
+    HWND dialog = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(1056), nullptr, FontSubstitutionDlgProc,
+                                     reinterpret_cast<LPARAM>(ctx.get()));
+    ASSERT_NE(dialog, nullptr);
+    ShowWindow(dialog, SW_SHOW);
+    Redraw(dialog);
+    HWND list = GetDlgItem(dialog, 1446);
+    int names = 0;
+    for (const DrawnText& d : drawn)
+        if (d.window == list && !d.text.empty() && !IsArabic(d.text[0])) {
+            ++names;
+            EXPECT_FALSE(d.rightToLeft) << qo::Narrow(d.text) << ": a font's name drawn as a right-to-left paragraph";
+        }
+    EXPECT_GT(names, 0) << "no font names drawn";
+    DestroyWindow(dialog);
+    ExpectReadFromRight({u"تنزيل كخط برمجي"});
 }
 
 }  // namespace
