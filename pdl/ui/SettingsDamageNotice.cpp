@@ -34,10 +34,7 @@ bool HandleSettingsDamageNotice(HWND page, const DriverUiContext* ctx, UINT mess
     if (qo::FormatW(text, sizeof text / sizeof text[0], format, notice.profiles, notice.customPapers,
                     notice.watermarks, notice.copy) < 0)
         lstrcpynW(text, notice.copy, kTextChars);
-    UINT style = MB_OK | MB_ICONWARNING;
-    if (IsRightToLeft())
-        style |= MB_RTLREADING | MB_RIGHT;
     HWND sheet = GetParent(page);
-    MessageBoxW(sheet ? sheet : page, text, caption, style);
+    ShowMessageBox(sheet ? sheet : page, text, caption, MB_OK | MB_ICONWARNING);
     return true;
 }
