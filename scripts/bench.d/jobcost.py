@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """What one Wine program costs as a whole: the CPU of the program itself, of every process it makes Wine start
 for it (the desktop process, a service, a program it starts itself) and of the prefix's wineserver while it
-runs, with the peak RSS of the program. The benchmark counts a fax job this way; run alone it shows where a
-command's cost goes:
+runs, with the peak RSS of the program (read from /proc every 10 ms while it runs: the kernel's figure at its
+end also counts the memory of the process it was forked from, the bench's own). The benchmark counts a fax
+job this way; run alone it shows where a command's cost goes:
 
     WINEPREFIX=... python3 scripts/bench.d/jobcost.py [--runs N] -- wine PROGRAM ARGS...
 
@@ -88,6 +89,18 @@ def prefix_processes(prefix):
     return found
 
 
+def peak_rss(pid):
+    """The process's peak resident set so far (VmHWM, MB), or 0 when it cannot be read."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024.0
+    except (OSError, ValueError, IndexError):
+        pass
+    return 0.0
+
+
 def own_children():
     """Process ids of this process's children (those Wine detached come back here as its subreaper)."""
     found = set()
@@ -147,6 +160,8 @@ def run_counted(argv, prefix, env=None, cwd=None, linger=3.0, check=True):
         except ChildProcessError:
             break
         if pid == 0:
+            if status is None:  # the kernel's figure at the end also counts the bench it was forked from
+                cost.rss = max(cost.rss, peak_rss(process.pid))
             for p in own_children():  # named again each time: a new process shows its program after exec
                 if p != process.pid and p not in before and p not in mine:
                     name = process_name(p)
@@ -155,14 +170,15 @@ def run_counted(argv, prefix, env=None, cwd=None, linger=3.0, check=True):
             if status is not None and (time.monotonic() - ended > linger or
                                        not any(os.path.exists("/proc/%d" % p) for p in seen)):
                 break
-            time.sleep(0.02)
+            time.sleep(0.01)
             continue
         used = usage.ru_utime + usage.ru_stime
         if pid == process.pid:
             status = wstatus
             ended = time.monotonic()
             cost.wall = ended - start
-            cost.rss = usage.ru_maxrss / 1024.0
+            if not cost.rss:
+                cost.rss = usage.ru_maxrss / 1024.0
             cost.add("program", used)
             seen = {p: n for p, n in seen.items() if os.path.exists("/proc/%d" % p)}
         elif pid in before:
