@@ -11,7 +11,7 @@ extern "C" int wmain(int argc, WCHAR** argv)
 {
     for (int i = 1; i < argc; i++)
         if (!LoadLibraryExW(argv[i], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
-            fprintf(stderr, "qostartprobe: library %d cannot be loaded (error %lu)\n", i, GetLastError());
+            fprintf(stderr, "qostartprobe: library %d cannot be loaded (error %u)\n", i, GetLastError());
             return 2;
         }
     return 0;

@@ -24,6 +24,7 @@
 
 #include <malloc.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "PageSource.h"
@@ -31,6 +32,35 @@
 namespace qoprint {
 
 namespace {
+
+// The page's shades laid on white paper, as poppler's renderer does at the end of a page when it is given a
+// paper colour: value = (255 - alpha) * 255 + alpha * value, divided by 255 the way poppler divides. Its own
+// loop works each pixel out; here the runs of eight pixels that the page left untouched (alpha 0: paper) or
+// covered whole (alpha 255: the value as drawn) cost one test, and a text page is almost nothing else.
+void CompositeOnWhite(SplashBitmap* bitmap)
+{
+    const int width = bitmap->getWidth(), height = bitmap->getHeight();
+    const size_t rowSize = bitmap->getRowSize();
+    for (int y = 0; y < height; y++) {
+        unsigned char* value = bitmap->getDataPtr() + size_t(y) * rowSize;
+        const unsigned char* alpha = bitmap->getAlphaPtr() + size_t(y) * width;
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint64_t run;
+            memcpy(&run, alpha + x, 8);
+            if (run == 0) memset(value + x, 0xFF, 8);
+            else if (run != ~uint64_t(0))
+                for (int i = x; i < x + 8; i++) {
+                    const int mixed = (255 - alpha[i]) * 255 + alpha[i] * value[i];
+                    value[i] = (unsigned char)((mixed + (mixed >> 8) + 0x80) >> 8);
+                }
+        }
+        for (; x < width; x++) {
+            const int mixed = (255 - alpha[x]) * 255 + alpha[x] * value[x];
+            value[x] = (unsigned char)((mixed + (mixed >> 8) + 0x80) >> 8);
+        }
+    }
+}
 
 class PdfSource : public PageSource {
 public:
@@ -96,8 +126,9 @@ private:
             pdf_ = std::make_unique<PDFDoc>(
                 new MemStream(reinterpret_cast<const char*>(data_.data()), 0, (Goffset)data_.size(), Object(objNull)));
             if (!pdf_->isOk()) return false;
-            SplashColor paper = {0xFF, 0xFF, 0xFF, 0xFF};
-            gray_ = std::make_unique<SplashOutputDev>(splashModeMono8, 4, false, paper, true);
+            // No paper colour: the renderer keeps the page's alpha plane and leaves the laying on white paper
+            // to CompositeOnWhite, which gives the same bytes.
+            gray_ = std::make_unique<SplashOutputDev>(splashModeMono8, 4, false, nullptr, true);
             gray_->setFontAntialias(false);
             gray_->setFreeTypeHinting(false, false);
             gray_->setVectorAntialias(false);
@@ -107,7 +138,9 @@ private:
         pdf_->displayPageSlice(gray_.get(), index + 1, dpiX, dpiY, 0, false, true, false, -1, -1, -1, -1, nullptr,
                                nullptr, nullptr, nullptr, true);
         SplashBitmap* bitmap = gray_->getBitmap();
-        if (!bitmap || !bitmap->getDataPtr() || bitmap->getMode() != splashModeMono8) return false;
+        if (!bitmap || !bitmap->getDataPtr() || !bitmap->getAlphaPtr() || bitmap->getMode() != splashModeMono8)
+            return false;
+        CompositeOnWhite(bitmap);
         image->width = bitmap->getWidth();
         image->height = bitmap->getHeight();
         image->bitsPerPixel = 8;
