@@ -19,6 +19,7 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 PR_SET_CHILD_SUBREAPER = 36
@@ -149,9 +150,11 @@ def run_counted(argv, prefix, env=None, cwd=None, linger=3.0, check=True):
     mine = own_children()  # the caller's own (a device simulator, say): not this run's
     cost = Cost()
     start = time.monotonic()
+    # Standard error goes to a file: processes Wine starts for the program (services) inherit it and may
+    # outlive it, so a pipe would not end with the program.
+    errors = tempfile.TemporaryFile()
     process = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE)
-    error = b""
+                               stderr=errors)
     seen = {}  # pid -> name of the processes that appeared while it ran (names are gone once they end)
     status = None
     while True:  # reaps the program and whatever Wine detached for it, in any order
@@ -186,8 +189,9 @@ def run_counted(argv, prefix, env=None, cwd=None, linger=3.0, check=True):
             before.pop(pid)
         elif pid not in mine:  # a process Wine started for it, maybe too short-lived to be seen running
             cost.add(seen.pop(pid, "other"), used)
-    error = process.stderr.read()
-    process.stderr.close()
+    errors.seek(0)
+    error = errors.read()
+    errors.close()
     process.returncode = os.waitstatus_to_exitcode(status) if status is not None else -1
     for pid, name in before.items():  # long-lived processes of the prefix: their growth
         now = process_cpu(pid)
