@@ -15,7 +15,11 @@ pcl6ui_show() {  # NAME MODE [SECONDS before the picture]
 }
 if [ -f "$pcl6ui_prog" ]; then
     for pcl6ui_lang in en ar; do
-        [ "$pcl6ui_lang" = ar ] && qo_arabic
+        if [ "$pcl6ui_lang" = ar ]; then
+            qo_arabic
+            # The Arabic prefix's wineserver starts again here: its first program comes up slowly.
+            wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+        fi
         for pcl6ui_mode in page-confidential page-bitmap text image; do
             pcl6ui_name="pcl6ui-watermark-$pcl6ui_mode"
             [ "$pcl6ui_lang" = ar ] && pcl6ui_name="$pcl6ui_name-ar"
