@@ -35,6 +35,8 @@ void RunFontFile(const BYTE* data, size_t size)
     FUZZ_CHECK(list.count <= size / sizeof(FontSubstitutionEntry));
     for (uint32_t i = 0; i < list.count; ++i) FUZZ_CHECK(list.entries[i].faceName[255] == 0);
     FreeFontSubstitutionList(&list);
+    // Leave no fuzzed list behind as the user's own: the dialog would show it to the next test.
+    DeleteFileW(path);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "BasicPage.h"
 #include "FontSubstitutionDialog.h"
+#include "FontSubstitutionFile.h"
 #include "ImageWatermarkDialog.h"
 #include "LayoutPage.h"
 #include "PageHelpers.h"
@@ -398,6 +399,19 @@ TEST_F(ReadingOrder, WatermarkDialogs)
 // Arabic choice beside them from right to left.
 TEST_F(ReadingOrder, FontSubstitutionList)
 {
+    // The dialog lists the user's own file when there is one: give it a known one (a row kept as a soft font,
+    // a row with a printer font), whatever another test left there, and give the user's back afterwards.
+    WCHAR path[MAX_PATH];
+    ASSERT_TRUE(GetFontSubstitutionFilePath(path));
+    const bool hadFile = GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+    const std::string saved = pcl6test::ReadBytes(path);
+    FontSubstitutionEntry rows[2] = {};
+    lstrcpyW(rows[0].faceName, L"Arial");
+    lstrcpyW(rows[1].faceName, L"Courier New");
+    rows[1].substitute = 20;
+    FontSubstitutionList known = {rows, 2};
+    ASSERT_EQ(WriteFontSubstitutionFile(&known), 1);
+
     HWND dialog = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(1056), nullptr, FontSubstitutionDlgProc,
                                      reinterpret_cast<LPARAM>(ctx.get()));
     ASSERT_NE(dialog, nullptr);
@@ -412,6 +426,10 @@ TEST_F(ReadingOrder, FontSubstitutionList)
         }
     EXPECT_GT(names, 0) << "no font names drawn";
     DestroyWindow(dialog);
+    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path);
+    if (hadFile)
+        pcl6test::WriteBytes(path, saved);
     ExpectReadFromRight({u"تنزيل كخط برمجي"});
 }
 
