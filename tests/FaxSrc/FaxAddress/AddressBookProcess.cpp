@@ -103,8 +103,29 @@ int AddressBook::WaitForExit()
     return static_cast<int>(code);
 }
 
+namespace {
+
+// Waits at most timeoutMs for the window to be gone (or, for the dialog, to take input again).
+bool WaitForWindow(HWND box, HWND dialog, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while ((IsWindow(box) || (dialog && IsWindow(dialog) && !IsWindowEnabled(dialog))) &&
+           GetTickCount() - start < timeoutMs)
+        Sleep(20);
+    return !IsWindow(box) && !(dialog && IsWindow(dialog) && !IsWindowEnabled(dialog));
+}
+
+}  // namespace
+
+bool AddressBook::CloseBox(HWND box, int button)
+{
+    PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
+    return WaitForWindow(box, dialog, 10000);
+}
+
 void AddressBook::PressEscape()
 {
+    WaitForWindow(nullptr, dialog, 10000);
     HWND focus = Item(IDC_FAXNUMBER);
     PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
     PostMessageW(focus, WM_KEYUP, VK_ESCAPE, 0xC0010001);

@@ -24,7 +24,12 @@ struct AddressBook {
     // The exit code, or 1000 when the process is still running after 30 s. After PressEscape, an Escape that
     // left the dialog up for 10 s is posted once more (a posted key was seen lost now and then under Wine).
     int WaitForExit();
+    // Posts Escape to the fax-number edit once the dialog takes input again (no box of its own is up: a key
+    // posted while a modal box runs its loop reaches a disabled dialog and is lost).
     void PressEscape();
+    // Clicks a button of a box of the program and waits until the box is gone and the dialog takes input
+    // again, at most 10 s; false when it did not.
+    bool CloseBox(HWND box, int button);
 
 private:
     bool escapePosted_ = false;

@@ -128,9 +128,7 @@ TEST(AddressBookProcess, SendWritesTheJobFilesOrTellsTheUserAndStaysOpen)
         HWND tip = app.WaitForWindowWith(IDC_TIP_TEXT, app.dialog);
         ASSERT_TRUE(tip);
         EXPECT_EQ(WindowText(GetDlgItem(tip, IDC_TIP_TEXT)), EnglishString(IDS_WRITE_FILE_FAILED));
-        PostMessageW(GetDlgItem(tip, IDC_TIP_OK), BM_CLICK, 0, 0);
-        for (int i = 0; i < 100 && IsWindow(tip); ++i)
-            Sleep(20);
+        EXPECT_TRUE(app.CloseBox(tip, IDC_TIP_OK));
         EXPECT_TRUE(IsWindowVisible(app.dialog));
         if (blocked != info) {
             EXPECT_FALSE(Exists(info)) << "the fax would go without its cover page";
@@ -166,12 +164,11 @@ TEST(AddressBookProcess, CancelButtonAsksFirst)
         EXPECT_EQ(WindowText(GetDlgItem(tip, IDC_TIP_TEXT)), EnglishString(IDS_CANCEL_SEND_ASK));
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(tip, IDC_TIP_OK)));
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(tip, IDC_TIP_CANCEL)));
-        PostMessageW(GetDlgItem(tip, answer), BM_CLICK, 0, 0);
         if (answer == IDC_TIP_CANCEL) {
-            for (int i = 0; i < 100 && IsWindow(tip); ++i)
-                Sleep(20);
-            EXPECT_FALSE(IsWindow(tip));
+            EXPECT_TRUE(app.CloseBox(tip, answer));
             EXPECT_TRUE(IsWindowVisible(app.dialog));
+        } else {
+            PostMessageW(GetDlgItem(tip, answer), BM_CLICK, 0, 0);
         }
     }
     EXPECT_EQ(app.WaitForExit(), 2);
