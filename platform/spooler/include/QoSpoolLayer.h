@@ -31,8 +31,6 @@ public:
 
     // The handle given to callers.
     HANDLE AsHandle() { return reinterpret_cast<HANDLE>(this); }
-    // Wine's handle wrapped by this one, if any (closed by the destructor of the derived class).
-    virtual HANDLE WineHandle() const { return nullptr; }
 
     // Our live object behind a handle, or NULL for Wine's handles and closed ones.
     static QoSpoolHandle* From(HANDLE handle);
