@@ -1,6 +1,9 @@
 // Drawing hooks: each validates the device record and lets the engine draw on the locked 8-bit bitmap;
 // the driver adds the stroke clip widening, the 8 x 8 pattern fill, brush realisation and font flags.
-#include "FaxDriver.h"
+#include "DrawHooks.h"
+
+#include "DrvTrace.h"
+#include "PdevCheck.h"
 
 #include <cstring>
 

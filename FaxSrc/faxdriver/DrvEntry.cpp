@@ -1,5 +1,17 @@
 // Driver entry points: enabling, the device record and its surface, documents and pages, banding.
-#include "FaxDriver.h"
+#include "DrvEntry.h"
+
+#include "DrawHooks.h"
+#include "DrvMemory.h"
+#include "DrvTrace.h"
+#include "FaxEscape.h"
+#include "FaxJob.h"
+#include "JobStream.h"
+#include "NupCache.h"
+#include "PageGeometry.h"
+#include "PageImaging.h"
+#include "PdevCheck.h"
+#include "WorkFolder.h"
 
 #include <cstring>
 
@@ -19,27 +31,6 @@ BOOL APIENTRY DrvStartBanding(SURFOBJ*, POINTL*);
 BOOL APIENTRY DrvNextBand(SURFOBJ*, POINTL*);
 ULONG APIENTRY DrvQueryPerBandInfo(SURFOBJ*, PERBANDINFO*);
 ULONG APIENTRY DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
-// Drawing hooks (DrawHooks.cpp).
-BOOL APIENTRY DrvLineTo(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX);
-BOOL APIENTRY DrvStrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX);
-BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*,
-                                   MIX, FLONG);
-BOOL APIENTRY DrvFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG);
-BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG);
-ULONG APIENTRY DrvDitherColor(DHPDEV, ULONG, ULONG, ULONG*);
-BOOL APIENTRY DrvBitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
-                        ROP4);
-BOOL APIENTRY DrvStretchBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*,
-                            POINTL*, ULONG);
-BOOL APIENTRY DrvCopyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*);
-BOOL APIENTRY DrvPlgBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, POINTFIX*, RECTL*,
-                        POINTL*, ULONG);
-BOOL APIENTRY DrvAlphaBlend(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, BLENDOBJ*);
-BOOL APIENTRY DrvGradientFill(SURFOBJ*, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, PVOID, ULONG, RECTL*, POINTL*, ULONG);
-BOOL APIENTRY DrvTransparentBlt(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG, ULONG);
-BOOL APIENTRY DrvPaint(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX);
-ULONG APIENTRY DrvGetGlyphMode(DHPDEV, FONTOBJ*);
-BOOL APIENTRY DrvTextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX);
 }
 
 namespace {
@@ -118,43 +109,6 @@ void QoEndPage(FaxPdev* pdev)
 }
 
 }  // namespace
-
-BOOL bValidatePDEV(const FaxPdev* pdev)
-{
-    return pdev && pdev->beginId == kPdevBeginId && pdev->endId == kPdevEndId;
-}
-
-FaxPdev* ValidatePDEVFromSurfObj(SURFOBJ* pso)
-{
-    FaxPdev* pdev = pso ? reinterpret_cast<FaxPdev*>(pso->dhpdev) : nullptr;
-    if (!pdev) {
-        FaxDrvTrace(1, "! ValidatePDEVFromSurfObj: NULL pPDev");
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (pdev->beginId != kPdevBeginId) {
-        FaxDrvTrace(1, "! ValidatePDEVFromSurfObj: Invalid PDEV Begin ID (%08lx)", static_cast<unsigned long>(pdev->beginId));
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (pdev->size != sizeof(FaxPdev)) {
-        FaxDrvTrace(1, "! ValidatePDEVFromSurfObj: Invalid PDEV size (%ld)", static_cast<long>(pdev->size));
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (pdev->endId != kPdevEndId) {
-        FaxDrvTrace(1, "! ValidatePDEVFromSurfObj: Invalid PDEV End ID (%08lx)", static_cast<unsigned long>(pdev->endId));
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    pdev->lastSurface = pso;
-    if (EngCheckAbort(pso)) {
-        pdev->cancelled = 1;
-        FaxDrvTrace(1, "! ValidatePDEVFromSurfObj: EngCheckAbort returns TRUE");
-        return nullptr;
-    }
-    return pdev;
-}
 
 void QoSendPage(FaxPdev* pdev)
 {
@@ -409,6 +363,10 @@ extern "C" BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew)
     n->jobId = o->jobId;
     n->cancelled = o->cancelled;
     if (o->documentFlags & kDocStarted) {
+        if (NupSheetEndsAtReset(o, n) && !SendEntiePage(o, 3)) {
+            FaxDrvTrace(1, "! DrvResetPDEV() : SendEntiePage return false.");
+            return FALSE;
+        }
         if (!ResetNupAndCache(o, n)) return FALSE;
         n->framesAdded = o->framesAdded;
         n->pagesSent = o->pagesSent;

@@ -1,7 +1,7 @@
 // The driver's own trace: lines "[FaxDrv===]..." to the debugger and, while the mark file exists in the
 // folder named by HKLM "SOFTWARE\Quorel" value "faxtrace", appended to that mark file. Raw page dumps go
 // into the same folder.
-#include "FaxDriver.h"
+#include "DrvTrace.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,7 +1,10 @@
 // N-up sheets and the page cache. The DEVMODE stamping keeps N-up at 1 (nothing stores sub-pages, so a
 // composed sheet would lose pages); the page cache engages through a ResetDC with collated copies,
 // reverse order or manual duplex, and replays what it holds (nothing stores pages in it either).
-#include "FaxDriver.h"
+#include "NupCache.h"
+
+#include "DrvTrace.h"
+#include "JobStream.h"
 
 #include <shlobj.h>
 
@@ -32,6 +35,12 @@ void CloseAndDelete(HANDLE* h, char* name)
 }
 
 bool IsNup(const FaxPdev* p) { return p->nup == 2 || p->nup == 4 || p->nup == 9; }
+
+// A reset that changes collation or order replays what the old record's cache holds.
+bool CacheReplaysAtReset(const FaxPdev* o, const FaxPdev* n)
+{
+    return (o->collate != n->collate || o->reverse != n->reverse) && IsCaching(o);
+}
 
 }  // namespace
 
@@ -189,15 +198,15 @@ void CloseNupAndCacheFiles(FaxPdev* pdev)
     pdev->cacheFlags = 0;
 }
 
+bool NupSheetEndsAtReset(const FaxPdev* o, const FaxPdev* n)
+{
+    return IsNup(o) && (o->paperId != n->paperId || o->nup != n->nup || o->nupLayout != n->nupLayout ||
+                        CacheReplaysAtReset(o, n));
+}
+
 BOOL ResetNupAndCache(FaxPdev* o, FaxPdev* n)
 {
-    bool replay = (o->collate != n->collate || o->reverse != n->reverse) && IsCaching(o);
-    if (IsNup(o) && (o->paperId != n->paperId || o->nup != n->nup || o->nupLayout != n->nupLayout || replay)) {
-        if (!SendEntiePage(o, 3)) {
-            FaxDrvTrace(1, "! DrvResetPDEV() : SendEntiePage return false.");
-            return FALSE;
-        }
-    }
+    const bool replay = CacheReplaysAtReset(o, n);
     // Hand the N-up file over: the old record forgets it so nothing is closed twice.
     n->nupFile = o->nupFile;
     n->sheetPosition = o->sheetPosition;

@@ -1,6 +1,10 @@
 // Page geometry and job settings: the private DEVMODE fields stamped in place, the rendering resolution,
 // the fax paper class and resolution, the surface sizes and the engine's GDIINFO and DEVINFO answers.
-#include "FaxDriver.h"
+#include "PageGeometry.h"
+
+#include "DrvMemory.h"
+#include "DrvTrace.h"
+#include "NupCache.h"
 
 #include <cstring>
 

@@ -1,6 +1,9 @@
 // Page imaging: the rendered gray page centred on a white fax page, reduced 2:1 for standard resolution,
 // sharpened for standard and superfine, and halftoned into a 1-bit fax frame.
-#include "FaxDriver.h"
+#include "PageImaging.h"
+
+#include "DrvMemory.h"
+#include "DrvTrace.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -481,28 +484,4 @@ const BYTE* ImageFaxFrame(ImagingBuffers* buffers, const BYTE* gray, int W, int 
     }
     memset(frame + written, 0, frameBytes - written);
     return frame;
-}
-
-BOOL GrayImg2Tiff(FaxPdev* pdev, const BYTE* gray, int width, int height)
-{
-    FaxDrvTrace(1, "-> %s", "GrayImg2Tiff");
-    const BYTE* frame =
-        ImageFaxFrame(&pdev->imaging, gray, width, height, pdev->job.faxPageHeight, pdev->job.resolutionIndex);
-    if (!frame) return FALSE;
-    BOOL ok = FALSE;
-    FaxJobBlock& job = pdev->job;
-    if (job.tiff && job.pfnAddFrame) {
-        TiffFrame f{frame, pdev->framesAdded, 0, job.faxPageWidth, job.faxPageHeight, job.xDpi, job.yDpi};
-        FaxDrvTrace(1, "Compress tiff (%d / %d):", pdev->framesAdded + 1, 0);
-        FaxDrvTrace(1, "%lf x %lf dpi", job.xDpi, job.yDpi);
-        FaxDrvTrace(1, "w: %d h: %d", job.faxPageWidth, job.faxPageHeight);
-        ok = job.pfnAddFrame(job.tiff, &f) == 0;
-    }
-    if (ok) {
-        FaxDrvTrace(1, "Compress tiff OK!");
-        ++pdev->framesAdded;
-    } else {
-        FaxDrvTrace(1, "!!! Compress2Tiff fnAddFrame failed! !!!");
-    }
-    return ok;
 }

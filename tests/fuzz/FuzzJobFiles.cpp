@@ -2,7 +2,7 @@
 // book's own reader and by the driver's.
 #include "FuzzEngine.h"
 #include <cstring>
-#include "FaxDriver.h"
+#include "WorkFolder.h"
 #include "FaxJobFiles.h"
 
 namespace {

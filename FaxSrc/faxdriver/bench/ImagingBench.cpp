@@ -20,7 +20,9 @@
 #pragma pop_macro("_WIN64")
 #pragma pop_macro("_WIN32")
 
-#include "FaxDriver.h"
+#include "PageGeometry.h"
+#include "PageImaging.h"
+#include "RasterpackBinding.h"
 
 #include <cstdlib>
 #include <cstring>

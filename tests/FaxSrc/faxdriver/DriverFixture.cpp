@@ -1,5 +1,6 @@
 #include "DriverFixture.h"
 #include "qocommand.h"
+#include "WorkFolder.h"
 
 #include <cstdio>
 

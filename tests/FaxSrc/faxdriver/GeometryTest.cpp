@@ -1,6 +1,7 @@
 // Page geometry and job settings: the size table, the GDIINFO answers and the stamping of the DEVMODE.
 #include "qotest.h"
 #include "DriverFixture.h"
+#include "NupCache.h"
 
 namespace {
 

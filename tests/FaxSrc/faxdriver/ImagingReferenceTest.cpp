@@ -2,7 +2,7 @@
 // reference: the output must be the same to the byte on text-like, gray and random pages, at fax widths and
 // at widths that are no multiple of 16 or 8 (where the matrix column runs on from one row into the next).
 #include "qotest.h"
-#include "FaxDriver.h"
+#include "PageImaging.h"
 
 #include <cstring>
 #include <vector>

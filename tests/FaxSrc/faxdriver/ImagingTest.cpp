@@ -3,6 +3,9 @@
 // thresholds of the dither matrices), never from the driver's own output.
 #include "qotest.h"
 #include "DriverFixture.h"
+#include "DrvEntry.h"
+#include "FaxJob.h"
+#include "PageImaging.h"
 
 #include <functional>
 

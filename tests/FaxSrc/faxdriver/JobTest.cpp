@@ -2,6 +2,9 @@
 // as the device reads it (TIFF checked with tiffinfo), failures, escapes, reset and the exports.
 #include "qotest.h"
 #include "DriverFixture.h"
+#include "DrvTrace.h"
+#include "FaxEscape.h"
+#include "FinishedTiff.h"
 
 #include <functional>
 
@@ -368,7 +371,10 @@ TEST_F(Job, TiffSizeLimitAndTheSizeEscape)
         SetFilePointerEx(h, li, nullptr, FILE_BEGIN);
         SetEndOfFile(h);
         CloseHandle(h);
-        EXPECT_EQ(CheckTiffSize(d.pdev(), big.winPath.c_str()), size == 12582912LL ? TRUE : FALSE) << size;
+        FinishedTiff tiff;
+        EXPECT_EQ(tiff.Open(d.pdev(), big.winPath.c_str()), size == 12582912LL ? TRUE : FALSE) << size;
+        EXPECT_EQ(tiff.Bytes(), size == 12582912LL ? 12582912u : 0u) << size;
+        tiff.Close(big.winPath.c_str());
     }
     DWORD out = 0;
     EXPECT_EQ(DrvEscape(d.so, FAXESC_FILESIZEOUT, 0, nullptr, 4, &out), 1u);
