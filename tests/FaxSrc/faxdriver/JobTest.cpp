@@ -386,6 +386,41 @@ TEST_F(Job, TiffSizeLimitAndTheSizeEscape)
     EXPECT_EQ(out, 0u);
 }
 
+// rasterpack's CloseTiff, then the finished file grown past the device's limit.
+PFN_CloseTiff g_realCloseTiff;
+std::string g_growTiff;
+int __cdecl CloseTiffAndGrowIt(void* tiff)
+{
+    int rc = g_realCloseTiff(tiff);
+    HANDLE h = CreateFileA(g_growTiff.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER li;
+    li.QuadPart = 12582913;
+    SetFilePointerEx(h, li, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+    CloseHandle(h);
+    return rc;
+}
+
+TEST_F(Job, FinishedTiffOverTheLimitSendsNothingAndSetsTheSizeFlag)
+{
+    WriteFile(info, InfoFile({"0123456789"}, 0, ""));
+    Device d(MakeDevmode(DMPAPER_A4, 200));
+    ASSERT_TRUE(DrvStartDoc(d.so, const_cast<LPWSTR>(L"doc"), kJobId));
+    DrvStartPage(d.so);
+    ASSERT_TRUE(DrvSendPage(d.so));
+    ASSERT_NE(d.pdev()->job.tiff, nullptr);
+    g_growTiff = folder + JobTiffLeft();
+    g_realCloseTiff = d.pdev()->job.pfnCloseTiff;
+    d.pdev()->job.pfnCloseTiff = CloseTiffAndGrowIt;
+    EXPECT_FALSE(DrvEndDoc(d.so, 0));
+    EXPECT_EQ(fake::spooler.written, "");
+    EXPECT_TRUE(fake::spooler.controls.empty());
+    DWORD out = 0;
+    EXPECT_EQ(DrvEscape(d.so, FAXESC_FILESIZEOUT, 0, nullptr, 4, &out), 1u);
+    EXPECT_EQ(out, 1u);
+    EXPECT_EQ(JobTiffLeft(), "");
+}
+
 TEST_F(Job, Escapes)
 {
     Device d(MakeDevmode(DMPAPER_A4, 200));
