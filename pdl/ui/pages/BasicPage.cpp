@@ -1,8 +1,6 @@
 #include "BasicPage.h"
 
-#include "LayoutPage.h"
 #include "PageHelpers.h"
-#include "PaperPage.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
 #include "SettingsDamageNotice.h"
@@ -259,13 +257,6 @@ void ApplyReadOnly(HWND page, DriverUiContext* ctx)
         DisableControls(page, kEditingControls, sizeof kEditingControls / sizeof kEditingControls[0]);
 }
 
-// The Paper page offers paper types only while printing is one-sided.
-void SetPaperOneSided(DriverUiContext* ctx, bool oneSided)
-{
-    if (PaperPage* paper = GetPaperPage(ctx))
-        paper->oneSided = oneSided ? 1 : 0;
-}
-
 void ShowDuplexAvailability(BasicPage* self, bool available)
 {
     self->duplexAvailable = available ? 1 : 0;
@@ -326,7 +317,7 @@ void Refresh(BasicPage* self, DriverUiContext* ctx)
         self->duplexAvailable = 0;
     }
     ShowOrientationPicture(self, ctx);
-    SetPaperOneSided(ctx, dm.dmDuplex != DMDUP_VERTICAL && dm.dmDuplex != DMDUP_HORIZONTAL);
+    ReportOneSided(ctx, dm.dmDuplex != DMDUP_VERTICAL && dm.dmDuplex != DMDUP_HORIZONTAL);
     self->duplexGroup.SelectById(dm.dmDuplex == DMDUP_VERTICAL ? kLongEdge
                                  : dm.dmDuplex == DMDUP_HORIZONTAL ? kShortEdge
                                                                    : kOneSided);
@@ -347,7 +338,7 @@ void ChooseOneSided(BasicPage* self, DriverUiContext* ctx)
     dm.dmDuplex = DMDUP_SIMPLEX;
     self->SyncProfileName(ctx);
     SendPageChanged(self->page);
-    SetPaperOneSided(ctx, true);
+    ReportOneSided(ctx, true);
     self->oppositeCheck.Enable(TRUE);
     ShowControl(self->page, kOppositeIcon, false);
     ShowOrientationPicture(self, ctx);
@@ -368,7 +359,7 @@ void ChooseTwoSided(BasicPage* self, DriverUiContext* ctx, int mode)
     auto keepOneSided = [&] {
         self->duplexGroup.SelectById(kOneSided);
         dm.dmDuplex = DMDUP_SIMPLEX;
-        SetPaperOneSided(ctx, true);
+        ReportOneSided(ctx, true);
         self->SyncProfileName(ctx);
         ShowOppositeAvailability(self, ctx);
         ShowOrientationPicture(self, ctx);
@@ -380,7 +371,7 @@ void ChooseTwoSided(BasicPage* self, DriverUiContext* ctx, int mode)
         return;
     }
     dm.dmMediaType = 1;
-    SetPaperOneSided(ctx, false);
+    ReportOneSided(ctx, false);
     self->SyncProfileName(ctx);
     if (Private(ctx).MultipleUp == 22) {
         ShowMessage5032(page, ctx);
@@ -429,7 +420,7 @@ void OppositeClicked(BasicPage* self, DriverUiContext* ctx)
     } else {
         return;
     }
-    SyncLayoutConflicts(ctx);
+    ReportBookletConditions(ctx);
     self->SyncProfileName(ctx);
     SendPageChanged(self->page);
 }
@@ -538,6 +529,7 @@ void InitPage(BasicPage* self, HWND page, DriverUiContext* ctx)
     SetWindowTextW(page, title);
     SetControlCaptions(page, ctx, kCaptions, sizeof kCaptions / sizeof kCaptions[0]);
     self->page = page;
+    ListenToSheet(ctx, self);
     ReadEnglishDefaultsName(self, ctx);
     EnsureStartProfiles(self, ctx);
 
@@ -1058,10 +1050,20 @@ void BasicPage::SetDuplexAvailable(DriverUiContext* ctx, bool available)
     duplexAvailable = available ? 1 : 0;
 }
 
-void SetBasicDuplexAvailable(DriverUiContext* ctx, bool available)
+void BasicPage::TwoSidedAvailabilityChanged(DriverUiContext*, bool available)
 {
-    if (BasicPage* basic = FindPageObject<BasicPage>(ctx))
-        basic->duplexAvailable = available ? 1 : 0;
+    duplexAvailable = available ? 1 : 0;
+}
+
+void BasicPage::Committing(DriverUiContext* ctx)
+{
+    if (!tracker)
+        return;
+    tracker->page = ctx->ActivePage;
+    if (ChangeTracker::Query(tracker.get(), ctx->ActivePage, ctx) == kSettingsChanged) {
+        SyncProfileName(ctx);
+        tracker->snapshot->Refresh(ctx);
+    }
 }
 
 INT_PTR CALLBACK BasicPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)

@@ -6,12 +6,18 @@
 #include "DriverUiContext.h"
 #include "PageObjects.h"
 #include "SettingsSnapshot.h"
+#include "SheetLinks.h"
 
 #include <memory>
 
-class BasicPage {
+class BasicPage final : public LinkedPage {
 public:
     static constexpr int kPageSlot = kBasicPageSlot;
+
+    // The Paper page decided whether two-sided printing may be chosen.
+    void TwoSidedAvailabilityChanged(DriverUiContext* ctx, bool available) override;
+    // The commit: settings changed since the page's snapshot make the profile name untitled.
+    void Committing(DriverUiContext* ctx) override;
 
     // The settings no longer match a stored quick setting: the list shows, and FavoriteName takes, the
     // untitled name.

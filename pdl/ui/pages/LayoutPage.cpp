@@ -203,6 +203,7 @@ void InitPage(LayoutPage* self, HWND page, DriverUiContext* ctx)
     SetWindowTextW(page, title);
     SetControlCaptions(page, ctx, kCaptions, sizeof kCaptions / sizeof kCaptions[0]);
     self->page = page;
+    ListenToSheet(ctx, self);
     self->scaleEdit.Bind(page, kScaleEdit);
     self->scaleEdit.SetLimits(24.99999f, 400.0f, 0, 3);
     self->nupCombo.Bind(page, kPagesCombo);
@@ -589,12 +590,6 @@ void LayoutPage::SyncConflicts(DriverUiContext* ctx)
         ctx->privatePart->SimpleBookle = 0;   // what cannot be chosen is not printed either
     }
     ShowControl(page, kBookletIcon, forbidden);
-}
-
-void SyncLayoutConflicts(DriverUiContext* ctx)
-{
-    if (LayoutPage* layout = FindPageObject<LayoutPage>(ctx))
-        layout->SyncConflicts(ctx);
 }
 
 INT_PTR CALLBACK LayoutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)

@@ -1,17 +1,20 @@
 // The Layout page: orientation, pages per sheet with their order and frame, scale, booklet, rotation, toner
 // saving and print density, with a preview of the result; and the rule that decides whether the booklet may
-// be chosen, which the Basic and Paper pages apply after their own changes.
+// be chosen, which the page applies again when the Basic or Paper page reports a change it depends on.
 #pragma once
 #include "DlgControls.h"
 #include "DriverUiContext.h"
 #include "PageObjects.h"
+#include "SheetLinks.h"
 
-class LayoutPage {
+class LayoutPage final : public LinkedPage {
 public:
     static constexpr int kPageSlot = kLayoutPageSlot;
 
     // Enables the booklet when no other setting forbids it; a forbidden booklet is also turned off.
     void SyncConflicts(DriverUiContext* ctx);
+    // Another page changed a setting the booklet depends on.
+    void BookletConditionsChanged(DriverUiContext* ctx) override { SyncConflicts(ctx); }
 
     HWND bookletTip = nullptr;
     IntegerEdit scaleEdit;
@@ -36,9 +39,6 @@ public:
 // be printed two-sided on its short edge, 0x04 not plain paper, 0x20 more than one page per sheet, 0x10 a
 // scale other than 100 %. 0 when it can.
 int FeatureConflictMask(DriverUiContext* ctx);
-
-// Brings the Layout page of the sheet in line after another page changed a setting the booklet depends on.
-void SyncLayoutConflicts(DriverUiContext* ctx);
 
 INT_PTR CALLBACK LayoutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -4,16 +4,13 @@
 #include "Pcl6Support.h"
 #include "QoStrSafe.h"
 #include "QoWide.h"
+#include "SheetLinks.h"
 
 #include <commdlg.h>
 #include <prsht.h>
 #include <htmlhelp.h>
 #include <memory>
 #include <mutex>
-
-// The sheet's commit belongs to the library's entry points; a build without them (a page tested alone) only
-// accepts the Apply.
-int CommitUiContext(HWND page, DriverUiContext* ctx) __attribute__((weak));
 
 namespace {
 
@@ -223,8 +220,7 @@ bool HandleSheetNotify(HWND page, DriverUiContext* ctx, const NMHDR* header, UIN
         return true;
     case PSN_APPLY:
         SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-        if (CommitUiContext)
-            CommitUiContext(page, ctx);
+        CommitUiContext(page, ctx);
         return true;
     case PSN_RESET:
         ctx->commitDone = 0;

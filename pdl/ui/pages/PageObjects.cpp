@@ -2,6 +2,7 @@
 
 void PageObjectStore::ReleaseAll()
 {
+    links = SheetLinks();
     for (Slot& slot : slots_) {
         if (slot.object)
             slot.destroy(slot.object);

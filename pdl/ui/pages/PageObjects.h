@@ -1,8 +1,10 @@
-// The state objects of one property sheet's pages and dialogs. They belong to the sheet's DriverUiContext,
-// so that two sheets on one thread never share them, and are freed together when the sheet is destroyed.
+// The state objects of one property sheet's pages and dialogs, and the links through which its pages hear of
+// each other's changes. They belong to the sheet's DriverUiContext, so that two sheets on one thread never
+// share them, and are freed together when the sheet is destroyed.
 #pragma once
 #include "DriverUiContext.h"
 #include "PageHelpers.h"
+#include "SheetLinks.h"
 
 #include <new>
 #include <prsht.h>
@@ -48,8 +50,10 @@ public:
     {
         return static_cast<T*>(slots_[T::kPageSlot].object);
     }
-    // Destroys the objects in slot order.
+    // Destroys the objects in slot order; the links forget them.
     void ReleaseAll();
+
+    SheetLinks links;
 
 private:
     struct Slot {

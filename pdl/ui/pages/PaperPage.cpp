@@ -1,12 +1,12 @@
 #include "PaperPage.h"
 
 #include "CustomPaperDialog.h"
-#include "LayoutPage.h"
 #include "PageHelpers.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
 #include "QoWide.h"
 #include "SettingsStore.h"
+#include "SheetLinks.h"
 #include "UserSettingsFile.h"
 
 #include <prsht.h>
@@ -94,12 +94,6 @@ LPARAM SelectedData(HWND page, int id)
 }
 
 int EntryOf(HWND page, int id, LPARAM data) { return FindComboItemByData(GetDlgItem(page, id), data); }
-
-void BasicDuplexAvailable(DriverUiContext* ctx, bool available)
-{
-    if (SetBasicDuplexAvailable)
-        SetBasicDuplexAvailable(ctx, available);
-}
 
 void SetSourceTray(DriverUiContext* ctx, int tray)
 {
@@ -195,8 +189,10 @@ void Refresh(PaperPage* self, HWND page, DriverUiContext* ctx)
     ApplySourceRule(self, page, ctx, dm.dmPaperSize);
 
     SelectCombo(page, kTypeCombo, EntryOf(page, kTypeCombo, dm.dmMediaType));
-    EnableItem(page, ctx, kTypeCombo, self->oneSided == 1);
-    ShowControl(page, kTypeIcon, self->oneSided != 1);
+    // Two-sided printing, chosen on the Basic page, holds the paper type.
+    const bool oneSided = SheetPrintsOneSided(ctx);
+    EnableItem(page, ctx, kTypeCombo, oneSided);
+    ShowControl(page, kTypeIcon, !oneSided);
 
     ApplyFeedOrientation(self, page, ctx);
 }
@@ -254,15 +250,15 @@ void PaperChosen(PaperPage* self, HWND page, DriverUiContext* ctx)
     }
     if (GetDuplexConflict(code, DMDUP_VERTICAL) >= 1) {
         dm.dmDuplex = DMDUP_SIMPLEX;
-        BasicDuplexAvailable(ctx, false);
+        ReportTwoSidedAvailability(ctx, false);
     } else {
-        BasicDuplexAvailable(ctx, true);
+        ReportTwoSidedAvailability(ctx, true);
     }
     ApplySourceRule(self, page, ctx, code);
     if (WritePaper(ctx, code))
         LastPaperCode = static_cast<uint16_t>(code);
     ApplyFeedOrientation(self, page, ctx);
-    SyncLayoutConflicts(ctx);
+    ReportBookletConditions(ctx);
     SendPageChanged(page);
 }
 
@@ -303,9 +299,9 @@ void TypeChosen(PaperPage* self, HWND page, DriverUiContext* ctx)
         ShowControl(page, kSourceIcon, false);
         self->sourceChoosable = 1;
     }
-    BasicDuplexAvailable(ctx, duplexAvailable);
+    ReportTwoSidedAvailability(ctx, duplexAvailable);
     dm.dmMediaType = static_cast<DWORD>(code);
-    SyncLayoutConflicts(ctx);
+    ReportBookletConditions(ctx);
     SendPageChanged(page);
 }
 
@@ -340,7 +336,7 @@ void OpenCustomPaperDialog(PaperPage* self, HWND page, DriverUiContext* ctx)
                     reinterpret_cast<LPARAM>(ctx));
     FillSizeList(page, ctx);
     Refresh(self, page, ctx);
-    SyncLayoutConflicts(ctx);
+    ReportBookletConditions(ctx);
     SendPageChanged(page);
 }
 
@@ -367,8 +363,8 @@ void Restore(PaperPage* self, HWND page, DriverUiContext* ctx)
     SendPageChanged(page);
     ApplyFeedOrientation(self, page, ctx);
     SendPageChanged(page);
-    BasicDuplexAvailable(ctx, true);
-    SyncLayoutConflicts(ctx);
+    ReportTwoSidedAvailability(ctx, true);
+    ReportBookletConditions(ctx);
     SetFocus(GetDlgItem(page, kRestore));
 }
 

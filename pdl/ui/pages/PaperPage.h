@@ -18,7 +18,6 @@ public:
     RadioGroup feedGroup;
     CheckControl feedFirst;   // FeedOrient 1
     CheckControl feedSecond;  // FeedOrient 2
-    int32_t oneSided = 1;         // dmDuplex is one-sided; the Basic page keeps it
     int32_t sourceChoosable = 1;  // the source list is enabled
     HWND typeTip = nullptr;
     HWND sourceTip = nullptr;
@@ -28,18 +27,12 @@ public:
     WCHAR tipText[kTipChars] = {};   // the tooltip text handed out lives as long as the page
 };
 
-inline PaperPage* GetPaperPage(DriverUiContext* ctx) { return GetPageObject<PaperPage>(ctx); }
-
 // The paper code chosen last in a paper size list (A4 until one is chosen).
 extern uint16_t LastPaperCode;
 
 // The text of a custom paper in the size list: its name directly followed by its size, "(210.0 × 297.0 mm)"
 // or "(8.27 × 11.69 in)" by the unit it was entered in.
 void FormatCustomPaperEntry(const DriverUiContext* ctx, const CustomPaperRecord& paper, WCHAR* text, int cch);
-
-// Tells the Basic page whether two-sided printing may be chosen (its duplexAvailable); defined with the Basic
-// page, a build without it does without.
-void SetBasicDuplexAvailable(DriverUiContext* ctx, bool available) __attribute__((weak));
 
 INT_PTR CALLBACK PaperPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -1,10 +1,10 @@
 #include "PropertySheets.h"
 
 #include "PageDescriptorTable.h"
-#include "PageHooks.h"
+#include "PageObjects.h"
 #include "Pcl6Support.h"
 #include "PrinterData.h"
-#include "SettingsSnapshot.h"
+#include "SheetLinks.h"
 #include "QoStrSafe.h"
 #include "QoWide.h"
 
@@ -318,43 +318,4 @@ UINT CALLBACK SheetPageCallback(HWND, UINT message, PROPSHEETPAGEW* page)
     default:
         return 0;
     }
-}
-
-int CommitUiContext(HWND window, DriverUiContext* ctx)
-{
-    if (!ctx)
-        return 0;
-    if (BasicPage* basic = FindBasicPage(ctx)) {
-        if (ChangeTracker* tracker = BasicPageTracker(basic)) {
-            tracker->page = ctx->ActivePage;
-            if (ChangeTracker::Query(tracker, ctx->ActivePage, ctx) == kSettingsChanged) {
-                SyncBasicPageProfileName(basic, ctx);
-                tracker->snapshot->Refresh(ctx);
-            }
-        }
-    }
-    if (ctx->publicPart->dmDuplex == 5)
-        ctx->privatePart->Duplex = 5;
-    ctx->commitDone = 1;
-    if (window) {
-        // The previous result may well have been 0: only a set error tells a failure.
-        SetLastError(ERROR_SUCCESS);
-        if (SetWindowLongPtrW(window, DWLP_MSGRESULT, PSNRET_NOERROR) == 0 && GetLastError() != ERROR_SUCCESS)
-            return 1;
-        SendMessageW(GetParent(window), PSM_UNCHANGED, reinterpret_cast<WPARAM>(window), 0);
-    }
-    if (ctx->deviceSheet)
-        return 1;
-    auto* header = static_cast<DOCUMENTPROPERTYHEADER*>(ctx->header);
-    if (header && (header->fMode & (DM_UPDATE | DM_COPY))) {
-        if (!CopyDevmodeOut(&ctx->devmode, header->pdmIn, header->pdmOut, header->cbOut)) {
-            DebugPrintf("CommitUiContext: the caller's DEVMODE buffer of %lu bytes cannot take the settings\n",
-                        (unsigned long)header->cbOut);
-            return 0;
-        }
-    }
-    auto callback = reinterpret_cast<PFNCOMPROPSHEET>(ctx->pfnComPropSheet);
-    if (callback)
-        callback(ctx->hComPropSheet, CPSFUNC_SET_RESULT, 0, CPSUI_OK);
-    return 1;
 }

@@ -1,6 +1,6 @@
 // The document and device property sheets of the PCL6 printer: the context each sheet works on, the pages
-// added from PageDescriptorTable, the commit the pages call on Apply, and the DEVMODE size query and
-// conversion of the document sheet entry point.
+// added from PageDescriptorTable, and the DEVMODE size query and conversion of the document sheet entry
+// point. The sheet commits with CommitUiContext (SheetLinks.h), as its pages do on Apply.
 #pragma once
 #include "DriverUiContext.h"
 #include "QoPrinterUi.h"
@@ -16,11 +16,6 @@ LONG ConvertDocumentDevmode(DOCUMENTPROPERTYHEADER* header);
 LONG DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
 LONG DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
 UINT CALLBACK SheetPageCallback(HWND window, UINT message, PROPSHEETPAGEW* page);
-
-// The commit the pages call on Apply (window = the page) and the sheet calls at its result (window null):
-// hands ActivePage to the Basic page's tracker, copies the DEVMODE to the caller and reports OK. Returns 1;
-// 0 for a null context or when the caller's buffer cannot take the DEVMODE (nothing copied then).
-int CommitUiContext(HWND window, DriverUiContext* ctx);
 
 // The sheet resource library (loaded once per process for the first driver that asks) and the activation
 // context of the pages, made from its manifest resource 2 (INVALID_HANDLE_VALUE when there is none).

@@ -10,6 +10,7 @@
 #include "PageObjects.h"
 
 #include <commctrl.h>
+#include <ddk/compstui.h>
 #include <cstdlib>
 #include <memory>
 #include <prsht.h>
@@ -32,12 +33,28 @@ inline std::vector<int> HelpTopicsAsked()
     return topics;
 }
 
+// The common property sheet's callback of the test context: counts the OK results the commit hands it.
+struct SheetResults {
+    static LONG_PTR CALLBACK Callback(HANDLE, UINT function, LPARAM, LPARAM result)
+    {
+        if (function == CPSFUNC_SET_RESULT && result == CPSUI_OK)
+            ++committed;
+        return 1;
+    }
+
+    static inline int committed = 0;
+};
+
+// The page on a test context: the driver's defaults, the installed libraries and the recording callback of
+// the sheet.
 class PageTest : public ::testing::Test, protected StandInSheet {
 protected:
     void SetUp() override
     {
         InitCommonControls();
         ctx = NewContext();
+        ctx->pfnComPropSheet = reinterpret_cast<void*>(&SheetResults::Callback);
+        SheetResults::committed = 0;
         ctx->resourceLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIenus.dll")));
         ctx->imageLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIResBmp.dll")));
         ASSERT_NE(ctx->resourceLibrary, nullptr);
