@@ -31,8 +31,9 @@ struct DriverUiContext {
     HMODULE resourceLibrary;
     HMODULE imageLibrary;
     int32_t SilentPrintChoice;
-    PageObjectStore* pageObjects;  // the sheet's page and dialog objects (PageObjects.h); null until a page needs
-                                   // them, and always null in the driver defaults' copy
+    PageObjectStore* pageObjects;  // the sheet's page and dialog objects and the links through which its pages
+                                   // hear of each other's changes (PageObjects.h, SheetLinks.h); null until a
+                                   // page needs them, and always null in the driver defaults' copy
 };
 
 void BuildFeatureTable(FeatureSlot* table);
