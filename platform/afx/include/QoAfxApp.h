@@ -22,7 +22,6 @@ public:
 
     // Names the registry key (HKCU\Software\<key>\<app name>) of the application's profile settings.
     void SetRegistryKey(LPCWSTR key);
-    void SetRegistryKey(UINT stringId);
 
     // The help command (ID_HELP); nothing to show without a help file.
     virtual void OnHelp() {}

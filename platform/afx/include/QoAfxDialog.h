@@ -38,7 +38,6 @@ class CDialog : public CWnd {
 public:
     CDialog() = default;
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
-    explicit CDialog(LPCWSTR templateName, CWnd* parent = nullptr);
 
     // Runs the dialog modally with this library's message loop (PreTranslateMessage works); the owner is
     // the parent or else the application's main window, disabled meanwhile. Answers EndDialog's value,
@@ -46,7 +45,6 @@ public:
     virtual INT_PTR DoModal();
     // Creates the dialog modeless (it shows itself when its template has WS_VISIBLE).
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
-    BOOL Create(LPCWSTR templateName, CWnd* parent = nullptr);
     BOOL CreateIndirect(LPCDLGTEMPLATEW dlgTemplate, CWnd* parent = nullptr, HINSTANCE instance = nullptr);
 
     // WM_INITDIALOG: the base moves the members into the controls (UpdateData(FALSE)) and answers TRUE
@@ -61,8 +59,6 @@ public:
     virtual void DoDataExchange(CDataExchange*) {}
     // TRUE: controls to members; FALSE: members to controls. FALSE when a DDX call failed.
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
-    void GotoDlgCtrl(HWND control) { SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE); }
-    void NextDlgCtrl() { SendMessage(WM_NEXTDLGCTL, 0, FALSE); }
 
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -72,7 +68,6 @@ public:
     CWnd* m_pParentWnd = nullptr;
 
 protected:
-    BOOL IsModal() const { return m_bModal; }
     DECLARE_MESSAGE_MAP()
 
 private:

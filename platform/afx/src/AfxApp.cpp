@@ -115,7 +115,5 @@ void CWinApp::SetRegistryKey(LPCWSTR key)
     m_registryKey = key ? std::u16string(reinterpret_cast<const char16_t*>(key)) : std::u16string();
 }
 
-void CWinApp::SetRegistryKey(UINT stringId) { m_registryKey = AfxLoadString(stringId); }
-
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()

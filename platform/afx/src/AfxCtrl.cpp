@@ -15,8 +15,6 @@ std::u16string ItemText(HWND control, UINT lengthMessage, UINT textMessage, int 
 
 std::u16string CComboBox::GetLBText(int index) const { return ItemText(m_hWnd, CB_GETLBTEXTLEN, CB_GETLBTEXT, index); }
 
-std::u16string CListBox::GetText(int index) const { return ItemText(m_hWnd, LB_GETTEXTLEN, LB_GETTEXT, index); }
-
 int CListCtrl::InsertColumn(int column, LPCWSTR heading, int format, int width, int subItem)
 {
     LVCOLUMNW col = {};
@@ -110,21 +108,6 @@ BOOL CListCtrl::GetSubItemRect(int item, int subItem, int area, LPRECT rect) con
     return static_cast<BOOL>(SendMessage(LVM_GETSUBITEMRECT, item, reinterpret_cast<LPARAM>(rect)));
 }
 
-BOOL CDateTimeCtrl::SetRange(const SYSTEMTIME* minTime, const SYSTEMTIME* maxTime)
-{
-    SYSTEMTIME range[2] = {};
-    WPARAM flags = 0;
-    if (minTime) {
-        range[0] = *minTime;
-        flags |= GDTR_MIN;
-    }
-    if (maxTime) {
-        range[1] = *maxTime;
-        flags |= GDTR_MAX;
-    }
-    return static_cast<BOOL>(SendMessage(DTM_SETRANGE, flags, reinterpret_cast<LPARAM>(range)));
-}
-
 BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style)
 {
     return CreateEx(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -164,14 +147,6 @@ BOOL CToolTipCtrl::AddTool(CWnd* window, LPCWSTR text, const RECT* rect, UINT_PT
     return static_cast<BOOL>(SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
 }
 
-void CToolTipCtrl::DelTool(CWnd* window, UINT_PTR toolId)
-{
-    if (!window || !window->m_hWnd)
-        return;
-    TTTOOLINFOW ti = ToolInfo(window, toolId, toolId == 0);
-    SendMessage(TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-}
-
 void CToolTipCtrl::UpdateTipText(LPCWSTR text, CWnd* window, UINT_PTR toolId)
 {
     if (!window || !window->m_hWnd)
@@ -193,13 +168,6 @@ BOOL CMenu::Attach(HMENU menu)
         return FALSE;
     m_hMenu = menu;
     return TRUE;
-}
-
-HMENU CMenu::Detach()
-{
-    HMENU menu = m_hMenu;
-    m_hMenu = nullptr;
-    return menu;
 }
 
 BOOL CMenu::DestroyMenu()

@@ -18,8 +18,6 @@ CDialog::CDialog(UINT templateId, CWnd* parent)
 {
 }
 
-CDialog::CDialog(LPCWSTR templateName, CWnd* parent) : m_lpszTemplateName(templateName), m_pParentWnd(parent) {}
-
 BOOL CDialog::CreateIndirect(LPCDLGTEMPLATEW dlgTemplate, CWnd* parent, HINSTANCE instance)
 {
     if (m_hWnd || !dlgTemplate)
@@ -63,12 +61,6 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     m_nIDHelp = templateId;
     m_lpszTemplateName = MAKEINTRESOURCEW(templateId);
     return CreateFromTemplate(m_lpszTemplateName, parent);
-}
-
-BOOL CDialog::Create(LPCWSTR templateName, CWnd* parent)
-{
-    m_lpszTemplateName = templateName;
-    return CreateFromTemplate(templateName, parent);
 }
 
 INT_PTR CDialog::DoModal()

@@ -85,18 +85,6 @@ CWnd* CWnd::FromHandle(HWND hWnd)
     return it->second.get();
 }
 
-BOOL CWnd::Attach(HWND hWnd)
-{
-    if (!hWnd || m_hWnd)
-        return FALSE;
-    std::lock_guard<std::mutex> lock(g_mapLock);
-    if (g_permanent.count(hWnd))
-        return FALSE;
-    g_permanent[hWnd] = this;
-    m_hWnd = hWnd;
-    return TRUE;
-}
-
 HWND CWnd::Detach()
 {
     HWND hWnd = m_hWnd;
