@@ -3,7 +3,7 @@
 // entry names the handler explicitly (&Class::OnX); the handler's signature decides what it receives:
 //   void f()                         nothing; the message answers 0
 //   R f()                            nothing; the message answers (LRESULT)result (BOOL, HICON, HBRUSH ...)
-//   void f(UINT id)                  the command id (LOWORD(wParam)), for ON_COMMAND_RANGE
+//   void f(UINT id)                  the command id (LOWORD(wParam))
 //   void f(UINT_PTR wParam)          wParam, e.g. the timer id of ON_WM_TIMER
 //   LRESULT f(WPARAM, LPARAM)        the raw message
 //   void f(NMHDR*, LRESULT* result)  a WM_NOTIFY header; *result (0 at first) is the answer
@@ -135,25 +135,13 @@ protected:                                                                 \
 #define ON_WM_TIMER(fn) ON_MESSAGE(WM_TIMER, fn)
 // Commands: menu items, accelerators and BN_CLICKED all carry code 0.
 #define ON_COMMAND(id, fn) QO_AFX_ENTRY(Command, WM_COMMAND, 0, id, id, fn)
-#define ON_COMMAND_RANGE(first, last, fn) QO_AFX_ENTRY(Command, WM_COMMAND, 0, first, last, fn)
 #define ON_CONTROL(code, id, fn) QO_AFX_ENTRY(Command, WM_COMMAND, code, id, id, fn)
-#define ON_CONTROL_RANGE(code, first, last, fn) QO_AFX_ENTRY(Command, WM_COMMAND, code, first, last, fn)
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
-#define ON_BN_DOUBLECLICKED(id, fn) ON_CONTROL(BN_DOUBLECLICKED, id, fn)
 #define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
-#define ON_EN_KILLFOCUS(id, fn) ON_CONTROL(EN_KILLFOCUS, id, fn)
-#define ON_EN_SETFOCUS(id, fn) ON_CONTROL(EN_SETFOCUS, id, fn)
-#define ON_EN_MAXTEXT(id, fn) ON_CONTROL(EN_MAXTEXT, id, fn)
 #define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)
-#define ON_CBN_EDITCHANGE(id, fn) ON_CONTROL(CBN_EDITCHANGE, id, fn)
-#define ON_CBN_DROPDOWN(id, fn) ON_CONTROL(CBN_DROPDOWN, id, fn)
-#define ON_CBN_KILLFOCUS(id, fn) ON_CONTROL(CBN_KILLFOCUS, id, fn)
-#define ON_LBN_SELCHANGE(id, fn) ON_CONTROL(LBN_SELCHANGE, id, fn)
-#define ON_LBN_DBLCLK(id, fn) ON_CONTROL(LBN_DBLCLK, id, fn)
 #define ON_STN_CLICKED(id, fn) ON_CONTROL(STN_CLICKED, id, fn)
 // WM_NOTIFY from control id with the given code (LVN_ITEMCHANGED, NM_CLICK, DTN_DATETIMECHANGE ...).
 #define ON_NOTIFY(code, id, fn) QO_AFX_ENTRY(Notify, WM_NOTIFY, code, id, id, fn)
-#define ON_NOTIFY_RANGE(code, first, last, fn) QO_AFX_ENTRY(Notify, WM_NOTIFY, code, first, last, fn)
 // Reflected to the control that sent them; listed in the control class's own map. A reflected
 // notification is not seen by the parent's map.
 #define ON_CONTROL_REFLECT(code, fn) QO_AFX_ENTRY(ReflectCommand, WM_COMMAND, code, 0, 0, fn)
