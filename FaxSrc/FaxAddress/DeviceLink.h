@@ -65,7 +65,6 @@ public:
     void CloseLink();
     SocketEvent OnSocketMessage(WPARAM wParam, LPARAM lParam);
     void ArmUsbRead();
-    bool IsUsb() const { return target_.usb; }
 
     DWORD ioWaitMs = 20000;  // one USB transfer, or all of one TCP send
 

@@ -42,7 +42,6 @@ public:
     // --- also used by the entry and group dialogs
     CListCtrl& PhoneBookList() { return m_listPhoneBook; }
     CComboBox& GroupFilter() { return m_comboGroup; }
-    bool InGroupView() const { return m_groupView; }
     // Marks the model changed and re-evaluates Write (and Add and Import).
     void ModelChanged();
 
@@ -59,7 +58,6 @@ public:
     void ShowGroupView(int filterIndex);
     void FillPhoneBookList();
     void TogglePhoneBookPane();
-    bool PhoneBookPaneShown() const { return m_paneShown; }
 
 protected:
     BOOL OnInitDialog() override;

@@ -28,7 +28,6 @@ public:
     const std::u16string& DriverName() const { return m_driverName; }
     // The configuration file this record's defaults and lists come from (empty: the driver folder's).
     const std::u16string& CfgPath() const { return m_cfgPath; }
-    void SetFeatures(CPrinterFeatures* features) { m_features = features; }
 
 private:
     // Accepts an input DEVMODE of 220 + 4844 bytes (or any split of 5064) and one of 220 public bytes;

@@ -73,8 +73,6 @@ void FreeAllListedContexts() {
     QO_TRACE(L"--- Free All UIApp  %d/%d ---\n", freed, total);
 }
 
-size_t ListedContextCount() { return ContextList().size(); }
-
 BOOL CUIData::IsPrinterChanged(HANDLE printer) {
     if (!printer) {
         QO_TRACE_ERROR(L"printer handle is NULL!");

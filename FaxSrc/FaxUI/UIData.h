@@ -35,7 +35,6 @@ private:
 CUIApp* NewListedContext();
 void FreeListedContext(CUIApp* context);
 void FreeAllListedContexts();
-size_t ListedContextCount();
 
 class CUIData {
 public:

@@ -11,7 +11,6 @@ public:
     ~CHyperlinkStatic() override;
 
     void SetLinkTarget(LPCWSTR target) { m_target = reinterpret_cast<const char16_t*>(target); }
-    const std::u16string& GetLinkTarget() const { return m_target; }
     const std::u16string& GetCaption() const { return m_caption; }
     // What opens the target (the shell's "open" verb unless a test gives its own).
     using Opener = void (*)(LPCWSTR target);

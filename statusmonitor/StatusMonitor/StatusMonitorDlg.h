@@ -25,7 +25,6 @@ public:
 
     // The text the device-information box shows.
     const WCHAR* DeviceText() const { return m_deviceText; }
-    BOOL IsShown() const { return m_visible; }
 
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

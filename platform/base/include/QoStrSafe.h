@@ -13,13 +13,6 @@
 HRESULT StringCchCopyW(WCHAR* dest, size_t cchDest, const WCHAR* src);
 HRESULT StringCchCopyNW(WCHAR* dest, size_t cchDest, const WCHAR* src, size_t cchToCopy);
 HRESULT StringCchCatW(WCHAR* dest, size_t cchDest, const WCHAR* src);
-HRESULT StringCchCatNW(WCHAR* dest, size_t cchDest, const WCHAR* src, size_t cchToAppend);
 HRESULT StringCchLengthW(const WCHAR* src, size_t cchMax, size_t* length);
 HRESULT __attribute__((ms_abi)) StringCchPrintfW(WCHAR* dest, size_t cchDest, const WCHAR* format, ...);
 HRESULT StringCchVPrintfW(WCHAR* dest, size_t cchDest, const WCHAR* format, __ms_va_list args);
-HRESULT StringCchCopyA(char* dest, size_t cchDest, const char* src);
-HRESULT StringCchCatA(char* dest, size_t cchDest, const char* src);
-HRESULT StringCchLengthA(const char* src, size_t cchMax, size_t* length);
-HRESULT StringCbCopyW(WCHAR* dest, size_t cbDest, const WCHAR* src);
-HRESULT StringCbCatW(WCHAR* dest, size_t cbDest, const WCHAR* src);
-HRESULT __attribute__((ms_abi)) StringCbPrintfW(WCHAR* dest, size_t cbDest, const WCHAR* format, ...);

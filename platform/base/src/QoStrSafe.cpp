@@ -53,13 +53,7 @@ HRESULT CatN(C* dest, size_t cchDest, const C* src, size_t max)
 HRESULT StringCchCopyW(WCHAR* d, size_t n, const WCHAR* s) { return CopyN(d, n, s, (size_t)-1); }
 HRESULT StringCchCopyNW(WCHAR* d, size_t n, const WCHAR* s, size_t m) { return CopyN(d, n, s, m); }
 HRESULT StringCchCatW(WCHAR* d, size_t n, const WCHAR* s) { return CatN(d, n, s, (size_t)-1); }
-HRESULT StringCchCatNW(WCHAR* d, size_t n, const WCHAR* s, size_t m) { return CatN(d, n, s, m); }
 HRESULT StringCchLengthW(const WCHAR* s, size_t m, size_t* len) { return Length(s, m, len); }
-HRESULT StringCchCopyA(char* d, size_t n, const char* s) { return CopyN(d, n, s, (size_t)-1); }
-HRESULT StringCchCatA(char* d, size_t n, const char* s) { return CatN(d, n, s, (size_t)-1); }
-HRESULT StringCchLengthA(const char* s, size_t m, size_t* len) { return Length(s, m, len); }
-HRESULT StringCbCopyW(WCHAR* d, size_t cb, const WCHAR* s) { return CopyN(d, cb / sizeof(WCHAR), s, (size_t)-1); }
-HRESULT StringCbCatW(WCHAR* d, size_t cb, const WCHAR* s) { return CatN(d, cb / sizeof(WCHAR), s, (size_t)-1); }
 
 HRESULT StringCchVPrintfW(WCHAR* dest, size_t cchDest, const WCHAR* format, __ms_va_list args)
 {
@@ -78,15 +72,6 @@ HRESULT __attribute__((ms_abi)) StringCchPrintfW(WCHAR* dest, size_t cchDest, co
     __ms_va_list args;
     __ms_va_start(args, format);
     HRESULT hr = StringCchVPrintfW(dest, cchDest, format, args);
-    __ms_va_end(args);
-    return hr;
-}
-
-HRESULT __attribute__((ms_abi)) StringCbPrintfW(WCHAR* dest, size_t cbDest, const WCHAR* format, ...)
-{
-    __ms_va_list args;
-    __ms_va_start(args, format);
-    HRESULT hr = StringCchVPrintfW(dest, cbDest / sizeof(WCHAR), format, args);
     __ms_va_end(args);
     return hr;
 }
