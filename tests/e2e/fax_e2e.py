@@ -10,6 +10,7 @@ cover files as told by the environment, hands the job id over with escape 103 an
 Run by CTest under the wineserver fixture: QO_BINARY_DIR, QO_SOURCE_DIR and QO_STAGE_DIR name the build.
 """
 import os
+import re
 import shutil
 import socket
 import struct
@@ -148,7 +149,7 @@ class FaxEndToEnd(unittest.TestCase):
     def received(self):
         return {n for n in os.listdir(self.record) if n.startswith("tcp-")}
 
-    def fax(self, *args, info="good", cover="none", numbers="0312345678,0398765432", document=None):
+    def fax(self, *args, info="good", cover="none", numbers="0312345678,0398765432", document=None, debug="-all"):
         """Prints through the host; returns (exit code, stderr, new TCP streams, notes of the UI library)."""
         result = os.path.join(self.work, "notes.txt")
         if os.path.exists(result):
@@ -157,7 +158,7 @@ class FaxEndToEnd(unittest.TestCase):
         run = subprocess.run(
             ["wine", os.path.join(STAGE, "qoprint.exe"), "-p", PRINTER, *args, dos(document or self.pdf)],
             env=wine_env({"QO_E2E_INFO": info, "QO_E2E_COVER": cover, "QO_E2E_NUMBERS": numbers,
-                          "QO_E2E_RESULT": dos(result)}),
+                          "QO_E2E_RESULT": dos(result), "WINEDEBUG": debug}),
             capture_output=True, text=True, timeout=300)
         time.sleep(0.3)  # the simulator stores a stream once the connection has closed
         notes = open(result).read().splitlines() if os.path.exists(result) else []
@@ -219,6 +220,17 @@ class FaxEndToEnd(unittest.TestCase):
         self.assertEqual(code, 3, err)
         self.assertEqual(streams, [])
         self.assertIn("escape101 1 1", notes)
+
+    def test_a_job_loads_no_part_of_wines_spooler(self):
+        """Wine's winspool.drv imports compstui, which imports comctl32, whose start makes Wine start its
+        desktop process: about a second of a one-page job. A job to a printer kept in the registry is answered
+        by our spooler layer alone (Wine's loader names every library it loads)."""
+        code, err, streams, notes = self.fax("-r", "200x200", debug="+loaddll")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(len(streams), 1)
+        loaded = {re.split(r"\\+", path)[-1].lower() for path in re.findall(r'trace:loaddll:\S+ Loaded L"([^"]+)"', err)}
+        self.assertIn("qocedarfaxdr.dll", loaded)  # the trace names the job's libraries
+        self.assertEqual(loaded & {"winspool.drv", "compstui.dll", "comctl32.dll", "spoolss.dll", "localspl.dll"}, set())
 
     def test_printer_the_prefix_lacks_is_named_with_the_printers_it_has(self):
         run = subprocess.run(["wine", os.path.join(STAGE, "qoprint.exe"), "-p", "No Such Fax", dos(self.pdf)],

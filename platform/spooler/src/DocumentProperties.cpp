@@ -1,7 +1,8 @@
 // DocumentPropertiesW without a dialog, taken over from Wine (whose version fails to load our drivers): the
 // printer's user-interface library answers it through DrvDocumentPropertySheets with a document property
-// header and no property-sheet information, as the spooler does. Asking for the dialog (DM_PROMPT) and
-// printers whose library has no such entry go on to Wine.
+// header and no property-sheet information, as the spooler does. Asking for the dialog (DM_PROMPT) goes on to
+// Wine, and so do Wine's printers whose library has no such entry; for a printer kept in the registry whose
+// library has none the answer is Wine's (-1: Wine cannot load our drivers), given without loading Wine.
 #include <map>
 #include <mutex>
 #include <string>
@@ -11,7 +12,9 @@
 #include <winspool.h>
 
 #include "PrintHost.h"
+#include "QoSpoolLayer.h"
 #include "QoWide.h"
+#include "RegistryPrinters.h"
 
 namespace {
 
@@ -52,9 +55,9 @@ LONG DriverDocumentProperties(HANDLE printer, LPWSTR name, DEVMODEW* out, DEVMOD
 {
     *handled = false;
     DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+    QoGetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
     std::vector<BYTE> block(needed ? needed : 1);
-    if (!needed || !GetPrinterDriverW(printer, nullptr, 2, block.data(), needed, &needed)) return -1;
+    if (!needed || !QoGetPrinterDriverW(printer, nullptr, 2, block.data(), needed, &needed)) return -1;
     auto* driver = reinterpret_cast<DRIVER_INFO_2W*>(block.data());
     if (!driver->pConfigFile || !driver->pConfigFile[0]) return -1;
     HMODULE ui = LoadDriverModule(driver->pConfigFile);
@@ -85,11 +88,18 @@ extern "C" LONG WINAPI QoDocumentPropertiesW(HWND window, HANDLE printer, LPWSTR
 {
     if (!(mode & DM_PROMPT)) {
         HANDLE opened = nullptr;
-        if (!printer && name && OpenPrinterW(name, &opened, nullptr)) printer = opened;
+        if (!printer && name && QoOpenPrinterW(name, &opened, nullptr)) printer = opened;
         bool handled = false;
         LONG result = printer ? qo::spool::DriverDocumentProperties(printer, name, out, in, mode, &handled) : -1;
-        if (opened) ClosePrinter(opened);
+        const bool registry = printer && qo::spool::IsRegistryPrinter(printer);
+        if (opened) QoClosePrinter(opened);
         if (handled) return result;
+        if (registry) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return -1;
+        }
     }
-    return DocumentPropertiesW(window, printer, name, out, in, mode);
+    HANDLE wine = printer ? qo::spool::ForWine(printer) : nullptr;
+    if (printer && !wine) return -1;
+    return DocumentPropertiesW(window, wine, name, out, in, mode);
 }

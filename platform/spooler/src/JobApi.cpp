@@ -9,6 +9,7 @@
 #include <winspool.h>
 
 #include "PortDelivery.h"
+#include "RegistryPrinters.h"
 #include "QoWide.h"
 #include "SharedJobs.h"
 #include "SpoolJob.h"
@@ -26,10 +27,10 @@ struct PrinterFacts {
 bool ReadPrinterFacts(HANDLE printer, PrinterFacts* facts)
 {
     DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    GetPrinterRecord(printer, 2, nullptr, 0, &needed);
     if (!needed) return false;
     std::vector<BYTE> block(needed);
-    if (!GetPrinterW(printer, 2, block.data(), needed, &needed)) return false;
+    if (!GetPrinterRecord(printer, 2, block.data(), needed, &needed)) return false;
     auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
     facts->name = qo::U16(info->pPrinterName);
     facts->driver = qo::U16(info->pDriverName);
@@ -52,13 +53,13 @@ bool ReadPrinterName(HANDLE printer, std::u16string* name)
 {
     alignas(PRINTER_INFO_1W) BYTE onStack[1024];
     DWORD needed = 0;
-    if (GetPrinterW(printer, 1, onStack, sizeof(onStack), &needed)) {
+    if (GetPrinterRecord(printer, 1, onStack, sizeof(onStack), &needed)) {
         *name = qo::U16(reinterpret_cast<PRINTER_INFO_1W*>(onStack)->pName);
         return true;
     }
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || !needed) return false;
     std::vector<BYTE> block(needed);
-    if (!GetPrinterW(printer, 1, block.data(), needed, &needed)) return false;
+    if (!GetPrinterRecord(printer, 1, block.data(), needed, &needed)) return false;
     *name = qo::U16(reinterpret_cast<PRINTER_INFO_1W*>(block.data())->pName);
     return true;
 }
@@ -386,7 +387,7 @@ DWORD WINAPI QoStartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo)
 BOOL WINAPI QoStartPagePrinter(HANDLE printer)
 {
     DWORD id = JobTable::Instance().OpenJobOf(printer);
-    if (!id) return StartPagePrinter(printer);
+    if (!id) return StartPagePrinter(ForWine(printer));
     JobTable::Instance().ApplyRequests(id);
     return JobTable::Instance().With(id, [](SpoolJob& job) { job.pages++; });
 }
@@ -394,7 +395,7 @@ BOOL WINAPI QoStartPagePrinter(HANDLE printer)
 BOOL WINAPI QoEndPagePrinter(HANDLE printer)
 {
     DWORD id = JobTable::Instance().OpenJobOf(printer);
-    if (!id) return EndPagePrinter(printer);
+    if (!id) return EndPagePrinter(ForWine(printer));
     JobTable::Instance().ApplyRequests(id);
     JobTable::Instance().Publish(id);
     return TRUE;
@@ -403,7 +404,7 @@ BOOL WINAPI QoEndPagePrinter(HANDLE printer)
 BOOL WINAPI QoWritePrinter(HANDLE printer, LPVOID buffer, DWORD count, LPDWORD written)
 {
     DWORD id = JobTable::Instance().OpenJobOf(printer);
-    if (!id) return WritePrinter(printer, buffer, count, written);
+    if (!id) return WritePrinter(ForWine(printer), buffer, count, written);
     if (written) *written = 0;
     if (!buffer && count) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -426,7 +427,7 @@ BOOL WINAPI QoWritePrinter(HANDLE printer, LPVOID buffer, DWORD count, LPDWORD w
 BOOL WINAPI QoEndDocPrinter(HANDLE printer)
 {
     DWORD id = JobTable::Instance().OpenJobOf(printer);
-    if (!id) return EndDocPrinter(printer);
+    if (!id) return EndDocPrinter(ForWine(printer));
     JobTable::Instance().ApplyRequests(id);
     return FinishJob(id, false) >= 0;
 }
@@ -434,7 +435,7 @@ BOOL WINAPI QoEndDocPrinter(HANDLE printer)
 BOOL WINAPI QoAbortPrinter(HANDLE printer)
 {
     DWORD id = JobTable::Instance().OpenJobOf(printer);
-    if (!id) return AbortPrinter(printer);
+    if (!id) return AbortPrinter(ForWine(printer));
     return FinishJob(id, true) >= 0;
 }
 
@@ -444,8 +445,7 @@ BOOL WINAPI QoGetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, D
     auto job = JobTable::Instance().Snapshot(jobId);
     if (!job) job = ReadForeignJob(jobId);
     if (!job) {
-        auto wine = GetJobW;
-        return wine ? wine(printer, jobId, level, buffer, size, needed) : FALSE;
+        return GetJobW(ForWine(printer), jobId, level, buffer, size, needed);
     }
     if (!needed) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -478,8 +478,7 @@ BOOL WINAPI QoSetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE info, DWO
 {
     bool ours = JobTable::Instance().Snapshot(jobId) != nullptr;
     if (!ours && !ReadForeignJob(jobId)) {
-        auto wine = SetJobW;
-        return wine ? wine(printer, jobId, level, info, command) : FALSE;
+        return SetJobW(ForWine(printer), jobId, level, info, command);
     }
     if (level > 2) {
         SetLastError(ERROR_NOT_SUPPORTED);
@@ -558,9 +557,9 @@ BOOL WINAPI QoGetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size
 {
     if ((level == 1 || level == 2) && needed) {
         DWORD own = 0;
-        GetPrinterW(printer, level, nullptr, 0, &own);
+        GetPrinterRecord(printer, level, nullptr, 0, &own);
         std::vector<BYTE> block(own ? own : 1);
-        if (own && GetPrinterW(printer, level, block.data(), own, &own)) {
+        if (own && GetPrinterRecord(printer, level, block.data(), own, &own)) {
             const WCHAR* name = level == 1 ? reinterpret_cast<PRINTER_INFO_1W*>(block.data())->pName
                                            : reinterpret_cast<PRINTER_INFO_2W*>(block.data())->pPrinterName;
             std::u16string server;
@@ -568,7 +567,7 @@ BOOL WINAPI QoGetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size
                 return AnswerAsConnection(level, block, own, server, buffer, size, needed);
         }
     }
-    if (!GetPrinterW(printer, level, buffer, size, needed)) return FALSE;
+    if (!GetPrinterRecord(printer, level, buffer, size, needed)) return FALSE;
     if (level == 2 && buffer) {
         auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer);
         info->cJobs = (DWORD)JobsOf(qo::U16(info->pPrinterName)).size();

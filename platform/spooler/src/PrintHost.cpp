@@ -6,7 +6,9 @@
 
 #include <ddk/d3dkmthk.h>
 
+#include "QoSpoolLayer.h"
 #include "QoWide.h"
+#include "RegistryPrinters.h"
 #include "SpoolJob.h"
 #include "SpoolTrace.h"
 
@@ -77,11 +79,11 @@ std::unique_ptr<HostDc> HostDc::Create(const WCHAR* printer, const DEVMODEW* dev
 {
     std::unique_ptr<HostDc> host(new HostDc);
     host->printer_ = qo::U16(printer);
-    if (!OpenPrinterW(const_cast<LPWSTR>(printer), &host->printerHandle_, nullptr)) return nullptr;
+    if (!QoOpenPrinterW(const_cast<LPWSTR>(printer), &host->printerHandle_, nullptr)) return nullptr;
     DWORD needed = 0;
-    GetPrinterDriverW(host->printerHandle_, nullptr, 2, nullptr, 0, &needed);
+    QoGetPrinterDriverW(host->printerHandle_, nullptr, 2, nullptr, 0, &needed);
     std::vector<BYTE> driver(needed ? needed : 1);
-    if (!needed || !GetPrinterDriverW(host->printerHandle_, nullptr, 2, driver.data(), needed, &needed) ||
+    if (!needed || !QoGetPrinterDriverW(host->printerHandle_, nullptr, 2, driver.data(), needed, &needed) ||
         !host->LoadDriver(*reinterpret_cast<DRIVER_INFO_2W*>(driver.data())))
         return nullptr;
     host->devmode_ = CopyDevmode(devmode);
@@ -535,7 +537,7 @@ void HostDc::Delete()
     driverEnabled_ = false;
     graphics_ = ui_ = engine_.module = nullptr;  // the libraries stay loaded (LoadDriverModule)
     documentEvent_ = nullptr;
-    if (printerHandle_) ClosePrinter(printerHandle_);
+    if (printerHandle_) QoClosePrinter(printerHandle_);
     printerHandle_ = nullptr;
 }
 
