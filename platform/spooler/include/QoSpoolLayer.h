@@ -31,6 +31,13 @@ public:
 
     // The handle given to callers.
     HANDLE AsHandle() { return reinterpret_cast<HANDLE>(this); }
+    // Wine's handle behind this one, for the spooler functions our layer leaves to Wine (a printer kept in the
+    // registry opens Wine's printer at the first such call); NULL, with the last error set, when there is none.
+    virtual HANDLE WineHandle() const
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
 
     // Our live object behind a handle, or NULL for Wine's handles and closed ones.
     static QoSpoolHandle* From(HANDLE handle);
