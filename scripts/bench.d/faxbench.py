@@ -204,15 +204,17 @@ class Bench:
         return results, loads
 
     def startup(self):
-        """{step: [Cost]} of the start steps, run in turn: a program that loads nothing, one that loads what
-        every printing program loads (gdi32 and Wine's winspool.drv), one that also loads our job's libraries,
-        and the print command stopped at its command line."""
+        """{step: [Cost]} of the start steps, run in turn: a program that loads nothing; one that loads what a
+        program printing through Wine's spooler loads (gdi32 and Wine's winspool.drv); one that loads our job's
+        libraries (which leave Wine's spooler out); the same making the memory DC the print host draws a page
+        on (for which Wine starts its desktop process); and the print command stopped at its command line."""
         probe = os.path.join(self.build, "tools", "benchprobe", "qostartprobe.exe.so")
-        ours = [self.dos(os.path.join(self.drivers, name)) for name in
-                ("qospool.dll", "qoengine.dll", "qocedarfaxdr.dll", "rasterpack.dll", "qoe2eui.dll")]
+        libraries = ("qospool.dll", "qoengine.dll", "qocedarfaxdr.dll", "rasterpack.dll", "qoe2eui.dll")
+        ours = ["gdi32.dll"] + [self.dos(os.path.join(self.drivers, name)) for name in libraries]
         steps = [("a program under Wine", [probe]),
                  ("+ gdi32, Wine's winspool.drv", [probe, "gdi32.dll", "winspool.drv"]),
-                 ("+ our job's libraries", [probe, "gdi32.dll", "winspool.drv"] + ours),
+                 ("+ our job's libraries", [probe] + ours),
+                 ("+ our job's libraries, a memory DC", [probe, "--memory-dc"] + ours),
                  ("qoprint --no-such-option", [os.path.join(self.drivers, "qoprint.exe"), "--no-such-option"])]
         results = {}
         for run in range(self.args.runs):
@@ -333,9 +335,9 @@ def report_jobs(resolution, results, loads, runs):
 def report_startup(steps, loads):
     print()
     print("3. Start-up (load %.1f at the start, %.1f at the end): what each program costs as a whole, ms CPU" % loads)
-    print("%-32s %8s %8s %8s %9s %8s %7s" % ("program", "whole", "itself", "server", "desktop+", "wall", "MB"))
+    print("%-36s %8s %8s %8s %9s %8s %7s" % ("program", "whole", "itself", "server", "desktop+", "wall", "MB"))
     for name, runs in steps:
-        print("%-32s %8.0f %8.0f %8.0f %9.0f %8.0f %7.1f" % (
+        print("%-36s %8.0f %8.0f %8.0f %9.0f %8.0f %7.1f" % (
             name, statistics.median(c.cpu for c in runs) * 1000, statistics.median(c.part("program") for c in runs) * 1000,
             statistics.median(c.part("wineserver64", "wineserver") for c in runs) * 1000,
             statistics.median(c.cpu - c.part("program", "wineserver64", "wineserver") for c in runs) * 1000,

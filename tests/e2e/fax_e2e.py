@@ -222,15 +222,17 @@ class FaxEndToEnd(unittest.TestCase):
         self.assertIn("escape101 1 1", notes)
 
     def test_a_job_loads_no_part_of_wines_spooler(self):
-        """Wine's winspool.drv imports compstui, which imports comctl32, whose start makes Wine start its
-        desktop process: about a second of a one-page job. A job to a printer kept in the registry is answered
-        by our spooler layer alone (Wine's loader names every library it loads)."""
+        """Wine's winspool.drv, what it imports (compstui, comctl32) and Wine's local spooler cost a one-page
+        job some 0.3 s of CPU. A job to a printer kept in the registry is answered by our spooler layer alone
+        (Wine's loader names every library it loads)."""
         code, err, streams, notes = self.fax("-r", "200x200", debug="+loaddll")
         self.assertEqual(code, 0, err)
         self.assertEqual(len(streams), 1)
-        loaded = {re.split(r"\\+", path)[-1].lower() for path in re.findall(r'trace:loaddll:\S+ Loaded L"([^"]+)"', err)}
+        paths = re.findall(r'trace:loaddll:\S+ Loaded L"([^"]+)"', err)
+        loaded = {re.split(r"\\+", path)[-1].lower() for path in paths}
         self.assertIn("qocedarfaxdr.dll", loaded)  # the trace names the job's libraries
-        self.assertEqual(loaded & {"winspool.drv", "compstui.dll", "comctl32.dll", "spoolss.dll", "localspl.dll"}, set())
+        wines = {"winspool.drv", "compstui.dll", "comctl32.dll", "spoolss.dll", "localspl.dll"}
+        self.assertEqual(loaded & wines, set())
 
     def test_printer_the_prefix_lacks_is_named_with_the_printers_it_has(self):
         run = subprocess.run(["wine", os.path.join(STAGE, "qoprint.exe"), "-p", "No Such Fax", dos(self.pdf)],

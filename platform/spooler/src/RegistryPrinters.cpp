@@ -19,7 +19,8 @@ namespace qo::spool {
 namespace {
 
 const WCHAR kPrintersKey[] = L"System\\CurrentControlSet\\Control\\Print\\Printers\\";
-const WCHAR kDriversKey[] = L"System\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3\\";
+const WCHAR kDriversKey[] =
+    L"System\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3\\";
 const char16_t kEnvironment[] = u"Windows x64";
 const char16_t kEnvironmentFolder[] = u"x64";
 
@@ -124,7 +125,8 @@ public:
             PRINTER_DEFAULTSW defaults{};
             defaults.DesiredAccess = access_;
             defaults.pDatatype = datatype_.empty() ? nullptr : const_cast<LPWSTR>(qo::W(datatype_));
-            defaults.pDevMode = devmode_.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(const_cast<BYTE*>(devmode_.data()));
+            defaults.pDevMode =
+                devmode_.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(const_cast<BYTE*>(devmode_.data()));
             std::u16string copy = name;
             if (!open || !open(qo::W(copy), &wine_, hasDefaults_ ? &defaults : nullptr)) wine_ = nullptr;
             error_ = wine_ ? 0 : (open ? GetLastError() : ERROR_CALL_NOT_IMPLEMENTED);

@@ -201,7 +201,8 @@ TEST_F(RegistryPrinterTest, RecordsAreThoseWineGives)
                 EXPECT_EQ(mineNeeded, wineNeeded);
                 continue;
             }
-            auto mine = Record([&](BYTE* b, DWORD s, DWORD* n) { return GetPrinterDriverW(ours, nullptr, level, b, s, n); });
+            auto mine =
+                Record([&](BYTE* b, DWORD s, DWORD* n) { return GetPrinterDriverW(ours, nullptr, level, b, s, n); });
             auto theirs_ =
                 Record([&](BYTE* b, DWORD s, DWORD* n) { return wine_.getDriver(theirs, nullptr, level, b, s, n); });
             ASSERT_FALSE(mine.empty()) << level;
