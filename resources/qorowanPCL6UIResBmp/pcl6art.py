@@ -4,9 +4,10 @@
     pcl6art.py OUTDIR
 
 writes b<id>.bmp for every picture of the picture library qorowanPCL6UIResBmp.dll (page layouts, two-sided
-and orientation pictures, collation, paper feed), the picture b115.bmp and the information icon i1077.ico of
-the language libraries, and pictures.rci, the list of the picture library's bitmaps; rtl-b<id>.bmp and
-pictures-rtl.rci, the same pictures turned left to right for the Arabic library. The drawing helpers and
+and orientation pictures, collation, paper feed), named in resources/include/Pcl6PictureRes.h, the picture
+paper-sheet.bmp and the information icon page-info.ico of the language libraries, and pictures.rci, the list
+of the picture library's bitmaps by name; rtl-b<id>.bmp and pictures-rtl.rci, the same pictures turned left
+to right for the Arabic library. The drawing helpers and
 the BMP and ICO encoders are those of the status programs' pictures.
 """
 import os
@@ -114,14 +115,32 @@ def layout_preview(multiple_up, position, framed, landscape):
     return c
 
 
-# The picture ids of the layouts, as the Layout page names them: {multiple up: [(order position, id)]} for
-# the blocks portrait, landscape, portrait framed, landscape framed.
-LAYOUTS = [
-    {2: [847, 839], 4: [835, 857, 851, 876], 8: [831, 800, 813, 812], 16: [860, 874, 846, 879], 22: [1060]},
-    {2: [809, 875], 4: [830, 807, 850, 877], 8: [798, 842, 815, 790], 16: [777, 773, 775, 771], 22: [1058]},
-    {2: [871, 862], 4: [829, 801, 853, 864], 8: [794, 786, 795, 803], 16: [826, 849, 866, 878], 22: [1060]},
-    {2: [883, 868], 4: [832, 820, 814, 843], 8: [869, 838, 791, 818], 16: [778, 774, 776, 772], 22: [1058]},
-]
+# The pictures' ids, by their names in Pcl6PictureRes.h.
+HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "include", "Pcl6PictureRes.h")
+
+
+def picture_ids(path=HEADER):
+    ids = {}
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if len(words) >= 3 and words[0] == "#define" and words[1].startswith("IDB_"):
+                ids[words[1]] = int(words[2])
+    return ids
+
+
+IDS = picture_ids()
+ORDERS = {2: ("FORWARD", "BACKWARD"), 4: ("ACROSS", "DOWN", "ACROSS_LEFT", "DOWN_LEFT")}
+
+
+def layout_names(multiple_up, framed, landscape):
+    """The names of a layout's pictures by order position, as the Layout page picks them."""
+    orientation = "LANDSCAPE" if landscape else "PORTRAIT"
+    if multiple_up == 22:
+        return ["IDB_LAYOUT_22UP_" + orientation]
+    orders = ORDERS[2 if multiple_up == 2 else 4]
+    return ["IDB_LAYOUT_%dUP_%s%s_%s" % (multiple_up, orientation, "_FRAMED" if framed else "", order)
+            for order in orders]
 
 
 def duplex_picture(landscape, mode):
@@ -266,33 +285,37 @@ def bitmap_file_picture(lightened):
 
 
 def pictures():
+    """The pictures by name."""
     found = {}
-    for block, table in enumerate(LAYOUTS):
+    for block in range(4):
         framed, landscape = block >= 2, block % 2 == 1
-        for multiple_up, ids in table.items():
-            for position, picture_id in enumerate(ids):
-                found[picture_id] = layout_preview(multiple_up, position, framed, landscape)
-    found[888] = layout_preview(1, 0, False, False)
-    found[886] = layout_preview(1, 0, False, True)
-    for landscape, ids in ((False, (631, 902, 905)), (True, (1068, 1065, 1066))):
-        for mode, picture_id in enumerate(ids):
-            found[picture_id] = duplex_picture(landscape, mode)
-    found[903] = duplex_picture(True, 1)
-    found[904] = duplex_picture(False, 2)
-    found[425] = collate_picture(False, False)
-    found[426] = collate_picture(True, False)
-    found[5008] = collate_picture(True, True)
-    found[5021] = collate_picture(False, True)
-    found[901] = feed_picture(False)
-    found[4031] = watermark_page("text")
-    found[4032] = watermark_page("bitmap")
-    found[4052] = letter_picture()
-    found[4053] = angle_picture()
-    found[4054] = position_picture()
-    found[4055] = bitmap_file_picture(False)
-    found[4056] = bitmap_file_picture(True)
-    found[119] = paper_picture(0)
-    found[120] = paper_picture(1)
+        for multiple_up in (2, 4, 8, 16, 22):
+            for position, name in enumerate(layout_names(multiple_up, framed, landscape)):
+                found[name] = layout_preview(multiple_up, position, framed, landscape)
+    found["IDB_LAYOUT_1UP_PORTRAIT"] = layout_preview(1, 0, False, False)
+    found["IDB_LAYOUT_1UP_LANDSCAPE"] = layout_preview(1, 0, False, True)
+    for landscape, orientation in ((False, "PORTRAIT"), (True, "LANDSCAPE")):
+        for mode, kind in enumerate(("ONE_SIDED", "LONG_EDGE", "SHORT_EDGE")):
+            found["IDB_DUPLEX_%s_%s" % (orientation, kind)] = duplex_picture(landscape, mode)
+    found["IDB_DUPLEX_LANDSCAPE_LONG_EDGE_SPARE"] = duplex_picture(True, 1)
+    found["IDB_DUPLEX_PORTRAIT_SHORT_EDGE_SPARE"] = duplex_picture(False, 2)
+    found["IDB_UNCOLLATED"] = collate_picture(False, False)
+    found["IDB_COLLATED"] = collate_picture(True, False)
+    found["IDB_COLLATED_OPPOSITE"] = collate_picture(True, True)
+    found["IDB_UNCOLLATED_OPPOSITE"] = collate_picture(False, True)
+    found["IDB_FEED"] = feed_picture(False)
+    found["IDB_WATERMARK_TEXT_PAGE"] = watermark_page("text")
+    found["IDB_WATERMARK_BITMAP_PAGE"] = watermark_page("bitmap")
+    found["IDB_WATERMARK_LETTER"] = letter_picture()
+    found["IDB_WATERMARK_ANGLE"] = angle_picture()
+    found["IDB_WATERMARK_POSITION"] = position_picture()
+    found["IDB_WATERMARK_BITMAP_FILE"] = bitmap_file_picture(False)
+    found["IDB_WATERMARK_BITMAP_FILE_LIGHTENED"] = bitmap_file_picture(True)
+    found["IDB_PAPER"] = paper_picture(0)
+    found["IDB_PAPER_ADJUSTED"] = paper_picture(1)
+    missing = set(IDS) - set(found)
+    if missing:
+        raise SystemExit("pcl6art.py: no picture drawn for " + ", ".join(sorted(missing)))
     return found
 
 
@@ -305,12 +328,12 @@ def mirrored(canvas):
 
 def write_pictures(out, found, prefix, listing):
     """Writes the bitmaps as PREFIXb<id>.bmp and their list as LISTING."""
-    lines = ["// The picture library's bitmaps, written by pcl6art.py.\n"]
-    for picture_id, canvas in sorted(found.items()):
-        name = "%sb%d.bmp" % (prefix, picture_id)
-        with open(os.path.join(out, name), "wb") as f:
+    lines = ["// The picture library's bitmaps, written by pcl6art.py.\n", '#include "Pcl6PictureRes.h"\n']
+    for name, canvas in sorted(found.items(), key=lambda item: IDS[item[0]]):
+        picture = "%sb%d.bmp" % (prefix, IDS[name])
+        with open(os.path.join(out, picture), "wb") as f:
             f.write(bmp_bytes(canvas))
-        lines.append('%d BITMAP "%s"\n' % (picture_id, name))
+        lines.append('%s BITMAP "%s"\n' % (name, picture))
     with open(os.path.join(out, listing), "w") as f:
         f.writelines(lines)
 
@@ -325,10 +348,10 @@ def main(argv):
     write_pictures(out, found, "", "pictures.rci")
     # A right-to-left page mirrors what it draws: the pictures of the Arabic library are stored turned, so
     # that their pages, digits and slants read as on the printed sheet.
-    write_pictures(out, {picture_id: mirrored(c) for picture_id, c in found.items()}, "rtl-", "pictures-rtl.rci")
-    with open(os.path.join(out, "b115.bmp"), "wb") as f:
+    write_pictures(out, {name: mirrored(c) for name, c in found.items()}, "rtl-", "pictures-rtl.rci")
+    with open(os.path.join(out, "paper-sheet.bmp"), "wb") as f:
         f.write(bmp_bytes(paper_picture(1)))
-    with open(os.path.join(out, "i1077.ico"), "wb") as f:
+    with open(os.path.join(out, "page-info.ico"), "wb") as f:
         f.write(ico_file([info_icon(18), info_icon(16), info_icon(32)]))
     return 0
 
