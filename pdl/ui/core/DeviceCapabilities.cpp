@@ -2,6 +2,7 @@
 
 #include "PaperSize.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "PrinterData.h"
 #include "PropertySheets.h"
 #include "SettingsStore.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr UINT kHeldJobMessage = 207;
+constexpr UINT kHeldJobMessage = IDS_HELD_JOB;
 constexpr int kBinNameChars = 24;
 constexpr int kPaperNameChars = 64;
 constexpr DWORD kNotHandled = static_cast<DWORD>(-1);

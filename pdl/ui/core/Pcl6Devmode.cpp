@@ -2,6 +2,7 @@
 
 #include "PaperSize.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "QoStrSafe.h"
 
 #include <winspool.h>
@@ -258,11 +259,11 @@ HRESULT InitPrivateDevmode(PrivateDevmode* p, const WCHAR* driverName)
 
     HMODULE resources = nullptr;
     LoadResourceDll(driverName, &resources);
-    LoadResString(resources, 202, p->FavoriteName, 256);
+    LoadResString(resources, IDS_DEFAULT_SETTINGS, p->FavoriteName, 256);
     // The no-watermark record takes the language's name; without a library it keeps its own (a "missing"
     // text would go into the user's store with the first seeding).
     WCHAR noWatermark[32];
-    if (resources && LoadStringW(resources, 146, noWatermark, 32) > 0)
+    if (resources && LoadStringW(resources, IDS_NO_WATERMARK, noWatermark, 32) > 0)
         LocalizeBuiltinWatermarks(noWatermark, nullptr);
     p->WatermarkData = BuiltinWatermark(0);
     if (resources)

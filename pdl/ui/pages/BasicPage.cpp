@@ -2,7 +2,9 @@
 
 #include "PageHelpers.h"
 #include "PaperTables.h"
+#include "Pcl6PictureRes.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "SettingsDamageNotice.h"
 #include "SettingsStore.h"
 
@@ -14,33 +16,33 @@
 namespace {
 
 enum : int {
-    kCollate = 1008,
-    kProfileCombo = 1009,
-    kCopiesLabel = 1018,
-    kCopiesEdit = 1019,
-    kCopiesSpin = 1020,
-    kRestore = 1064,
-    kLongEdge = 1125,
-    kCollatePicture = 1176,
-    kSave = 1181,
-    kDelete = 1182,
-    kOneSided = 1240,
-    kShortEdge = 1241,
-    kRes600 = 1242,
-    kRes1200 = 1243,
-    kOpposite = 1394,
-    kQualityCheck = 1422,
-    kDuplexIcon = 1447,
-    kOppositeIcon = 1448,
-    kPicture = 1453,
+    kCollate = IDC_BASIC_COLLATE,
+    kProfileCombo = IDC_BASIC_PROFILE_COMBO,
+    kCopiesLabel = IDC_BASIC_COPIES_LABEL,
+    kCopiesEdit = IDC_BASIC_COPIES_EDIT,
+    kCopiesSpin = IDC_BASIC_COPIES_SPIN,
+    kRestore = IDC_RESTORE_DEFAULTS,
+    kLongEdge = IDC_BASIC_LONG_EDGE,
+    kCollatePicture = IDC_BASIC_COLLATE_PICTURE,
+    kSave = IDC_BASIC_SAVE,
+    kDelete = IDC_BASIC_DELETE,
+    kOneSided = IDC_BASIC_ONE_SIDED,
+    kShortEdge = IDC_BASIC_SHORT_EDGE,
+    kRes600 = IDC_BASIC_RES600,
+    kRes1200 = IDC_BASIC_RES1200,
+    kOpposite = IDC_BASIC_OPPOSITE,
+    kQualityCheck = IDC_BASIC_QUALITY_CHECK,
+    kDuplexIcon = IDC_BASIC_DUPLEX_ICON,
+    kOppositeIcon = IDC_BASIC_OPPOSITE_ICON,
+    kPicture = IDC_BASIC_PICTURE,
 };
 
 enum : UINT {
-    kDefaultProfileString = 202,
-    kPrinterDefaultsString = 4011,
-    kWarningCaption = 2000,
-    kProfilesCaption = 2060,
-    kNameNeededMessage = 2065,
+    kDefaultProfileString = IDS_DEFAULT_SETTINGS,
+    kPrinterDefaultsString = IDS_PRINTER_DEFAULTS,
+    kWarningCaption = IDS_WARNING,
+    kProfilesCaption = IDS_PROFILES_CAPTION,
+    kNameNeededMessage = IDS_PROFILE_NAME_NEEDED,
 };
 
 constexpr int kProfileRecordBytes = 8080;   // what the quick settings calls are told of the context
@@ -48,14 +50,19 @@ constexpr int kFavoriteNameChars = 256;     // FavoriteName with its terminator
 constexpr int kComboTextChars = 256;
 
 const CaptionRow kCaptions[] = {
-    {1181, 1201}, {1182, 1202}, {1018, 1006}, {1008, 1010}, {1242, 3112}, {1243, 3113},
-    {1395, 4002}, {1396, 4003}, {1397, 4004}, {1394, 4005}, {1240, 4006}, {1125, 4007},
-    {1241, 4008}, {1398, 4009}, {1064, 1011}, {1414, 129},  {1422, 5080},
+    {kSave, IDS_PROFILE_SAVE}, {kDelete, IDS_PROFILE_DELETE}, {kCopiesLabel, IDS_COPIES_LABEL},
+    {kCollate, IDS_COLLATE}, {kRes600, IDS_RES600}, {kRes1200, IDS_RES1200},
+    {IDC_BASIC_PROFILE_GROUP, IDS_PROFILE_GROUP}, {IDC_BASIC_COPIES_GROUP, IDS_COPIES_GROUP},
+    {IDC_BASIC_RESOLUTION_GROUP, IDS_RESOLUTION}, {kOpposite, IDS_OPPOSITE}, {kOneSided, IDS_ONE_SIDED},
+    {kLongEdge, IDS_TWO_SIDED_LONG_EDGE}, {kShortEdge, IDS_TWO_SIDED_SHORT_EDGE},
+    {IDC_BASIC_DUPLEX_GROUP, IDS_DUPLEX_GROUP}, {kRestore, IDS_RESTORE_DEFAULTS},
+    {IDC_BASIC_DUPLEX_TITLE, IDS_DUPLEX_TITLE}, {kQualityCheck, IDS_QUALITY_CHECK},
 };
 
 const HelpTopic kHelpTopics[] = {
-    {1009, 3091}, {1181, 3091}, {1182, 3091}, {1240, 1109}, {1125, 1109}, {1241, 1109}, {1414, 1109},
-    {1019, 1154}, {1008, 1154}, {1394, 1154}, {1242, 1155}, {1243, 1155}, {1422, 1155}, {1064, 2001},
+    {kProfileCombo, 3091}, {kSave, 3091}, {kDelete, 3091}, {kOneSided, 1109}, {kLongEdge, 1109}, {kShortEdge, 1109},
+    {IDC_BASIC_DUPLEX_TITLE, 1109}, {kCopiesEdit, 1154}, {kCollate, 1154}, {kOpposite, 1154}, {kRes600, 1155},
+    {kRes1200, 1155}, {kQualityCheck, 1155}, {kRestore, 2001},
 };
 
 // Every control that changes a setting or a stored quick setting, and their labels: disabled on a read-only
@@ -211,9 +218,9 @@ UINT OrientationPictureId(const DEVMODEW& dm)
 {
     const bool portrait = dm.dmOrientation == DMORIENT_PORTRAIT;
     switch (dm.dmDuplex) {
-    case DMDUP_VERTICAL: return portrait ? 902 : 1065;
-    case DMDUP_HORIZONTAL: return portrait ? 905 : 1066;
-    default: return portrait ? 631 : 1068;
+    case DMDUP_VERTICAL: return portrait ? IDB_DUPLEX_PORTRAIT_LONG_EDGE : IDB_DUPLEX_LANDSCAPE_LONG_EDGE;
+    case DMDUP_HORIZONTAL: return portrait ? IDB_DUPLEX_PORTRAIT_SHORT_EDGE : IDB_DUPLEX_LANDSCAPE_SHORT_EDGE;
+    default: return portrait ? IDB_DUPLEX_PORTRAIT_ONE_SIDED : IDB_DUPLEX_LANDSCAPE_ONE_SIDED;
     }
 }
 
@@ -245,10 +252,10 @@ UINT CollatePictureId(DriverUiContext* ctx)
 {
     const int opposite = Private(ctx).Opposite;
     if (Public(ctx).dmCollate == 1)
-        return opposite == 1 ? 5008 : 426;
+        return opposite == 1 ? IDB_COLLATED_OPPOSITE : IDB_COLLATED;
     if (opposite == 1)
-        return 5021;
-    return opposite ? 426 : 425;
+        return IDB_UNCOLLATED_OPPOSITE;
+    return opposite ? IDB_COLLATED : IDB_UNCOLLATED;
 }
 
 void ApplyReadOnly(HWND page, DriverUiContext* ctx)
@@ -525,7 +532,7 @@ void EnsureStartProfiles(const BasicPage* self, DriverUiContext* ctx)
 void InitPage(BasicPage* self, HWND page, DriverUiContext* ctx)
 {
     WCHAR title[260];
-    LoadPageString(ctx, 106, title, 260);
+    LoadPageString(ctx, IDS_BASIC_TITLE, title, 260);
     SetWindowTextW(page, title);
     SetControlCaptions(page, ctx, kCaptions, sizeof kCaptions / sizeof kCaptions[0]);
     self->page = page;
@@ -603,7 +610,7 @@ void ProfileChosen(BasicPage* self, DriverUiContext* ctx)
     ProfileEntry(self, index, shown, name);
     TrimBlanks(name);
     if (!name[0]) {
-        ShowMessageById(page, ctx, 2064, kProfilesCaption, MB_ICONWARNING);
+        ShowMessageById(page, ctx, IDS_PROFILE_CHOOSE, kProfilesCaption, MB_ICONWARNING);
         return;
     }
     if (Same(Private(ctx).FavoriteName, name)) {
@@ -613,7 +620,7 @@ void ProfileChosen(BasicPage* self, DriverUiContext* ctx)
     }
     ProfileStore store;
     if (!store.Load(name, ctx, kProfileRecordBytes)) {
-        ShowMessageById(page, ctx, 2062, kProfilesCaption, MB_ICONWARNING);
+        ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, kProfilesCaption, MB_ICONWARNING);
         return;
     }
     SetFavoriteName(ctx, name);
@@ -656,13 +663,13 @@ void SaveProfile(BasicPage* self, DriverUiContext* ctx)
     ProfileStore store;
     int count = store.Count();
     if (count >= store.MaxEntries()) {
-        ShowMessageById(page, ctx, 2061, kWarningCaption, MB_ICONWARNING);
+        ShowMessageById(page, ctx, IDS_PROFILES_FULL, kWarningCaption, MB_ICONWARNING);
         return;
     }
     NameList names;
     bool replacing = false;
     if (count > 0 && store.List(&names, NameList::kSlots) > 0 && names.Contains(name)) {
-        if (ShowMessageById(page, ctx, 2063, kWarningCaption, MB_ICONWARNING | MB_YESNO) != IDYES)
+        if (ShowMessageById(page, ctx, IDS_PROFILE_REPLACE, kWarningCaption, MB_ICONWARNING | MB_YESNO) != IDYES)
             return;
         replacing = true;
     }
@@ -673,7 +680,7 @@ void SaveProfile(BasicPage* self, DriverUiContext* ctx)
     lstrcpynW(priv.FavoriteName, name, SettingsStore::kMaxNameChars);
     if (!store.Save(priv.FavoriteName, ctx, kProfileRecordBytes)) {
         SetFavoriteName(ctx, previous);
-        ShowMessageById(page, ctx, 2062, kProfilesCaption, MB_ICONWARNING);
+        ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, kProfilesCaption, MB_ICONWARNING);
         return;
     }
     if (replacing) {
@@ -711,7 +718,7 @@ void DeleteProfile(BasicPage* self, DriverUiContext* ctx)
     if (!names.Contains(name))
         return;
     if (!store.Remove(name)) {
-        ShowMessageById(page, ctx, 2062, kProfilesCaption, MB_ICONWARNING);
+        ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, kProfilesCaption, MB_ICONWARNING);
         return;
     }
     const int index = FindProfileEntry(self, name);
@@ -877,7 +884,7 @@ bool KeepPageForCopies(BasicPage* self, DriverUiContext* ctx)
     GetDlgItemTextA(page, kCopiesEdit, text, sizeof text);
     if (!text[0]) {
         self->copiesEdit.SetValue(dm.dmCopies);
-        ShowMessageById(page, ctx, 2001, kWarningCaption, MB_ICONWARNING);
+        ShowMessageById(page, ctx, IDS_COPIES_RANGE, kWarningCaption, MB_ICONWARNING);
         return true;
     }
     BOOL ok = FALSE;
@@ -904,17 +911,17 @@ void DuplexTipText(BasicPage* self, DriverUiContext* ctx)
     int count = 0;
     const bool twoSidedPaper = IsTwoSidedPaper(dm.dmPaperSize);
     if (dm.dmMediaType != 1)
-        reasons[count++] = 5031;
+        reasons[count++] = IDS_DUPLEX_NEEDS_PLAIN;
     if (!twoSidedPaper)
-        reasons[count++] = 5034;
+        reasons[count++] = IDS_DUPLEX_NEEDS_SIZE;
     if (priv.MultipleUp == 22)
-        reasons[count++] = 5049;
+        reasons[count++] = IDS_DUPLEX_NOT_22UP_NOTE;
     if (priv.Opposite != 0)
-        reasons[count++] = 5040;
+        reasons[count++] = IDS_DUPLEX_NOT_OPPOSITE;
     if (priv.SimpleBookle == 1)
-        reasons[count++] = 6012;
+        reasons[count++] = IDS_NOTE_DUPLEX_BY_BOOKLET;
     WCHAR separator[10];
-    LoadPageString(ctx, 408, separator, 10);
+    LoadPageString(ctx, IDS_LINE_BREAK, separator, 10);
     WCHAR* out = self->tipText;
     int left = BasicPage::kTipChars;
     for (int i = 0; i < count && left > 1; ++i) {
@@ -938,7 +945,7 @@ void TooltipText(BasicPage* self, DriverUiContext* ctx, NMTTDISPINFOW* info)
     if (id == kDuplexIcon)
         DuplexTipText(self, ctx);
     else if (id == kOppositeIcon && Public(ctx).dmDuplex != DMDUP_SIMPLEX)
-        LoadPageString(ctx, 5039, self->tipText, BasicPage::kTipChars);
+        LoadPageString(ctx, IDS_OPPOSITE_NOT_DUPLEX, self->tipText, BasicPage::kTipChars);
 }
 
 void PageActivated(BasicPage* self, DriverUiContext* ctx)

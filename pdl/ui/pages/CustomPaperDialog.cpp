@@ -4,6 +4,7 @@
 #include "PageHelpers.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "SettingsStore.h"
 
 #include <commctrl.h>
@@ -13,29 +14,29 @@
 namespace {
 
 enum : int {
-    kNameCombo = 1009,
-    kRestore = 1064,
-    kMillimetres = 1110,
-    kInches = 1111,
-    kHelp = 1112,
-    kWidthLabel = 1268,
-    kWidthSpin = 1270,
-    kLengthLabel = 1271,
-    kLengthSpin = 1273,
-    kWidthUnit = 1274,
-    kLengthUnit = 1275,
-    kWidthEdit = 1358,
-    kDelete = 1417,
-    kSave = 1421,
-    kLengthEdit = 1442,
+    kNameCombo = IDC_CUSTOM_NAME_COMBO,
+    kRestore = IDC_RESTORE_DEFAULTS,
+    kMillimetres = IDC_CUSTOM_MILLIMETRES,
+    kInches = IDC_CUSTOM_INCHES,
+    kHelp = IDC_DIALOG_HELP,
+    kWidthLabel = IDC_CUSTOM_WIDTH_LABEL,
+    kWidthSpin = IDC_CUSTOM_WIDTH_SPIN,
+    kLengthLabel = IDC_CUSTOM_LENGTH_LABEL,
+    kLengthSpin = IDC_CUSTOM_LENGTH_SPIN,
+    kWidthUnit = IDC_CUSTOM_WIDTH_UNIT,
+    kLengthUnit = IDC_CUSTOM_LENGTH_UNIT,
+    kWidthEdit = IDC_CUSTOM_WIDTH_EDIT,
+    kDelete = IDC_CUSTOM_DELETE,
+    kSave = IDC_CUSTOM_SAVE,
+    kLengthEdit = IDC_CUSTOM_LENGTH_EDIT,
 };
 
 constexpr BYTE kMm = MeasuredValue::kMillimetres;
 constexpr BYTE kIn = MeasuredValue::kInches;
 constexpr int kNameChars = 24;       // a stored name; the record keeps 23 of them
 constexpr int kSizeTextChars = 5;
-constexpr UINT kSaveFailed = 5012;
-constexpr UINT kDeleteFailed = 5013;
+constexpr UINT kSaveFailed = IDS_CUSTOM_PAPER_SAVE_FAILED;
+constexpr UINT kDeleteFailed = IDS_CUSTOM_PAPER_DELETE_FAILED;
 
 // The sizes a unit takes: the limits held by the edits let the typed boundary values pass.
 struct UnitLimits {
@@ -47,19 +48,22 @@ struct UnitLimits {
     UINT unitName, widthLabel, lengthLabel;
 };
 const UnitLimits kMmLimits = {74.9999f, 216.0001f, 147.9999f, 356.0001f, L"75.0", L"148.0", 216.0f, 356.0f,
-                              1, 191, 1189, 1191};
+                              1, IDS_UNIT_MM, IDS_WIDTH_MM, IDS_LENGTH_MM};
 const UnitLimits kInLimits = {2.9499f, 8.5001f, 5.8299f, 14.0001f, L"2.95", L"5.83", 8.5f, 14.0f,
-                              2, 192, 1190, 1192};
+                              2, IDS_UNIT_IN, IDS_WIDTH_IN, IDS_LENGTH_IN};
 
 const UnitLimits& LimitsOf(BYTE unit) { return unit == kIn ? kInLimits : kMmLimits; }
 
 const CaptionRow kCaptions[] = {
-    {IDOK, 175},  {IDCANCEL, 176}, {1112, 1041}, {1267, 4036}, {1109, 4037}, {1110, 4039}, {1111, 4038},
-    {1064, 1011}, {1268, 1189},    {1271, 1191}, {1420, 1194}, {1421, 5023}, {1417, 5024},
+    {IDOK, IDS_OK}, {IDCANCEL, IDS_CANCEL}, {kHelp, IDS_HELP}, {IDC_CUSTOM_NAME_LABEL, IDS_CUSTOM_NAME_LABEL},
+    {IDC_CUSTOM_SIZE_GROUP, IDS_CUSTOM_SIZE_GROUP}, {kMillimetres, IDS_MILLIMETRES}, {kInches, IDS_INCHES},
+    {kRestore, IDS_RESTORE_DEFAULTS}, {kWidthLabel, IDS_WIDTH_MM}, {kLengthLabel, IDS_LENGTH_MM},
+    {IDC_CUSTOM_PAPERS_GROUP, IDS_CUSTOM_PAPERS}, {kSave, IDS_CUSTOM_SAVE}, {kDelete, IDS_CUSTOM_DELETE},
 };
 
 const HelpTopic kHelpTopics[] = {
-    {1009, 1141}, {1421, 1141}, {1417, 1141}, {1110, 1142}, {1111, 1142}, {1358, 1142}, {1442, 1142}, {1064, 2003},
+    {kNameCombo, 1141}, {kSave, 1141}, {kDelete, 1141}, {kMillimetres, 1142}, {kInches, 1142}, {kWidthEdit, 1142},
+    {kLengthEdit, 1142}, {kRestore, 2003},
 };
 
 // What changes the document's paper or the stored papers: off when the sheet is read-only.
@@ -369,13 +373,13 @@ bool Save(CustomPaperDialog* self, DriverUiContext* ctx)
         return false;
     CustomPaperStore store;
     if (LoadAllCustomPapers().size() >= 16) {
-        WarnById(dialog, ctx, 5008);
+        WarnById(dialog, ctx, IDS_CUSTOM_PAPERS_FULL);
         return false;
     }
     NameList names;
     store.List(&names, NameList::kSlots);
     if (names.Contains(name)) {
-        if (AskYesNoById(dialog, ctx, 5010) != IDYES)
+        if (AskYesNoById(dialog, ctx, IDS_NAME_REPLACE) != IDYES)
             return false;
         CustomPaperRecord stored = {};
         if (!store.Load(name, &stored, sizeof stored)) {
@@ -386,7 +390,7 @@ bool Save(CustomPaperDialog* self, DriverUiContext* ctx)
     } else {
         const int id = NextCustomPaperId();
         if (id < 0) {
-            WarnById(dialog, ctx, 5008);
+            WarnById(dialog, ctx, IDS_CUSTOM_PAPERS_FULL);
             return false;
         }
         self->current.paperId = static_cast<uint16_t>(id);
@@ -472,7 +476,7 @@ void Init(CustomPaperDialog* self, HWND dialog, DriverUiContext* ctx)
     self->dialog = dialog;
 
     WCHAR title[260];
-    LoadPageString(ctx, 294, title, 260);
+    LoadPageString(ctx, IDS_CUSTOM_PAPER_TITLE, title, 260);
     SetWindowTextW(dialog, title);
     SetControlCaptions(dialog, ctx, kCaptions, sizeof kCaptions / sizeof kCaptions[0]);
     SendDlgItemMessageW(dialog, kWidthEdit, EM_LIMITTEXT, 6, 0);

@@ -25,8 +25,6 @@ public:
     bool ready = false;      // the settings file could be opened: the dialog is set up
 };
 
-constexpr int kCustomPaperTemplate = 657;
-
 inline CustomPaperDialog* GetCustomPaperDialog(DriverUiContext* ctx) { return GetPageObject<CustomPaperDialog>(ctx); }
 
 // The dialog procedure; the parameter of DialogBoxParamW is the sheet's DriverUiContext. The dialog ends with

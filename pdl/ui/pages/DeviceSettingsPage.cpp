@@ -4,6 +4,7 @@
 #include "FontSubstitutionDialog.h"
 #include "PageHelpers.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "QoStrSafe.h"
 
 #include <prsht.h>
@@ -16,40 +17,48 @@
 namespace {
 
 enum : int {
-    kDriverNameLabel = 1249,
-    kDriverName = 1248,
-    kVersionLabel = 1252,
-    kVersion = 1448,
-    kWebButton = 1255,
-    kSleepLabel = 1447,
-    kSleepCombo = 1393,
-    kSilentCheck = 1462,
-    kFontButton = 1455,
-    kDeviceGroup = 1444,
-    kShutdownGroup = 1449,
-    kShutdownTimeLabel = 1250,
-    kShutdownConditionLabel = 1251,
-    kShutdownTimeCombo = 1394,
-    kShutdownConditionCombo = 1395,
+    kDriverNameLabel = IDC_DEVICE_DRIVER_NAME_LABEL,
+    kDriverName = IDC_DEVICE_DRIVER_NAME,
+    kVersionLabel = IDC_DEVICE_VERSION_LABEL,
+    kVersion = IDC_DEVICE_VERSION,
+    kWebButton = IDC_DEVICE_WEB_BUTTON,
+    kSleepLabel = IDC_DEVICE_SLEEP_LABEL,
+    kSleepCombo = IDC_DEVICE_SLEEP_COMBO,
+    kSilentCheck = IDC_DEVICE_SILENT_CHECK,
+    kFontButton = IDC_DEVICE_FONT_BUTTON,
+    kDeviceGroup = IDC_DEVICE_DRIVER_GROUP,
+    kShutdownGroup = IDC_DEVICE_SHUTDOWN_GROUP,
+    kShutdownTimeLabel = IDC_DEVICE_SHUTDOWN_TIME_LABEL,
+    kShutdownConditionLabel = IDC_DEVICE_SHUTDOWN_CONDITION_LABEL,
+    kShutdownTimeCombo = IDC_DEVICE_SHUTDOWN_TIME_COMBO,
+    kShutdownConditionCombo = IDC_DEVICE_SHUTDOWN_CONDITION_COMBO,
 };
 
 constexpr UINT_PTR kRemarkTimer = 1;
-constexpr UINT kBusyMessage = 5079;
-constexpr UINT kBusyCaption = 2060;
+constexpr UINT kBusyMessage = IDS_PRINTER_BUSY;
+constexpr UINT kBusyCaption = IDS_PROFILES_CAPTION;
 
-const ComboRow kSleepTimeRows[] = {{4081, 1}, {4083, 5}, {4084, 15}, {4085, 30}, {5026, 60}};
-const ComboRow kShutdownTimeRows[] = {{114, 2}, {115, 4}, {128, 8}, {131, 255}};
-const ComboRow kShutdownConditionRows[] = {{140, 0}, {173, 1}};
+const ComboRow kSleepTimeRows[] = {
+    {IDS_MINUTES_1, 1}, {IDS_MINUTES_5, 5}, {IDS_MINUTES_15, 15}, {IDS_MINUTES_30, 30}, {IDS_MINUTES_60, 60},
+};
+const ComboRow kShutdownTimeRows[] = {
+    {IDS_HOURS_2, 2}, {IDS_HOURS_4, 4}, {IDS_HOURS_8, 8}, {IDS_SHUTDOWN_NEVER, 255},
+};
+const ComboRow kShutdownConditionRows[] = {
+    {IDS_SHUTDOWN_ALWAYS, 0}, {IDS_SHUTDOWN_IDLE, 1},
+};
 
 const CaptionRow kCaptions[] = {
-    {kDriverNameLabel, 1172}, {kVersionLabel, 1174}, {kWebButton, 4080},         {kSleepLabel, 4086},
-    {kSilentCheck, 112},      {kFontButton, 136},    {kDeviceGroup, 4078},       {kShutdownGroup, 113},
-    {kShutdownTimeLabel, 132}, {kShutdownConditionLabel, 138},
+    {kDriverNameLabel, IDS_DRIVER_NAME_LABEL}, {kVersionLabel, IDS_DRIVER_VERSION_LABEL},
+    {kWebButton, IDS_SUPPORT_WEB_SITE}, {kSleepLabel, IDS_SLEEP_TIME_LABEL}, {kSilentCheck, IDS_SILENT_PRINTING},
+    {kFontButton, IDS_FONT_SUBSTITUTION}, {kDeviceGroup, IDS_DRIVER_INFORMATION},
+    {kShutdownGroup, IDS_AUTOMATIC_SHUTDOWN}, {kShutdownTimeLabel, IDS_SHUT_DOWN_AFTER_LABEL},
+    {kShutdownConditionLabel, IDS_CONDITION_LABEL},
 };
 
 const HelpTopic kHelpTopics[] = {
     {kSleepCombo, 1171}, {kSleepLabel, 1171}, {kDeviceGroup, 1170}, {kWebButton, 1170},
-    {1387, 1170},        {kFontButton, 1200}, {kSilentCheck, 1179},
+    {IDC_DEVICE_HELP_OTHER, 1170}, {kFontButton, 1200}, {kSilentCheck, 1179},
 };
 
 const int kShutdownControls[] = {kShutdownGroup, kShutdownTimeLabel, kShutdownConditionLabel, kShutdownTimeCombo,
@@ -140,7 +149,7 @@ void InitDeviceSettingsPage(DeviceSettingsPage* self, HWND page, DriverUiContext
     self->sleepChosen = self->silentChosen = false;
 
     WCHAR title[260];
-    LoadPageString(ctx, 274, title, 260);
+    LoadPageString(ctx, IDS_DEVICE_SETTINGS_TITLE, title, 260);
     SetWindowTextW(page, title);
     SetControlCaptions(page, ctx, kCaptions, sizeof kCaptions / sizeof kCaptions[0]);
     SetDlgItemTextW(page, kDriverName, ctx->driverName);
@@ -324,7 +333,7 @@ bool Command(DeviceSettingsPage* self, HWND page, DriverUiContext* ctx, int id, 
         return true;
     case kFontButton:
         if (code == BN_CLICKED && ctx->resourceLibrary &&
-            DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(1056), page, FontSubstitutionDlgProc,
+            DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(IDD_FONT_SUBSTITUTION), page, FontSubstitutionDlgProc,
                             reinterpret_cast<LPARAM>(ctx)) > 0)
             SendPageChanged(page);
         return true;

@@ -16,7 +16,7 @@ public:
     // computer and an administrator.
     bool deviceAccess = false;
     int values[5] = {};               // sleep time, silent, shutdown enabled, shutdown time and condition
-    bool shutdownChanged[2] = {};     // 1394 and 1395: the choice differs from the device's and is not sent yet
+    bool shutdownChanged[2] = {};     // time, condition: the choice differs from the device's and is not sent yet
     bool sleepChosen = false;         // the user chose a sleep time in this sheet
     bool silentChosen = false;        // the user clicked silent printing in this sheet
 };
@@ -26,7 +26,7 @@ int SelectComboByData(HWND page, int control, int value);
 // The selected row's item data; -2 without a page window, CB_ERR without a selection.
 int GetComboData(HWND page, int control);
 
-// The address that button 1255 opens: "SupportAddress" under HKLM "Software\<driver name>" when it is an
+// The address that the support web site button opens: "SupportAddress" under HKLM "Software\<driver name>" when it is an
 // http or https address, else the built-in one. address holds kMakerAddressChars characters.
 constexpr int kMakerAddressChars = 512;
 void GetMakerAddress(const WCHAR* driverName, WCHAR* address);

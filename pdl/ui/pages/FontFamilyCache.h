@@ -2,6 +2,8 @@
 // watermarks, font substitution). The cache belongs to the process; every use holds its lock, so that one
 // sheet freeing it never pulls it from under another.
 #pragma once
+#include "Pcl6UiRes.h"
+
 #include <windows.h>
 
 #include <string>
@@ -42,4 +44,4 @@ std::vector<std::u16string> TrueTypeFamilyNames();
 // Fills combo box comboId of the dialog with the TrueType families and selects face (kFontFamilyNameChars
 // characters). For a new record on a Chinese system the Chinese default face replaces face when installed.
 // An empty face selects row 0 and stays empty; a face that is not installed selects nothing.
-void FillFaceCombo(HWND dialog, WCHAR* face, bool newRecord, int comboId = 1009);
+void FillFaceCombo(HWND dialog, WCHAR* face, bool newRecord, int comboId = IDC_TEXTWM_FACE);

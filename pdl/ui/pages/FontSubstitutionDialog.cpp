@@ -4,6 +4,7 @@
 #include "FontFamilyCache.h"
 #include "PageHelpers.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "QoWide.h"
 #include "TrueTypeNames.h"
 
@@ -111,25 +112,26 @@ const WCHAR ResidentFontNames[kResidentFontCount][kResidentFontChars] = {
 namespace {
 
 enum : int {
-    kTableGroup = 1449,
-    kFontColumn = 1450,
-    kSubstituteColumn = 1451,
-    kSubstituteLabel = 1452,
-    kFontList = 1446,
-    kSubstituteCombo = 1009,
-    kHelpButton = 1112,
-    kDefaults = 1064,
+    kTableGroup = IDC_FONTSUB_TABLE_GROUP,
+    kFontColumn = IDC_FONTSUB_FONT_COLUMN,
+    kSubstituteColumn = IDC_FONTSUB_SUBSTITUTE_COLUMN,
+    kSubstituteLabel = IDC_FONTSUB_SUBSTITUTE_LABEL,
+    kFontList = IDC_FONTSUB_FONT_LIST,
+    kSubstituteCombo = IDC_FONTSUB_SUBSTITUTE_COMBO,
+    kHelpButton = IDC_DIALOG_HELP,
+    kDefaults = IDC_RESTORE_DEFAULTS,
 };
 
-constexpr UINT kTitle = 136;
-constexpr UINT kSoftFontsText = 137;
-constexpr UINT kWriteFailedText = 5081;
+constexpr UINT kTitle = IDS_FONT_SUBSTITUTION;
+constexpr UINT kSoftFontsText = IDS_DOWNLOAD_SOFT_FONT;
+constexpr UINT kWriteFailedText = IDS_FONT_TABLE_SAVE_FAILED;
 constexpr int kCornerSize = 20;
 constexpr int kRowHeight = 16;
 
 const CaptionRow kCaptions[] = {
-    {kTableGroup, 130}, {kFontColumn, 135}, {kSubstituteColumn, 133}, {kSubstituteLabel, 134},
-    {IDOK, 175},        {IDCANCEL, 176},    {kHelpButton, 1041},      {kDefaults, 1011},
+    {kTableGroup, IDS_FONT_TABLE_GROUP}, {kFontColumn, IDS_TRUETYPE_FONT}, {kSubstituteColumn, IDS_PRINTER_FONT},
+    {kSubstituteLabel, IDS_SUBSTITUTE_LABEL}, {IDOK, IDS_OK}, {IDCANCEL, IDS_CANCEL}, {kHelpButton, IDS_HELP},
+    {kDefaults, IDS_RESTORE_DEFAULTS},
 };
 
 const HelpTopic kHelpTopics[] = {

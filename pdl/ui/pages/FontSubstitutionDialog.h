@@ -25,5 +25,5 @@ void MatchResidentFonts(FontSubstitutionList* list);
 // A substitute outside 0..93 (from a damaged or foreign file) becomes 0.
 void ClampSubstitutes(FontSubstitutionList* list);
 
-// The modal dialog (template 1056); lParam of WM_INITDIALOG is the DriverUiContext. Ends with 1 after OK.
+// The modal dialog (IDD_FONT_SUBSTITUTION); lParam of WM_INITDIALOG is the DriverUiContext. Ends with 1 after OK.
 INT_PTR CALLBACK FontSubstitutionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,8 @@
 #include "ImageWatermarkDialog.h"
 
 #include "PageHelpers.h"
+#include "Pcl6PictureRes.h"
+#include "Pcl6UiRes.h"
 #include "SettingsStore.h"
 #include "WatermarkPage.h"
 #include "WatermarkPreview.h"
@@ -10,18 +12,23 @@
 namespace {
 
 enum : int {
-    kName = 1173,
-    kPath = 1207,
-    kBrowse = 1208,
-    kLighten = 1209,
-    kCentre = 1240,
+    kName = IDC_BMPWM_NAME,
+    kPath = IDC_BMPWM_PATH,
+    kBrowse = IDC_BMPWM_BROWSE,
+    kLighten = IDC_BMPWM_LIGHTEN,
+    kCentre = IDC_BMPWM_CENTRE,
 };
 
 const CaptionRow kCaptions[] = {
-    {1165, 1153}, {1206, 1160}, {1208, 1161}, {1209, 1158}, {IDOK, 175}, {IDCANCEL, 176}, {1112, 1041},
+    {IDC_BMPWM_NAME_LABEL, IDS_WM_NAME_LABEL}, {IDC_BMPWM_PATH_LABEL, IDS_BITMAP_FILE_LABEL}, {kBrowse, IDS_BROWSE},
+    {kLighten, IDS_LIGHTEN_BITMAP}, {IDOK, IDS_OK}, {IDCANCEL, IDS_CANCEL}, {IDC_DIALOG_HELP, IDS_HELP},
 };
-const HelpTopic kEditHelp[] = {{1173, 5006}, {1207, 5007}, {1208, 5007}, {1209, 5008}};
-const HelpTopic kNewHelp[] = {{1173, 1195}, {1207, 1196}, {1208, 1196}, {1209, 1197}};
+const HelpTopic kEditHelp[] = {
+    {kName, 5006}, {kPath, 5007}, {kBrowse, 5007}, {kLighten, 5008},
+};
+const HelpTopic kNewHelp[] = {
+    {kName, 1195}, {kPath, 1196}, {kBrowse, 1196}, {kLighten, 1197},
+};
 
 
 
@@ -58,14 +65,14 @@ int ShowImageError(ImageWatermarkDialog* self, int code)
     switch (code) {
     case -1:
     case -2:
-        ShowMessageById(self->dialog, self->ctx, 2040, 2000, MB_ICONWARNING);
+        ShowMessageById(self->dialog, self->ctx, IDS_WATERMARK_NAME_TAKEN, IDS_WARNING, MB_ICONWARNING);
         return 0;
     case -5:
     case -6:
-        ShowMessageById(self->dialog, self->ctx, 2045, 2000, MB_ICONWARNING);
+        ShowMessageById(self->dialog, self->ctx, IDS_CHOOSE_BITMAP_FILE, IDS_WARNING, MB_ICONWARNING);
         return 0;
     case -3:
-        return AskYesNoById(self->dialog, self->ctx, 5010);
+        return AskYesNoById(self->dialog, self->ctx, IDS_NAME_REPLACE);
     default:
         return 0;
     }
@@ -253,7 +260,7 @@ bool ImageWatermarkDialog::Save(INT_PTR* result)
         saved = UpdateWatermark(work) != 0;
     }
     if (!saved) {
-        ErrorById(dialog, ctx, 2057);
+        ErrorById(dialog, ctx, IDS_WATERMARK_LIST_FULL);
         return false;
     }
     record = work;
@@ -264,7 +271,9 @@ bool ImageWatermarkDialog::Save(INT_PTR* result)
 
 INT_PTR CALLBACK ImageWatermarkDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    static const WatermarkPicture pictures[] = {{1435, 4055}, {1436, 4056}};
+    static const WatermarkPicture pictures[] = {
+    {IDC_BMPWM_PICTURE, IDB_WATERMARK_BITMAP_FILE}, {IDC_BMPWM_LIGHT_PICTURE, IDB_WATERMARK_BITMAP_FILE_LIGHTENED},
+};
     static const WatermarkDialogProtocol<ImageWatermarkDialog> protocol = {
         .init = InitDialog,
         .initResult = TRUE,

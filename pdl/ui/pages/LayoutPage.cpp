@@ -3,6 +3,7 @@
 #include "PageHelpers.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "PreviewBitmap.h"
 #include "QoWide.h"
 
@@ -11,52 +12,69 @@
 namespace {
 
 enum : int {
-    kPortrait = 1125,
-    kLandscape = 1240,
-    kScaleEdit = 1025,
-    kPagesLabel = 1043,
-    kPagesCombo = 1044,
-    kOrderCombo = 1046,
-    kFrameLabel = 1047,
-    kFrameCombo = 1393,
-    kDensityCombo = 1394,
-    kOrderLabel = 1409,
-    kScaleLabel = 1410,
-    kPercentLabel = 1411,
-    kScaleRange = 1443,
-    kTonerCheck = 1414,
-    kRotateCheck = 1415,
-    kDensityLabel = 1437,
-    kScaleIcon = 1452,
-    kBookletIcon = 1453,
-    kBookletLabel = 1472,
-    kBookletCheck = 1473,
-    kPreview = 1067,
-    kRestore = 1064,
+    kPortrait = IDC_LAYOUT_PORTRAIT,
+    kLandscape = IDC_LAYOUT_LANDSCAPE,
+    kScaleEdit = IDC_LAYOUT_SCALE_EDIT,
+    kPagesLabel = IDC_LAYOUT_PAGES_LABEL,
+    kPagesCombo = IDC_LAYOUT_PAGES_COMBO,
+    kOrderCombo = IDC_LAYOUT_ORDER_COMBO,
+    kFrameLabel = IDC_LAYOUT_FRAME_LABEL,
+    kFrameCombo = IDC_LAYOUT_FRAME_COMBO,
+    kDensityCombo = IDC_LAYOUT_DENSITY_COMBO,
+    kOrderLabel = IDC_LAYOUT_ORDER_LABEL,
+    kScaleLabel = IDC_LAYOUT_SCALE_LABEL,
+    kPercentLabel = IDC_LAYOUT_PERCENT_LABEL,
+    kScaleRange = IDC_LAYOUT_SCALE_RANGE,
+    kTonerCheck = IDC_LAYOUT_TONER_CHECK,
+    kRotateCheck = IDC_LAYOUT_ROTATE_CHECK,
+    kDensityLabel = IDC_LAYOUT_DENSITY_LABEL,
+    kScaleIcon = IDC_LAYOUT_SCALE_ICON,
+    kBookletIcon = IDC_LAYOUT_BOOKLET_ICON,
+    kBookletLabel = IDC_LAYOUT_BOOKLET_LABEL,
+    kBookletCheck = IDC_LAYOUT_BOOKLET_CHECK,
+    kPreview = IDC_LAYOUT_PREVIEW,
+    kRestore = IDC_RESTORE_DEFAULTS,
 };
 
-const ComboRow kPagesRows[] = {{195, 1}, {143, 2}, {144, 4}, {167, 8}, {168, 16}, {147, 22}};
-const ComboRow kOrderTwoPortrait[] = {{154, 0}, {155, 0}};   // two per sheet: the position is the order
-const ComboRow kOrderTwoLandscape[] = {{410, 0}, {412, 0}};
-const ComboRow kOrderRows[] = {{150, 2}, {151, 3}, {152, 4}, {153, 5}};
-const ComboRow kFrameRows[] = {{4028, 0}, {4029, 1}};
-const ComboRow kDensityRows[] = {{165, 0}, {415, 1}, {166, 2}};
+const ComboRow kPagesRows[] = {
+    {IDS_PAGES_1, 1}, {IDS_PAGES_2, 2}, {IDS_PAGES_4, 4}, {IDS_PAGES_8, 8}, {IDS_PAGES_16, 16}, {IDS_PAGES_22, 22},
+};
+const ComboRow kOrderTwoPortrait[] = {
+    {IDS_ORDER_TOP_BOTTOM, 0}, {IDS_ORDER_BOTTOM_TOP, 0},
+};   // two per sheet: the position is the order
+const ComboRow kOrderTwoLandscape[] = {
+    {IDS_ORDER_LEFT_RIGHT, 0}, {IDS_ORDER_RIGHT_LEFT, 0},
+};
+const ComboRow kOrderRows[] = {
+    {IDS_ORDER_RIGHT_DOWN, 2}, {IDS_ORDER_DOWN_RIGHT, 3}, {IDS_ORDER_LEFT_DOWN, 4}, {IDS_ORDER_DOWN_LEFT, 5},
+};
+const ComboRow kFrameRows[] = {
+    {IDS_FRAME_NONE, 0}, {IDS_FRAME_THIN_LINE, 1},
+};
+const ComboRow kDensityRows[] = {
+    {IDS_DENSITY_LIGHT, 0}, {IDS_DENSITY_NORMAL, 1}, {IDS_DENSITY_DARK, 2},
+};
 
 const CaptionRow kCaptions[] = {
-    {1408, 4020}, {1409, 4021}, {1043, 1204}, {1410, 4022}, {1411, 1057}, {1125, 4023}, {1240, 4024},
-    {1047, 1015}, {1064, 1011}, {1414, 4057}, {1415, 4059}, {1437, 4061}, {1458, 4057}, {1472, 6006},
+    {IDC_LAYOUT_ORIENTATION_GROUP, IDS_ORIENTATION}, {kOrderLabel, IDS_PAGE_ORDER_LABEL},
+    {kPagesLabel, IDS_PAGES_PER_SHEET_LABEL}, {kScaleLabel, IDS_SCALE_LABEL}, {kPercentLabel, IDS_PERCENT_SIGN},
+    {kPortrait, IDS_PORTRAIT}, {kLandscape, IDS_LANDSCAPE}, {kFrameLabel, IDS_PAGE_FRAME_LABEL},
+    {kRestore, IDS_RESTORE_DEFAULTS}, {kTonerCheck, IDS_TONER_SAVING}, {kRotateCheck, IDS_ROTATE_180_DEGREES},
+    {kDensityLabel, IDS_PRINT_DENSITY_LABEL}, {IDC_LAYOUT_TONER_TITLE, IDS_TONER_SAVING},
+    {kBookletLabel, IDS_BOOKLET},
 };
 
 const HelpTopic kHelpTopics[] = {
-    {1044, 1172}, {1393, 1172}, {1046, 1172}, {1025, 1172}, {1473, 1172}, {1240, 1165}, {1125, 1165},
-    {1414, 1736}, {1415, 1702}, {1394, 1456}, {1437, 1456}, {1064, 2004},
+    {kPagesCombo, 1172}, {kFrameCombo, 1172}, {kOrderCombo, 1172}, {kScaleEdit, 1172}, {kBookletCheck, 1172},
+    {kLandscape, 1165}, {kPortrait, 1165}, {kTonerCheck, 1736}, {kRotateCheck, 1702}, {kDensityCombo, 1456},
+    {kDensityLabel, 1456}, {kRestore, 2004},
 };
 
 // Every control that changes a setting, and their labels: disabled on a read-only sheet.
 const int kEditingControls[] = {kPortrait,   kLandscape,   kPagesLabel,    kPagesCombo,  kOrderLabel,
                                 kOrderCombo, kFrameLabel,  kFrameCombo,    kScaleLabel,  kScaleEdit,
                                 kPercentLabel, kScaleRange, kBookletCheck, kBookletLabel, kRotateCheck,
-                                kTonerCheck, kDensityLabel, kDensityCombo, kRestore,     1015};
+                                kTonerCheck, kDensityLabel, kDensityCombo, kRestore,     IDC_LAYOUT_FRAME_TITLE};
 
 constexpr int kPagesPerSheet[] = {1, 2, 4, 8, 16, 22};
 
@@ -116,7 +134,7 @@ void FillOrderList(HWND page, DriverUiContext* ctx, int multipleUp, bool newPage
 
 void SwitchScaling(HWND page, bool enable)
 {
-    for (int id : {int(kScaleEdit), int(kScaleLabel), int(kScaleRange), 1027, 1024})
+    for (int id : {int(kScaleEdit), int(kScaleLabel), int(kScaleRange), IDC_LAYOUT_SCALE_SPIN, IDC_LAYOUT_SCALE_OTHER})
         EnableControl(page, id, enable);
     ShowControl(page, kScaleIcon, !enable);
     if (!enable)
@@ -199,7 +217,7 @@ void Refresh(LayoutPage* self, HWND page, DriverUiContext* ctx)
 void InitPage(LayoutPage* self, HWND page, DriverUiContext* ctx)
 {
     WCHAR title[260];
-    LoadPageString(ctx, 126, title, 260);
+    LoadPageString(ctx, IDS_LAYOUT_TITLE, title, 260);
     SetWindowTextW(page, title);
     SetControlCaptions(page, ctx, kCaptions, sizeof kCaptions / sizeof kCaptions[0]);
     self->page = page;
@@ -267,7 +285,7 @@ void PagesPerSheetChosen(LayoutPage* self, HWND page, DriverUiContext* ctx)
         }
     }
     if (priv.Scale != 100 && value != 1) {
-        ShowMessageById(page, ctx, value == 22 ? 5045 : 5044, 5004, MB_ICONWARNING);
+        ShowMessageById(page, ctx, value == 22 ? IDS_SCALE_100_FOR_22UP : IDS_SCALE_100_FOR_NUP, IDS_NOTICE, MB_ICONWARNING);
         refuse();
         return;
     }
@@ -482,9 +500,9 @@ void TooltipText(LayoutPage* self, DriverUiContext* ctx, NMTTDISPINFOW* info)
     if (id == kScaleIcon) {
         UINT text = 0;
         if (priv.SimpleBookle == 1)
-            text = 6013;
+            text = IDS_NOTE_NO_SCALING_BOOKLET;
         else if (priv.MultipleUp != 1 && priv.Negative == 0)
-            text = 5043;
+            text = IDS_SCALING_1UP_ONLY;
         if (text) {
             LoadPageString(ctx, text, self->tipText, LayoutPage::kTipChars);
             info->lpszText = self->tipText;
@@ -495,7 +513,8 @@ void TooltipText(LayoutPage* self, DriverUiContext* ctx, NMTTDISPINFOW* info)
         const struct {
             int bit;
             UINT text;
-        } reasons[] = {{0x01, 6007}, {0x02, 6008}, {0x04, 6009}, {0x20, 6010}, {0x10, 6011}};
+        } reasons[] = {{0x01, IDS_NOTE_NOT_OPPOSITE}, {0x02, IDS_NOTE_NOT_SIZE}, {0x04, IDS_NOTE_PLAIN_ONLY},
+                       {0x20, IDS_NOTE_1UP_ONLY}, {0x10, IDS_NOTE_SCALE_100_ONLY}};
         for (const auto& reason : reasons) {
             if (!(mask & reason.bit))
                 continue;

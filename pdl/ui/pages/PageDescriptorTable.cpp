@@ -4,15 +4,16 @@
 #include "LayoutPage.h"
 #include "PaperPage.h"
 #include "DeviceSettingsPage.h"
+#include "Pcl6UiRes.h"
 #include "SecurePrintPage.h"
 #include "WatermarkPage.h"
 
 const PageDescriptor PageDescriptorTable[kDocumentPageCount] = {
-    {111, 106, BasicPageProc},         // Basic
-    {693, 216, PaperPageProc},         // Paper
-    {626, 126, LayoutPageProc},        // Layout
-    {645, 142, WatermarkPageProc},     // Watermark
-    {1069, 178, SecurePrintPageProc},  // Secure print
+    {IDD_BASIC, IDS_BASIC_TITLE, BasicPageProc},
+    {IDD_PAPER, IDS_PAPER_TITLE, PaperPageProc},
+    {IDD_LAYOUT, IDS_LAYOUT_TITLE, LayoutPageProc},
+    {IDD_WATERMARK, IDS_WATERMARK_TITLE, WatermarkPageProc},
+    {IDD_SECURE_PRINT, IDS_SECURE_PRINT, SecurePrintPageProc},
 };
 
-const PageDescriptor DevicePageDescriptor = {651, 274, DeviceSettingsPageProc};  // Device settings
+const PageDescriptor DevicePageDescriptor = {IDD_DEVICE_SETTINGS, IDS_DEVICE_SETTINGS_TITLE, DeviceSettingsPageProc};

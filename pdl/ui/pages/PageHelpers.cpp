@@ -2,6 +2,7 @@
 
 #include "PaperTables.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "QoStrSafe.h"
 #include "QoWide.h"
 #include "SheetLinks.h"
@@ -14,9 +15,9 @@
 
 namespace {
 
-constexpr UINT kCaptionWarning = 2000;
-constexpr UINT kCaptionError = 2070;
-constexpr UINT kCaptionNotice = 5004;
+constexpr UINT kCaptionWarning = IDS_WARNING;
+constexpr UINT kCaptionError = IDS_ERROR;
+constexpr UINT kCaptionNotice = IDS_NOTICE;
 constexpr int kResourceChars = 512;
 
 const WCHAR kForbiddenNameChars[] = L"<>(),;?:|\\/'.\"*";
@@ -81,9 +82,9 @@ void ShowMediaConflictMessage(HWND window, const DriverUiContext* ctx, int media
     for (const MediaTypeRow& row : MediaTypeTable)
         if (row.code == mediaCode)
             LoadPageString(ctx, row.nameId, parts[0], kResourceChars);
-    LoadPageString(ctx, 5001, parts[1], kResourceChars);
-    LoadPageString(ctx, 5003, parts[2], kResourceChars);
-    LoadPageString(ctx, 5002, parts[3], kResourceChars);
+    LoadPageString(ctx, IDS_NOT_TWO_SIDED_PART, parts[1], kResourceChars);
+    LoadPageString(ctx, IDS_CHOOSE_ONE_SIDED_PART, parts[2], kResourceChars);
+    LoadPageString(ctx, IDS_ON_THIS_TYPE_PART, parts[3], kResourceChars);
     WCHAR text[260], caption[kResourceChars];
     qo::FormatW(text, 260, L"%s%s%s%s", parts[0], parts[1], parts[2], parts[3]);
     LoadPageString(ctx, kCaptionNotice, caption, kResourceChars);
@@ -92,17 +93,17 @@ void ShowMediaConflictMessage(HWND window, const DriverUiContext* ctx, int media
 
 void ShowPaperDuplexMessage(HWND window, const DriverUiContext* ctx)
 {
-    ShowMessageById(window, ctx, 5041, kCaptionNotice, MB_ICONWARNING);
+    ShowMessageById(window, ctx, IDS_PAPER_ONE_SIDED_KEPT, kCaptionNotice, MB_ICONWARNING);
 }
 
 void ShowMessage5032(HWND window, const DriverUiContext* ctx)
 {
-    ShowMessageById(window, ctx, 5032, kCaptionNotice, MB_ICONWARNING);
+    ShowMessageById(window, ctx, IDS_DUPLEX_NOT_22UP, kCaptionNotice, MB_ICONWARNING);
 }
 
 void ShowMessage2067or2068(HWND window, const DriverUiContext* ctx, int kind)
 {
-    ShowMessageById(window, ctx, kind == 1 ? 2068 : 2067, kCaptionNotice, MB_ICONWARNING);
+    ShowMessageById(window, ctx, kind == 1 ? IDS_22UP_NOT_WATERMARK : IDS_WATERMARK_NOT_22UP, kCaptionNotice, MB_ICONWARNING);
 }
 
 bool IsValidName(const WCHAR* text)
@@ -193,7 +194,7 @@ WCHAR* CommaToPoint(WCHAR* text) { return Replace(text, L',', L'.'); }
 bool IsDecimalPointLanguage(const DriverUiContext* ctx)
 {
     WCHAR letter[kResourceChars];
-    LoadPageString(ctx, 108, letter, kResourceChars);
+    LoadPageString(ctx, IDS_LETTER, letter, kResourceChars);
     for (const WCHAR* p = letter; *p; ++p)
         if (*p == L',')
             return false;
@@ -243,7 +244,7 @@ void DisableControls(HWND window, const int* ids, int count)
 int GetDefaultProfileName(const DriverUiContext* ctx, WCHAR* buffer)
 {
     WCHAR text[kResourceChars];
-    LoadPageString(ctx, 5005, text, kResourceChars);
+    LoadPageString(ctx, IDS_UNTITLED, text, kResourceChars);
     lstrcpynW(buffer, text, kProfileNameChars);
     return lstrlenW(buffer);
 }
@@ -251,7 +252,7 @@ int GetDefaultProfileName(const DriverUiContext* ctx, WCHAR* buffer)
 bool IsReservedName(const WCHAR* text, const DriverUiContext* ctx)
 {
     WCHAR reserved[32];
-    LoadPageString(ctx, 5025, reserved, 32);
+    LoadPageString(ctx, IDS_NEW_ENTRY, reserved, 32);
     return lstrcmpW(text, reserved) == 0;
 }
 
@@ -401,7 +402,7 @@ void CreateInfoIcon(HWND page, const DriverUiContext* ctx, int controlId)
         std::lock_guard<std::mutex> guard(g_iconLock);
         if (!g_infoIcon && ctx && ctx->resourceLibrary)
             g_infoIcon = static_cast<HICON>(
-                LoadImageW(ctx->resourceLibrary, MAKEINTRESOURCEW(1077), IMAGE_ICON, 18, 18, LR_DEFAULTCOLOR));
+                LoadImageW(ctx->resourceLibrary, MAKEINTRESOURCEW(IDI_PAGE_INFO), IMAGE_ICON, 18, 18, LR_DEFAULTCOLOR));
         icon = g_infoIcon;
     }
     HWND control = GetDlgItem(page, controlId);

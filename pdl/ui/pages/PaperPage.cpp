@@ -3,7 +3,9 @@
 #include "CustomPaperDialog.h"
 #include "PageHelpers.h"
 #include "PaperTables.h"
+#include "Pcl6PictureRes.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "QoWide.h"
 #include "SettingsStore.h"
 #include "SheetLinks.h"
@@ -17,39 +19,44 @@ uint16_t LastPaperCode = 9;
 namespace {
 
 enum : int {
-    kPaperGroup = 1400,
-    kSizeLabel = 1401,
-    kSourceLabel = 1402,
-    kTypeLabel = 1403,
-    kSizeCombo = 1404,
-    kCustomButton = 1407,
-    kTypeCombo = 1009,
-    kSourceCombo = 1393,
-    kFeedGroup = 1030,
-    kFeedFirst = 1240,
-    kFeedSecond = 1125,
-    kTypeIcon = 1446,
-    kSourceIcon = 1450,
-    kFeedIcon = 1449,
-    kRestore = 1064,
-    kPaperPicture = 1315,
-    kAdjustPicture = 1318,
-    kFeedPicture = 1387,
+    kPaperGroup = IDC_PAPER_GROUP,
+    kSizeLabel = IDC_PAPER_SIZE_LABEL,
+    kSourceLabel = IDC_PAPER_SOURCE_LABEL,
+    kTypeLabel = IDC_PAPER_TYPE_LABEL,
+    kSizeCombo = IDC_PAPER_SIZE_COMBO,
+    kCustomButton = IDC_PAPER_CUSTOM_BUTTON,
+    kTypeCombo = IDC_PAPER_TYPE_COMBO,
+    kSourceCombo = IDC_PAPER_SOURCE_COMBO,
+    kFeedGroup = IDC_PAPER_FEED_GROUP,
+    kFeedFirst = IDC_PAPER_FEED_FIRST,
+    kFeedSecond = IDC_PAPER_FEED_SECOND,
+    kTypeIcon = IDC_PAPER_TYPE_ICON,
+    kSourceIcon = IDC_PAPER_SOURCE_ICON,
+    kFeedIcon = IDC_PAPER_FEED_ICON,
+    kRestore = IDC_RESTORE_DEFAULTS,
+    kPaperPicture = IDC_PAPER_PICTURE,
+    kAdjustPicture = IDC_PAPER_ADJUST_PICTURE,
+    kFeedPicture = IDC_PAPER_FEED_PICTURE,
 };
 
 constexpr int kA5 = 11;
 constexpr int kManualTray = 1;
 constexpr int kMinDroppedWidth = 180;
 
-const ComboRow kSourceRows[] = {{4017, 0}, {4018, 1}, {4019, 2}};
+const ComboRow kSourceRows[] = {
+    {IDS_BIN_AUTO, 0}, {IDS_BIN_MANUAL, 1}, {IDS_BIN_TRAY1, 2},
+};
 
 const CaptionRow kCaptions[] = {
-    {1401, 4013}, {1400, 1001}, {1028, 1008}, {1402, 4016}, {1403, 4012},
-    {1030, 1003}, {1240, 4014}, {1125, 4015}, {1407, 406},  {1064, 1011},
+    {kSizeLabel, IDS_PAPER_SIZE_LABEL}, {kPaperGroup, IDS_PAPER_GROUP},
+    {IDC_PAPER_TYPE_TITLE, IDS_PAPER_TYPE_TITLE}, {kSourceLabel, IDS_PAPER_SOURCE_LABEL},
+    {kTypeLabel, IDS_PAPER_TYPE_LABEL}, {kFeedGroup, IDS_FEED_ORIENTATION}, {kFeedFirst, IDS_SHORT_EDGE_FIRST},
+    {kFeedSecond, IDS_LONG_EDGE_FIRST}, {kCustomButton, IDS_CUSTOM_PAPER_BUTTON}, {kRestore, IDS_RESTORE_DEFAULTS},
 };
 
 const HelpTopic kHelpTopics[] = {
-    {1404, 1157}, {1009, 1157}, {1407, 1157}, {1393, 1158}, {1240, 1158}, {1125, 1158}, {1064, 2002},
+    {kSizeCombo, 1157}, {kTypeCombo, 1157}, {kCustomButton, 1157}, {kSourceCombo, 1158}, {kFeedFirst, 1158},
+    {kFeedSecond, 1158}, {kRestore, 2002},
 };
 
 // Every control that changes the paper settings or the stored custom papers: off on a read-only sheet.
@@ -200,7 +207,7 @@ void Refresh(PaperPage* self, HWND page, DriverUiContext* ctx)
 void InitPage(PaperPage* self, HWND page, DriverUiContext* ctx)
 {
     WCHAR title[260];
-    LoadPageString(ctx, 216, title, 260);
+    LoadPageString(ctx, IDS_PAPER_TITLE, title, 260);
     SetWindowTextW(page, title);
     SetControlCaptions(page, ctx, kCaptions, sizeof kCaptions / sizeof kCaptions[0]);
     if (!CustomPaperStore().Init()) {
@@ -332,7 +339,7 @@ void FeedChosen(PaperPage* self, HWND page, DriverUiContext* ctx, int id)
 void OpenCustomPaperDialog(PaperPage* self, HWND page, DriverUiContext* ctx)
 {
     MarkSettingsUntitled(ctx);
-    DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(kCustomPaperTemplate), page, CustomPaperDialogProc,
+    DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(IDD_CUSTOM_PAPER), page, CustomPaperDialogProc,
                     reinterpret_cast<LPARAM>(ctx));
     FillSizeList(page, ctx);
     Refresh(self, page, ctx);
@@ -411,24 +418,24 @@ void TooltipText(PaperPage* self, DriverUiContext* ctx, NMTTDISPINFOW* info)
     text[0] = 0;
     if (id == kTypeIcon) {
         // The icon is shown while two-sided printing holds the paper type.
-        LoadPageString(ctx, 5030, text, PaperPage::kTipChars);
+        LoadPageString(ctx, IDS_TYPE_ONE_SIDED_ONLY, text, PaperPage::kTipChars);
     } else if (id == kSourceIcon) {
         if (IsAutoFedType(dm.dmMediaType)) {
             if (IsHandFedPaper(dm.dmPaperSize, true))
-                LoadPageString(ctx, 5050, text, PaperPage::kTipChars);
+                LoadPageString(ctx, IDS_PAPER_FED_BY_HAND, text, PaperPage::kTipChars);
         } else {
-            LoadPageString(ctx, 5033, text, PaperPage::kTipChars);
+            LoadPageString(ctx, IDS_TYPE_FED_BY_HAND, text, PaperPage::kTipChars);
             if (IsHandFedPaper(dm.dmPaperSize, false)) {
                 WCHAR separator[16], paper[512];
-                LoadPageString(ctx, 408, separator, 16);
-                LoadPageString(ctx, 5050, paper, 512);
+                LoadPageString(ctx, IDS_LINE_BREAK, separator, 16);
+                LoadPageString(ctx, IDS_PAPER_FED_BY_HAND, paper, 512);
                 const int used = lstrlenW(text);
                 qo::FormatW(text + used, PaperPage::kTipChars - used, L"%s%s", separator, paper);
             }
         }
     } else if (id == kFeedIcon) {
         if (dm.dmPaperSize != kA5)
-            LoadPageString(ctx, 2069, text, PaperPage::kTipChars);
+            LoadPageString(ctx, IDS_FEED_A5_ONLY, text, PaperPage::kTipChars);
     } else {
         return;
     }
@@ -459,18 +466,18 @@ void DrawItem(PaperPage*, DriverUiContext* ctx, const DRAWITEMSTRUCT* item)
         return;
     switch (item->CtlID) {
     case kPaperPicture:
-        DrawItemBitmap(item, ctx->imageLibrary, 119, false);
+        DrawItemBitmap(item, ctx->imageLibrary, IDB_PAPER, false);
         break;
     case kAdjustPicture: {
         int16_t type[2] = {}, mode = 0;
         if (SUCCEEDED(GetFeatureByName(ctx, "ImageType", type, sizeof type)) &&
             SUCCEEDED(GetFeatureByName(ctx, "ImageAdjustMode", &mode, sizeof mode)) && mode != 0)
             break;
-        DrawItemBitmap(item, ctx->imageLibrary, 120, false);
+        DrawItemBitmap(item, ctx->imageLibrary, IDB_PAPER_ADJUSTED, false);
         break;
     }
     case kFeedPicture:
-        DrawItemBitmap(item, ctx->imageLibrary, 901, false);
+        DrawItemBitmap(item, ctx->imageLibrary, IDB_FEED, false);
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 
 #include "MeasuredValue.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 
 namespace {
 constexpr PaperDuplexRow kBoth = {1, 1, 1};
@@ -27,7 +28,8 @@ const PaperSourceRow PaperSourceTable[kPaperNameRows] = {
 };
 
 const MediaTypeRow MediaTypeTable[kMediaTypeRows] = {
-    {127, 1}, {388, 257}, {139, 258}, {4075, 259}, {334, 263}, {4076, 2}, {5099, 264},
+    {IDS_TYPE_PLAIN, 1},     {IDS_TYPE_THICK, 257},        {IDS_TYPE_THIN, 258},     {IDS_TYPE_ENVELOPE, 259},
+    {IDS_TYPE_LABELS, 263}, {IDS_TYPE_TRANSPARENCY, 2},   {IDS_TYPE_RECYCLED, 264},
 };
 
 PaperIndexMap::PaperIndexMap()

@@ -3,6 +3,7 @@
 #include "PageDescriptorTable.h"
 #include "PageObjects.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "PrinterData.h"
 #include "SheetLinks.h"
 #include "QoStrSafe.h"
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr DWORD kNoPermission = 0x20;   // fMode: the caller may not change the settings
-constexpr UINT kFavoriteNameString = 202;
+constexpr UINT kFavoriteNameString = IDS_DEFAULT_SETTINGS;
 constexpr ULONG_PTR kSheetIcon = 64082;
 constexpr char16_t kSecurePrintSeries[] = u"Quorel Cedar";
 

@@ -2,36 +2,39 @@
 
 #include "PageHelpers.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 
 #include <prsht.h>
 
 namespace {
 
 enum : int {
-    kSecureGroup = 1467,
-    kSecureCheck = 1387,
-    kPinLabel = 1463,
-    kPinEdit = 1358,
-    kPinHint = 1464,
-    kJobDataGroup = 1471,
-    kJobDataOff = 1465,
-    kJobDataOn = 1125,
-    kUserLabel = 1469,
-    kUserEdit = 1443,
-    kJobLabel = 1470,
-    kJobEdit = 1466,
-    kDefaults = 1064,
+    kSecureGroup = IDC_SECURE_GROUP,
+    kSecureCheck = IDC_SECURE_CHECK,
+    kPinLabel = IDC_SECURE_PIN_LABEL,
+    kPinEdit = IDC_SECURE_PIN_EDIT,
+    kPinHint = IDC_SECURE_PIN_HINT,
+    kJobDataGroup = IDC_SECURE_JOB_DATA_GROUP,
+    kJobDataOff = IDC_SECURE_JOB_DATA_OFF,
+    kJobDataOn = IDC_SECURE_JOB_DATA_ON,
+    kUserLabel = IDC_SECURE_USER_LABEL,
+    kUserEdit = IDC_SECURE_USER_EDIT,
+    kJobLabel = IDC_SECURE_JOB_LABEL,
+    kJobEdit = IDC_SECURE_JOB_EDIT,
+    kDefaults = IDC_RESTORE_DEFAULTS,
 };
 
 constexpr int kPinChars = 4;
 constexpr int kUserNameLimit = 32;
 constexpr int kJobNameLimit = 48;
-constexpr UINT kPinMessage = 179;
-constexpr UINT kJobDataMessage = 185;
+constexpr UINT kPinMessage = IDS_PIN_HINT;
+constexpr UINT kJobDataMessage = IDS_JOB_DATA_INCOMPLETE;
 
 const CaptionRow kCaptions[] = {
-    {kSecureGroup, 178}, {kSecureCheck, 178}, {kPinLabel, 177}, {kPinHint, 179},  {kJobDataGroup, 180},
-    {kJobDataOff, 181},  {kJobDataOn, 182},   {kUserLabel, 183}, {kJobLabel, 184}, {kDefaults, 1011},
+    {kSecureGroup, IDS_SECURE_PRINT}, {kSecureCheck, IDS_SECURE_PRINT}, {kPinLabel, IDS_PIN_LABEL},
+    {kPinHint, IDS_PIN_HINT}, {kJobDataGroup, IDS_JOB_DATA_GROUP}, {kJobDataOff, IDS_JOB_DATA_OFF},
+    {kJobDataOn, IDS_JOB_DATA_ON}, {kUserLabel, IDS_USER_NAME_LABEL}, {kJobLabel, IDS_JOB_NAME_LABEL},
+    {kDefaults, IDS_RESTORE_DEFAULTS},
 };
 
 const HelpTopic kHelpTopics[] = {
@@ -91,7 +94,7 @@ void ShowSecureJob(SecurePrintPage* self, DriverUiContext* ctx)
 void InitSecurePrintPage(SecurePrintPage* self, HWND page, DriverUiContext* ctx)
 {
     WCHAR title[260];
-    LoadPageString(ctx, 178, title, 260);
+    LoadPageString(ctx, IDS_SECURE_PRINT, title, 260);
     SetWindowTextW(page, title);
     SetControlCaptions(page, ctx, kCaptions, sizeof kCaptions / sizeof kCaptions[0]);
     SendDlgItemMessageW(page, kPinEdit, EM_LIMITTEXT, kPinChars, 0);

@@ -2,7 +2,9 @@
 
 #include "FontFamilyCache.h"
 #include "PageHelpers.h"
+#include "Pcl6PictureRes.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "QoWide.h"
 #include "SettingsStore.h"
 #include "WatermarkPage.h"
@@ -16,41 +18,46 @@
 namespace {
 
 enum : int {
-    kName = 1173,
-    kText = 1218,
-    kFace = 1009,
-    kSize = 1010,
-    kDensity = 1393,
-    kBold = 1243,
-    kItalic = 1244,
-    kColour = 1176,
-    kCentre = 1240,
-    kCustom = 1125,
-    kPosX = 1237,
-    kPosXSpin = 1238,
-    kPosY = 1239,
-    kPosYSpin = 1245,
-    kAngle = 1228,
-    kAngleSpin = 1229,
+    kName = IDC_TEXTWM_NAME,
+    kText = IDC_TEXTWM_TEXT,
+    kFace = IDC_TEXTWM_FACE,
+    kSize = IDC_TEXTWM_SIZE,
+    kDensity = IDC_TEXTWM_DENSITY,
+    kBold = IDC_TEXTWM_BOLD,
+    kItalic = IDC_TEXTWM_ITALIC,
+    kColour = IDC_TEXTWM_COLOUR,
+    kCentre = IDC_TEXTWM_CENTRE,
+    kCustom = IDC_TEXTWM_CUSTOM,
+    kPosX = IDC_TEXTWM_X,
+    kPosXSpin = IDC_TEXTWM_X_SPIN,
+    kPosY = IDC_TEXTWM_Y,
+    kPosYSpin = IDC_TEXTWM_Y_SPIN,
+    kAngle = IDC_TEXTWM_ANGLE,
+    kAngleSpin = IDC_TEXTWM_ANGLE_SPIN,
 };
 
 const CaptionRow kCaptions[] = {
-    {1153, 1153}, {1166, 1154}, {1220, 1156}, {1221, 1157}, {1219, 1226}, {1230, 1168}, {1214, 1229},
-    {IDOK, 175},  {IDCANCEL, 176}, {1112, 1041}, {1430, 4047}, {1431, 4048}, {1432, 4049}, {1240, 4050},
-    {1433, 4049}, {1125, 4051}, {1451, 409},
+    {IDC_TEXTWM_NAME_LABEL, IDS_WM_NAME_LABEL}, {IDC_TEXTWM_TEXT_LABEL, IDS_WM_TEXT_LABEL},
+    {IDC_TEXTWM_FACE_LABEL, IDS_FACE_LABEL}, {IDC_TEXTWM_SIZE_LABEL, IDS_SIZE_LABEL},
+    {IDC_TEXTWM_FONT_GROUP, IDS_FONT_GROUP}, {IDC_TEXTWM_ANGLE_GROUP, IDS_ANGLE_GROUP},
+    {IDC_TEXTWM_POSITION_GROUP, IDS_POSITION_GROUP}, {IDOK, IDS_OK}, {IDCANCEL, IDS_CANCEL},
+    {IDC_DIALOG_HELP, IDS_HELP}, {IDC_TEXTWM_X_LABEL, IDS_X_LABEL}, {IDC_TEXTWM_Y_LABEL, IDS_Y_LABEL},
+    {IDC_TEXTWM_X_PERCENT, IDS_POSITION_PERCENT}, {kCentre, IDS_CENTRE},
+    {IDC_TEXTWM_Y_PERCENT, IDS_POSITION_PERCENT}, {kCustom, IDS_CUSTOM_POSITION},
+    {IDC_TEXTWM_DENSITY_LABEL, IDS_DENSITY_LABEL},
 };
 const struct {
     UINT stringId;   // 0: the text "12"
     int points;
-} kSizes[] = {{0, 12}, {243, 24}, {244, 36}, {245, 44}, {246, 54}, {247, 72},
-              {248, 88}, {249, 114}, {250, 140}, {251, 200}, {252, 288}};
+} kSizes[] = {{0, 12}, {IDS_FONT_SIZE_24, 24}, {IDS_FONT_SIZE_36, 36}, {IDS_FONT_SIZE_44, 44}, {IDS_FONT_SIZE_54, 54}, {IDS_FONT_SIZE_72, 72},
+              {IDS_FONT_SIZE_88, 88}, {IDS_FONT_SIZE_114, 114}, {IDS_FONT_SIZE_140, 140}, {IDS_FONT_SIZE_200, 200}, {IDS_FONT_SIZE_288, 288}};
 const HelpTopic kEditHelp[] = {
-    {1173, 5001}, {1218, 5002}, {1228, 5003}, {1240, 5004}, {1125, 5004}, {1237, 5004}, {1239, 5004},
-    {1010, 5005}, {1243, 5005}, {1244, 5005}, {1009, 5005}, {1393, 5005},
+    {kName, 5001}, {kText, 5002}, {kAngle, 5003}, {kCentre, 5004}, {kCustom, 5004}, {kPosX, 5004}, {kPosY, 5004},
+    {kSize, 5005}, {kBold, 5005}, {kItalic, 5005}, {kFace, 5005}, {kDensity, 5005},
 };
 const HelpTopic kNewHelp[] = {
-    {1173, 1190}, {1218, 1191}, {1228, 1192}, {1240, 1193}, {1125, 1193}, {1237, 1193}, {1239, 1193},
-    {1010, 1194}, {1243, 1194}, {1244, 1194}, {1009, 1194}, {1393, 1194},
+    {kName, 1190}, {kText, 1191}, {kAngle, 1192}, {kCentre, 1193}, {kCustom, 1193}, {kPosX, 1193}, {kPosY, 1193},
+    {kSize, 1194}, {kBold, 1194}, {kItalic, 1194}, {kFace, 1194}, {kDensity, 1194},
 };
 
 
@@ -97,7 +104,7 @@ HFONT CaptionFont(HWND control, bool italic)
 void InitDialog(TextWatermarkDialog* self, HWND dialog, DriverUiContext* ctx, bool edit)
 {
     WCHAR text[260];
-    LoadPageString(ctx, edit ? 227 : 225, text, 260);
+    LoadPageString(ctx, edit ? IDS_EDIT_TEXT_WATERMARK : IDS_NEW_TEXT_WATERMARK, text, 260);
     SetWindowTextW(dialog, text);
     SetControlCaptions(dialog, ctx, kCaptions, sizeof kCaptions / sizeof kCaptions[0]);
     self->record = edit ? CurrentWatermark(ctx) : BuiltinWatermark(3);
@@ -355,7 +362,7 @@ void TextWatermarkDialog::Bind(HWND dialogWindow, DriverUiContext* context, bool
     SendMessageW(densityList.window, CB_RESETCONTENT, 0, 0);
     for (int level = 0; level < 5; ++level) {
         WCHAR label[64];
-        LoadPageString(ctx, 413 + level, label, 64);
+        LoadPageString(ctx, IDS_WM_DENSITY_LIGHTEST + level, label, 64);
         const LRESULT row = SendMessageW(densityList.window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label));
         if (row >= 0)
             SendMessageW(densityList.window, CB_SETITEMDATA, row, level);
@@ -526,18 +533,18 @@ bool TextWatermarkDialog::Save(INT_PTR* result)
     name.GetText(typed);
     // The "<New>" label is no name, neither typed as the name nor left as the text.
     if (!typed[0] || IsReservedName(typed, ctx) || IsReservedName(record.text, ctx)) {
-        WarnById(dialog, ctx, 2040);
+        WarnById(dialog, ctx, IDS_WATERMARK_NAME_TAKEN);
         SetFocus(name.window);
         return false;
     }
     if (!stored.empty() && IsNameTaken(stored, typed)) {
-        ErrorById(dialog, ctx, 2040);
+        ErrorById(dialog, ctx, IDS_WATERMARK_NAME_TAKEN);
         SetFocus(name.window);
         return false;
     }
     lstrcpynW(record.name, typed, 32);
     if (!(isNew ? AddWatermark(record) : UpdateWatermark(record))) {
-        ErrorById(dialog, ctx, 2057);
+        ErrorById(dialog, ctx, IDS_WATERMARK_LIST_FULL);
         return false;
     }
     SetCurrentWatermark(ctx, record);
@@ -547,7 +554,10 @@ bool TextWatermarkDialog::Save(INT_PTR* result)
 
 INT_PTR CALLBACK TextWatermarkDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    static const WatermarkPicture pictures[] = {{1417, 4053}, {1418, 4054}, {1434, 4052}};
+    static const WatermarkPicture pictures[] = {
+    {IDC_TEXTWM_ANGLE_PICTURE, IDB_WATERMARK_ANGLE}, {IDC_TEXTWM_POSITION_PICTURE, IDB_WATERMARK_POSITION},
+    {IDC_TEXTWM_LETTER_PICTURE, IDB_WATERMARK_LETTER},
+};
     static const WatermarkDialogProtocol<TextWatermarkDialog> protocol = {
         .init = InitDialog,
         .initResult = FALSE,   // the focus is set

@@ -3,7 +3,9 @@
 #include "FontFamilyCache.h"
 #include "ImageWatermarkDialog.h"
 #include "PageHelpers.h"
+#include "Pcl6PictureRes.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "QoWide.h"
 #include "SettingsStore.h"
 #include "TextWatermarkDialog.h"
@@ -18,35 +20,41 @@
 namespace {
 
 enum : int {
-    kList = 1145,
-    kNewText = 1185,
-    kNewBitmap = 1186,
-    kEdit = 1182,
-    kDelete = 1066,
-    kFirstPageOnly = 1195,
-    kOverlayName = 1199,
-    kDefaults = 1064,
-    kSoftFontGroup = 1453,
-    kSoftFont = 1454,
-    kGraphics = 1455,
-    kBitmapSoftFont = 1394,
-    kExtraChoice = 1009,
-    kExtraPercent = 1010,
-    kWatermarkGroup = 1192,
-    kOverlayLabel = 1196,
+    kList = IDC_WM_LIST,
+    kNewText = IDC_WM_NEW_TEXT,
+    kNewBitmap = IDC_WM_NEW_BITMAP,
+    kEdit = IDC_WM_EDIT,
+    kDelete = IDC_WM_DELETE,
+    kFirstPageOnly = IDC_WM_FIRST_PAGE_ONLY,
+    kOverlayName = IDC_WM_OVERLAY_NAME,
+    kDefaults = IDC_RESTORE_DEFAULTS,
+    kSoftFontGroup = IDC_WM_SOFT_FONT_GROUP,
+    kSoftFont = IDC_WM_SOFT_FONT,
+    kGraphics = IDC_WM_GRAPHICS,
+    kBitmapSoftFont = IDC_WM_BITMAP_SOFT_FONT,
+    kExtraChoice = IDC_WM_EXTRA_CHOICE,
+    kExtraPercent = IDC_WM_EXTRA_PERCENT,
+    kWatermarkGroup = IDC_WM_GROUP,
+    kOverlayLabel = IDC_WM_OVERLAY_LABEL,
 };
 
 const CaptionRow kCaptions[] = {
-    {1192, 1139}, {1185, 1140}, {1182, 4030}, {1066, 1044}, {1195, 1142}, {1196, 1143}, {1064, 1011},
+    {kWatermarkGroup, IDS_WATERMARK_GROUP}, {kNewText, IDS_NEW_TEXT}, {kEdit, IDS_EDIT},
+    {kDelete, IDS_WATERMARK_DELETE}, {kFirstPageOnly, IDS_FIRST_PAGE_ONLY}, {kOverlayLabel, IDS_OVERLAY_LABEL},
+    {kDefaults, IDS_RESTORE_DEFAULTS},
 };
 const CaptionRow kSoftFontCaptions[] = {
-    {1453, 169}, {1454, 170}, {1455, 171}, {1394, 172}, {1456, 1456}, {1220, 1156}, {1221, 1157},
+    {kSoftFontGroup, IDS_SOFT_FONT_GROUP}, {kSoftFont, IDS_SOFT_FONT}, {kGraphics, IDS_GRAPHICS},
+    {kBitmapSoftFont, IDS_BITMAP_SOFT_FONT}, {IDC_WM_EXTRA_NOTE, IDS_BLANK},
+    {IDC_WM_EXTRA_CHOICE_LABEL, IDS_FACE_LABEL}, {IDC_WM_EXTRA_PERCENT_LABEL, IDS_SIZE_LABEL},
 };
 const HelpTopic kHelpTopics[] = {
-    {1145, 1180}, {1182, 1180}, {1066, 1180}, {1195, 1737}, {1185, 1181},
-    {1454, 1684}, {1455, 1685}, {1394, 1686}, {1064, 2006},
+    {kList, 1180}, {kEdit, 1180}, {kDelete, 1180}, {kFirstPageOnly, 1737}, {kNewText, 1181}, {kSoftFont, 1684},
+    {kGraphics, 1685}, {kBitmapSoftFont, 1686}, {kDefaults, 2006},
 };
-const ComboRow kExtraChoiceRows[] = {{148, 0}, {149, 0}};
+const ComboRow kExtraChoiceRows[] = {
+    {IDS_NORMAL_SPACING, 0}, {IDS_NARROW_SPACING, 0},
+};
 constexpr LPARAM kExtraPercentData[] = {80, 90, 95, 100, 105, 110, 120, 140, 160};
 
 // What a read-only sheet cannot change.
@@ -117,7 +125,7 @@ void PlacePreviews(HWND page)
 void InitWatermarkPage(WatermarkList* self, HWND page, DriverUiContext* ctx)
 {
     WCHAR title[260];
-    if (ctx->resourceLibrary && LoadStringW(ctx->resourceLibrary, 224, title, 260) > 0)
+    if (ctx->resourceLibrary && LoadStringW(ctx->resourceLibrary, IDS_WATERMARK_PAGE_TITLE, title, 260) > 0)
         SetWindowTextW(page, title);
     for (const CaptionRow& row : kCaptions) {
         if (ctx->resourceLibrary && LoadStringW(ctx->resourceLibrary, row.stringId, title, 260) > 0)
@@ -160,7 +168,7 @@ void RunWatermarkDialog(WatermarkList* self, HWND page, DriverUiContext* ctx, bo
 {
     WatermarkDialogParam param = {BYTE(edit ? 1 : 0), ctx};
     const INT_PTR result =
-        DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(text ? 646 : 647), page,
+        DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(text ? IDD_TEXT_WATERMARK : IDD_BITMAP_WATERMARK), page,
                         text ? TextWatermarkDialogProc : ImageWatermarkDialogProc, reinterpret_cast<LPARAM>(&param));
     if (result != IDOK)
         return;
@@ -197,7 +205,7 @@ void DeleteCurrent(WatermarkList* self, HWND page, DriverUiContext* ctx)
     SendDlgItemMessageW(page, kList, LB_GETTEXT, row, reinterpret_cast<LPARAM>(name));
     // The row goes only with the stored record: a failed removal leaves both.
     if (!WatermarkStore().Remove(name)) {
-        ErrorById(page, ctx, 2057);
+        ErrorById(page, ctx, IDS_WATERMARK_LIST_FULL);
         return;
     }
     SendDlgItemMessageW(page, kList, LB_DELETESTRING, row, 0);
@@ -272,7 +280,7 @@ bool Command(WatermarkList* self, HWND page, DriverUiContext* ctx, int id, int c
         if (code != BN_CLICKED)
             return true;
         if (StoredCount() >= kMaxStoredWatermarks) {
-            WarnById(page, ctx, 2057);
+            WarnById(page, ctx, IDS_WATERMARK_LIST_FULL);
             return true;
         }
         // New bitmap marks name a file of this computer: a printer connection offers none.
@@ -352,7 +360,10 @@ void DrawItem(WatermarkList* self, DriverUiContext* ctx, const DRAWITEMSTRUCT* i
         DrawWatermarkPreview(item->hwndItem, WatermarkOrientation(ctx), CurrentWatermark(ctx));
         return;
     }
-    const WatermarkPicture pictures[] = {{1419, 4031}, {1417, 4032}, {1418, 901}};
+    const WatermarkPicture pictures[] = {
+    {IDC_WM_TEXT_PICTURE, IDB_WATERMARK_TEXT_PAGE}, {IDC_WM_BITMAP_PICTURE, IDB_WATERMARK_BITMAP_PAGE},
+    {IDC_WM_FEED_PICTURE, IDB_FEED},
+};
     for (const auto& picture : pictures)
         if (static_cast<int>(item->CtlID) == picture.control)
             DrawItemBitmap(item, ctx->imageLibrary, picture.bitmap, true);
@@ -441,8 +452,8 @@ void WatermarkList::LocalizeBuiltins(const DriverUiContext* ctx)
 {
     WCHAR noWatermark[32] = {}, newLabel[32] = {};
     if (ctx->resourceLibrary) {
-        LoadStringW(ctx->resourceLibrary, 146, noWatermark, 32);
-        LoadStringW(ctx->resourceLibrary, 5025, newLabel, 32);
+        LoadStringW(ctx->resourceLibrary, IDS_NO_WATERMARK, noWatermark, 32);
+        LoadStringW(ctx->resourceLibrary, IDS_NEW_ENTRY, newLabel, 32);
     }
     LocalizeBuiltinWatermarks(noWatermark, newLabel);
 }
@@ -570,7 +581,7 @@ void InitSoftFontControls(HWND page, DriverUiContext* ctx)
     HWND percent = GetDlgItem(page, kExtraPercent);
     SendMessageW(percent, CB_RESETCONTENT, 0, 0);
     for (int i = 0; i < 9; ++i) {
-        LoadPageString(ctx, 156 + i, text, 260);
+        LoadPageString(ctx, IDS_PERCENT_80 + i, text, 260);
         const LRESULT row = SendMessageW(percent, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
         if (row >= 0)
             SendMessageW(percent, CB_SETITEMDATA, row, kExtraPercentData[i]);

@@ -5,10 +5,11 @@
 #include "DlgControls.h"
 #include "DriverUiContext.h"
 #include "PageObjects.h"
+#include "Pcl6UiRes.h"
 
 #include <vector>
 
-// The page's list of stored watermarks (list box 1145): each row shows a record's name, its item data is the
+// The page's list of stored watermarks (list box IDC_WM_LIST): each row shows a record's name, its item data is the
 // record's id. Also what the page and its dialogs share for the sheet: the preview control in use and
 // whether the printer is a local one.
 class WatermarkList {
@@ -30,7 +31,7 @@ public:
 
     HWND page = nullptr;
     DlgControl list;
-    int previewId = 0;            // 1193 portrait or 1350 landscape
+    int previewId = 0;            // the portrait or the landscape preview
     bool localPrinter = true;
 };
 
@@ -116,7 +117,7 @@ T* WatermarkDialogOf(HWND dialog)
 }
 
 // The help button of the watermark dialogs.
-constexpr int kWatermarkDialogHelp = 1112;
+constexpr int kWatermarkDialogHelp = IDC_DIALOG_HELP;
 
 // What one watermark dialog does on its own; WatermarkDialogProcedure does the rest.
 template <typename T>
@@ -202,6 +203,6 @@ INT_PTR WatermarkDialogProcedure(const WatermarkDialogProtocol<T>& protocol, HWN
 }
 
 constexpr int kWatermarkPageNumber = 4;
-constexpr int kWatermarkPortraitPreview = 1193;
-constexpr int kWatermarkLandscapePreview = 1350;
+constexpr int kWatermarkPortraitPreview = IDC_WM_PORTRAIT_PREVIEW;
+constexpr int kWatermarkLandscapePreview = IDC_WM_LANDSCAPE_PREVIEW;
 constexpr int kMaxStoredWatermarks = 16;

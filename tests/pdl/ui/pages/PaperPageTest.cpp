@@ -9,6 +9,7 @@
 #include "PaperPage.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "SettingsStore.h"
 #include "UserSettingsFile.h"
 
@@ -75,7 +76,7 @@ protected:
     // The custom paper dialog without its own message loop: its messages are sent from the test.
     void OpenDialog()
     {
-        dialog = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(kCustomPaperTemplate), nullptr,
+        dialog = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(IDD_CUSTOM_PAPER), nullptr,
                                     CustomPaperDialogProc, reinterpret_cast<LPARAM>(ctx.get()));
         ASSERT_NE(dialog, nullptr);
         ShowWindow(dialog, SW_SHOW);

@@ -7,6 +7,7 @@
 #include "PaperPage.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "QoWide.h"
 #include "SettingsStore.h"
 #include "ShotLibraries.h"
@@ -128,7 +129,7 @@ int main(int argc, char** argv)
         header.pfnCallback = SheetCallback;
         PropertySheetW(&header);
     } else {
-        DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(kCustomPaperTemplate), nullptr, DialogHook,
+        DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(IDD_CUSTOM_PAPER), nullptr, DialogHook,
                         reinterpret_cast<LPARAM>(ctx.get()));
     }
     ReleasePageObjects(ctx.get());
