@@ -7,6 +7,8 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include "Pcl6UiRes.h"
+
 namespace {
 
 HWND Sheet(const WCHAR* title)
@@ -50,16 +52,17 @@ extern "C" int wmain(int argc, WCHAR** argv)
         // The last page (the library may lack the template of a page before it).
         HWND tabs = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
         HWND page = Page(sheet, static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)) - 1);
-        SendMessageW(GetDlgItem(page, 1387), BM_CLICK, 0, 0);
-        Text(page, 1358, L"2468");
-        SendMessageW(GetDlgItem(page, 1125), BM_CLICK, 0, 0);
-        Text(page, 1443, L"Kim Lee");
-        Text(page, 1466, L"Quarterly report");
+        SendMessageW(GetDlgItem(page, IDC_SECURE_CHECK), BM_CLICK, 0, 0);
+        Text(page, IDC_SECURE_PIN_EDIT, L"2468");
+        SendMessageW(GetDlgItem(page, IDC_SECURE_JOB_DATA_ON), BM_CLICK, 0, 0);
+        Text(page, IDC_SECURE_USER_EDIT, L"Kim Lee");
+        Text(page, IDC_SECURE_JOB_EDIT, L"Quarterly report");
         return 0;
     }
     HWND page = Page(sheet, -1);
     if (!lstrcmpW(what, L"fonts")) {
-        PostMessageW(page, WM_COMMAND, MAKEWPARAM(1455, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 1455)));
+        PostMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_DEVICE_FONT_BUTTON, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_DEVICE_FONT_BUTTON)));
         return 0;
     }
     if (!lstrcmpW(what, L"sleep")) {
@@ -69,9 +72,9 @@ extern "C" int wmain(int argc, WCHAR** argv)
         SetWindowPos(sheet, nullptr, (GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2,
                      (GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER);
-        HWND combo = GetDlgItem(page, 1393);
+        HWND combo = GetDlgItem(page, IDC_DEVICE_SLEEP_COMBO);
         SendMessageW(combo, CB_SETCURSEL, 2, 0);
-        PostMessageW(page, WM_COMMAND, MAKEWPARAM(1393, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+        PostMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_DEVICE_SLEEP_COMBO, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
         return 0;
     }
     return 2;

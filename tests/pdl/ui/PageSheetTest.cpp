@@ -7,6 +7,7 @@
 
 #include "DriverUiContext.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "QoPrinterUi.h"
 #include "SheetHost.h"
 #include "UserSettingsFile.h"
@@ -132,8 +133,8 @@ protected:
     }
     static void Copies(HWND basic, const WCHAR* text)
     {
-        SetDlgItemTextW(basic, 1019, text);
-        Command(basic, 1019, EN_KILLFOCUS);
+        SetDlgItemTextW(basic, IDC_BASIC_COPIES_EDIT, text);
+        Command(basic, IDC_BASIC_COPIES_EDIT, EN_KILLFOCUS);
     }
     // The record the caller received, checked by devmode.py against FIELD=VALUE pairs.
     static int CheckOutput(const DocumentSheet& sheet, const std::vector<std::string>& fields)
@@ -161,18 +162,18 @@ TEST_F(PageSheets, BasicThenPaperThenLayoutThenApply)
 {
     DocumentSheet& sheet = Open();
     HWND basic = sheet.Page(0);
-    ASSERT_NE(GetDlgItem(basic, 1019), nullptr) << "the Basic page is the real one";
+    ASSERT_NE(GetDlgItem(basic, IDC_BASIC_COPIES_EDIT), nullptr) << "the Basic page is the real one";
     Copies(basic, L"3");
-    SendDlgItemMessageW(basic, 1125, BM_CLICK, 0, 0);
-    SendDlgItemMessageW(basic, 1008, BM_CLICK, 0, 0);
+    SendDlgItemMessageW(basic, IDC_BASIC_LONG_EDGE, BM_CLICK, 0, 0);
+    SendDlgItemMessageW(basic, IDC_BASIC_COLLATE, BM_CLICK, 0, 0);
     HWND paper = sheet.Page(1);
-    ASSERT_NE(GetDlgItem(paper, 1404), nullptr) << "the Paper page is the real one";
-    ChooseData(paper, 1404, DMPAPER_LEGAL);
+    ASSERT_NE(GetDlgItem(paper, IDC_PAPER_SIZE_COMBO), nullptr) << "the Paper page is the real one";
+    ChooseData(paper, IDC_PAPER_SIZE_COMBO, DMPAPER_LEGAL);
     HWND layout = sheet.Page(2);
-    ASSERT_NE(GetDlgItem(layout, 1044), nullptr) << "the Layout page is the real one";
-    SendDlgItemMessageW(layout, 1240, BM_CLICK, 0, 0);
-    Choose(layout, 1044, 2);
-    Choose(layout, 1393, 1);
+    ASSERT_NE(GetDlgItem(layout, IDC_LAYOUT_PAGES_COMBO), nullptr) << "the Layout page is the real one";
+    SendDlgItemMessageW(layout, IDC_LAYOUT_LANDSCAPE, BM_CLICK, 0, 0);
+    Choose(layout, IDC_LAYOUT_PAGES_COMBO, 2);
+    Choose(layout, IDC_LAYOUT_FRAME_COMBO, 1);
     Apply(sheet);
     EXPECT_EQ(sheet.host.result, CPSUI_OK);
     EXPECT_EQ(CheckOutput(sheet, {"dmCopies=3", "dmCollate=1", "dmDuplex=2", "Duplex=1", "dmMediaType=1",
@@ -190,9 +191,9 @@ TEST_F(PageSheets, QuickSettingsCrossTheFileBothWays)
     DocumentSheet& first = Open();
     HWND basic = first.Page(0);
     Copies(basic, L"5");
-    SetDlgItemTextW(basic, 1009, L"Five");
-    Command(basic, 1009, CBN_EDITCHANGE);
-    SendDlgItemMessageW(basic, 1181, BM_CLICK, 0, 0);
+    SetDlgItemTextW(basic, IDC_BASIC_PROFILE_COMBO, L"Five");
+    Command(basic, IDC_BASIC_PROFILE_COMBO, CBN_EDITCHANGE);
+    SendDlgItemMessageW(basic, IDC_BASIC_SAVE, BM_CLICK, 0, 0);
     Pump();
     const std::string file = UnixPath(qo::W(SettingsPath()));
     EXPECT_EQ(RunPython("cfgfile.py", {"check-profile", file, "Five", "copies=5"}), 0);
@@ -205,10 +206,11 @@ TEST_F(PageSheets, QuickSettingsCrossTheFileBothWays)
     DocumentSheet& second = Open();
     basic = second.Page(0);
     const int index = static_cast<int>(
-        SendDlgItemMessageW(basic, 1009, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"Damaged")));
+        SendDlgItemMessageW(basic, IDC_BASIC_PROFILE_COMBO, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                            reinterpret_cast<LPARAM>(L"Damaged")));
     ASSERT_GE(index, 0);
-    Choose(basic, 1009, index);
-    EXPECT_EQ(SendDlgItemMessageW(second.Page(2), 1044, CB_GETCURSEL, 0, 0), 0) << "one page per sheet";
+    Choose(basic, IDC_BASIC_PROFILE_COMBO, index);
+    EXPECT_EQ(SendDlgItemMessageW(second.Page(2), IDC_LAYOUT_PAGES_COMBO, CB_GETCURSEL, 0, 0), 0) << "one page per sheet";
     Apply(second);
     const int paper = IsMetricCountry() ? 9 : 1;
     EXPECT_EQ(CheckOutput(second, {"dmCopies=7", "MultipleUp=1", "dmPaperSize=" + std::to_string(paper),
@@ -228,9 +230,10 @@ TEST_F(PageSheets, SecondSheetOnTheThreadAppliesAfterTheFirstIsDestroyed)
     second.Page(2);
     Destroy(first);
     basic = second.Page(0);
-    SendDlgItemMessageW(basic, 1422, BM_CLICK, 0, 0);
-    EXPECT_EQ(GetDlgItemInt(basic, 1019, nullptr, FALSE), 9u) << "the second sheet keeps its own page";
-    Choose(second.Page(2), 1044, 1);
+    SendDlgItemMessageW(basic, IDC_BASIC_QUALITY_CHECK, BM_CLICK, 0, 0);
+    EXPECT_EQ(GetDlgItemInt(basic, IDC_BASIC_COPIES_EDIT, nullptr, FALSE),
+              9u) << "the second sheet keeps its own page";
+    Choose(second.Page(2), IDC_LAYOUT_PAGES_COMBO, 1);
     Apply(second);
     EXPECT_EQ(CheckOutput(second, {"dmCopies=9", "MultipleUp=2"}), 0);
     EXPECT_EQ(second.Context()->privatePart->QualityCheck, 1);
@@ -243,8 +246,13 @@ TEST_F(PageSheets, ReadOnlySheetDisablesTheEditingControls)
         int index;
         std::vector<int> controls;
     } pages[] = {
-        {0, {1009, 1181, 1182, 1019, 1020, 1008, 1242, 1243, 1422, 1240, 1125, 1241, 1394, 1064}},
-        {2, {1125, 1240, 1044, 1046, 1393, 1025, 1473, 1415, 1414, 1394, 1064}},
+        {0, {IDC_BASIC_PROFILE_COMBO, IDC_BASIC_SAVE, IDC_BASIC_DELETE, IDC_BASIC_COPIES_EDIT,
+             IDC_BASIC_COPIES_SPIN, IDC_BASIC_COLLATE, IDC_BASIC_RES600, IDC_BASIC_RES1200, IDC_BASIC_QUALITY_CHECK,
+             IDC_BASIC_ONE_SIDED, IDC_BASIC_LONG_EDGE, IDC_BASIC_SHORT_EDGE, IDC_BASIC_OPPOSITE,
+             IDC_RESTORE_DEFAULTS}},
+        {2, {IDC_LAYOUT_PORTRAIT, IDC_LAYOUT_LANDSCAPE, IDC_LAYOUT_PAGES_COMBO, IDC_LAYOUT_ORDER_COMBO,
+             IDC_LAYOUT_FRAME_COMBO, IDC_LAYOUT_SCALE_EDIT, IDC_LAYOUT_BOOKLET_CHECK, IDC_LAYOUT_ROTATE_CHECK,
+             IDC_LAYOUT_TONER_CHECK, IDC_LAYOUT_DENSITY_COMBO, IDC_RESTORE_DEFAULTS}},
     };
     for (const auto& page : pages) {
         sheet.Page(1);
@@ -281,7 +289,8 @@ TEST_F(PageSheets, SheetHostShowsTheRealPagesAndCommits)
     ASSERT_NE(sheet, nullptr);
     HWND basic = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     ASSERT_NE(basic, nullptr);
-    SendMessageW(basic, WM_COMMAND, MAKEWPARAM(1243, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(basic, 1243)));
+    SendMessageW(basic, WM_COMMAND, MAKEWPARAM(IDC_BASIC_RES1200, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(basic, IDC_BASIC_RES1200)));
     PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
     DWORD code = 99;
     if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "DriverUiContext.h"
+#include "Pcl6UiRes.h"
 #include "QoPrinterUi.h"
 #include "SheetHost.h"
 
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
     } else {
         HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
         RECT icon;
-        if (page && GetWindowRect(GetDlgItem(page, 1447), &icon)) {
+        if (page && GetWindowRect(GetDlgItem(page, IDC_BASIC_DUPLEX_ICON), &icon)) {
             // The pointer comes to rest on the icon, as a user's would.
             SetCursorPos(icon.left - 20, icon.top - 20);
             PumpFor(300);

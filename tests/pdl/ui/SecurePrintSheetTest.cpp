@@ -1,6 +1,7 @@
 // The Secure print page in the real printing preferences shown by sheethost.exe: what the caller's DEVMODE holds
 // after OK (decoded by devmode.py), a PIN refused at OK, and a read-only sheet.
 #include "Pcl6TestSupport.h"
+#include "Pcl6UiRes.h"
 #include "TestPrinters.h"
 
 #include <commctrl.h>
@@ -74,7 +75,7 @@ protected:
         const int last = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)) - 1;
         SendMessageW(sheet, PSM_SETCURSEL, last, 0);
         page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-        if (!GetDlgItem(page, 1387))
+        if (!GetDlgItem(page, IDC_SECURE_CHECK))
             page = nullptr;
         return page != nullptr;
     }
@@ -112,11 +113,11 @@ protected:
 TEST_F(SecurePrintSheet, OkHandsTheSecureFieldsToTheCaller)
 {
     ASSERT_TRUE(Start(u""));
-    Click(1387);
-    Type(1358, u"2468");
-    Click(1125);
-    Type(1443, u" Kim:Lee");
-    Type(1466, u"Quarterly report");
+    Click(IDC_SECURE_CHECK);
+    Type(IDC_SECURE_PIN_EDIT, u"2468");
+    Click(IDC_SECURE_JOB_DATA_ON);
+    Type(IDC_SECURE_USER_EDIT, u" Kim:Lee");
+    Type(IDC_SECURE_JOB_EDIT, u"Quarterly report");
     PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
     ASSERT_EQ(Finish(), 0u);
     EXPECT_EQ(Decode({"1", "2468", "KimLee", "Quarterly report", "1"}), 0);
@@ -128,8 +129,8 @@ TEST_F(SecurePrintSheet, PinThatIsNotFourDigitsKeepsTheSheetOpen)
         SCOPED_TRACE(qo::Narrow(pin));
         sheet = page = nullptr;
         ASSERT_TRUE(Start(u""));
-        Click(1387);
-        Type(1358, pin);
+        Click(IDC_SECURE_CHECK);
+        Type(IDC_SECURE_PIN_EDIT, pin);
         PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
         HWND box = WaitForMessageBox();
         ASSERT_NE(box, nullptr);
@@ -149,10 +150,11 @@ TEST_F(SecurePrintSheet, PinThatIsNotFourDigitsKeepsTheSheetOpen)
 TEST_F(SecurePrintSheet, ReadOnlySheetChangesNothing)
 {
     ASSERT_TRUE(Start(u"--read-only "));
-    for (int id : {1387, 1358, 1465, 1125, 1443, 1466, 1064})
+    for (int id : {IDC_SECURE_CHECK, IDC_SECURE_PIN_EDIT, IDC_SECURE_JOB_DATA_OFF, IDC_SECURE_JOB_DATA_ON,
+                   IDC_SECURE_USER_EDIT, IDC_SECURE_JOB_EDIT, IDC_RESTORE_DEFAULTS})
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, id))) << id;
-    Click(1387);
-    Type(1358, u"1111");
+    Click(IDC_SECURE_CHECK);
+    Type(IDC_SECURE_PIN_EDIT, u"1111");
     PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
     Finish();
     if (GetFileAttributesW(qo::W(out)) != INVALID_FILE_ATTRIBUTES)

@@ -4,6 +4,7 @@
 #include "Pcl6TestSupport.h"
 
 #include "DriverUiContext.h"
+#include "Pcl6UiRes.h"
 #include "QoPrinterUi.h"
 
 #include <commctrl.h>
@@ -222,8 +223,10 @@ TEST_F(SheetEntry, PagesFollowTheTableAndTheSeries)
         std::vector<WORD> templates;
         std::vector<std::u16string> titles;
     } cases[] = {
-        {&series, {111, 693, 626, 645, 1069}, {u"Basic", u"Paper", u"Layout", u"Watermark", u"Secure Print"}},
-        {&plain, {111, 693, 626, 645}, {u"Basic", u"Paper", u"Layout", u"Watermark"}},
+        {&series,
+         {IDD_BASIC, IDD_PAPER, IDD_LAYOUT, IDD_WATERMARK, IDD_SECURE_PRINT},
+         {u"Basic", u"Paper", u"Layout", u"Watermark", u"Secure Print"}},
+        {&plain, {IDD_BASIC, IDD_PAPER, IDD_LAYOUT, IDD_WATERMARK}, {u"Basic", u"Paper", u"Layout", u"Watermark"}},
     };
     for (const Case& c : cases) {
         Service service;
@@ -302,7 +305,7 @@ TEST_F(SheetEntry, ResultCommitsCopyAndReportOnlyWhatFits)
         ASSERT_EQ(Reason(*c.sheets, &info, PROPSHEETUI_REASON_INIT), 1);
         if (isDevice) {
             ASSERT_EQ(service.pages.size(), 1u);
-            EXPECT_EQ(service.pages[0].templateId, 651);
+            EXPECT_EQ(service.pages[0].templateId, IDD_DEVICE_SETTINGS);
             EXPECT_EQ(service.pages[0].title, u"Device Settings");
             EXPECT_EQ(service.pages[0].ctx->deviceSheet, 1);
         }
@@ -552,7 +555,8 @@ TEST_F(SheetHostProcess, ReadOnlySheetDisablesThePages)
         HANDLE process = Start(std::u16string(readOnly ? u"--read-only " : u"") + Quoted(printer));
         std::vector<HWND> sheets = Sheets(Caption(printer), 1);
         ASSERT_EQ(sheets.size(), 1u);
-        for (const auto& [index, control] : {std::pair<int, int>{0, 1019}, std::pair<int, int>{2, 1044}}) {
+        for (const auto& [index, control] : {std::pair<int, int>{0, IDC_BASIC_COPIES_EDIT},
+                                         std::pair<int, int>{2, IDC_LAYOUT_PAGES_COMBO}}) {
             SendMessageW(sheets[0], PSM_SETCURSEL, index, 0);
             HWND page = reinterpret_cast<HWND>(SendMessageW(sheets[0], PSM_GETCURRENTPAGEHWND, 0, 0));
             ASSERT_NE(GetDlgItem(page, control), nullptr) << "page " << index;

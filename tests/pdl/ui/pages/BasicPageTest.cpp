@@ -8,6 +8,7 @@
 #include "PageHelpers.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "SettingsStore.h"
 #include "UserSettingsFile.h"
 
@@ -21,25 +22,6 @@ using namespace pcl6test;
 
 namespace {
 
-enum : int {
-    kCollate = 1008,
-    kProfiles = 1009,
-    kCopies = 1019,
-    kCopiesSpin = 1020,
-    kRestore = 1064,
-    kLongEdge = 1125,
-    kSave = 1181,
-    kDelete = 1182,
-    kOneSided = 1240,
-    kShortEdge = 1241,
-    kRes600 = 1242,
-    kRes1200 = 1243,
-    kOpposite = 1394,
-    kQuality = 1422,
-    kDuplexIcon = 1447,
-    kOppositeIcon = 1448,
-};
-
 class BasicPageTest : public PageTest {
 protected:
     void SetUp() override
@@ -52,7 +34,7 @@ protected:
     }
     void Open()
     {
-        OpenPage(111, BasicPageProc);
+        OpenPage(IDD_BASIC, BasicPageProc);
         driver.ignore = sheet;
     }
     void Command(int id, int code)
@@ -61,21 +43,21 @@ protected:
     }
     void TypeName(const WCHAR* text)
     {
-        SetDlgItemTextW(page, kProfiles, text);
-        Command(kProfiles, CBN_EDITCHANGE);
+        SetDlgItemTextW(page, IDC_BASIC_PROFILE_COMBO, text);
+        Command(IDC_BASIC_PROFILE_COMBO, CBN_EDITCHANGE);
     }
     void TypeCopies(const WCHAR* text)
     {
-        SetDlgItemTextW(page, kCopies, text);
-        Command(kCopies, EN_KILLFOCUS);
+        SetDlgItemTextW(page, IDC_BASIC_COPIES_EDIT, text);
+        Command(IDC_BASIC_COPIES_EDIT, EN_KILLFOCUS);
     }
     std::vector<std::u16string> Listed()
     {
         std::vector<std::u16string> names;
-        const int count = static_cast<int>(SendDlgItemMessageW(page, kProfiles, CB_GETCOUNT, 0, 0));
+        const int count = static_cast<int>(SendDlgItemMessageW(page, IDC_BASIC_PROFILE_COMBO, CB_GETCOUNT, 0, 0));
         for (int i = 0; i < count; ++i) {
             WCHAR name[64] = {};
-            SendDlgItemMessageW(page, kProfiles, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(name));
+            SendDlgItemMessageW(page, IDC_BASIC_PROFILE_COMBO, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(name));
             names.push_back(qo::U16(name));
         }
         return names;
@@ -83,9 +65,10 @@ protected:
     void ChooseProfile(const std::u16string& name)
     {
         const int index = static_cast<int>(
-            SendDlgItemMessageW(page, kProfiles, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(qo::W(name))));
+            SendDlgItemMessageW(page, IDC_BASIC_PROFILE_COMBO, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                reinterpret_cast<LPARAM>(qo::W(name))));
         ASSERT_GE(index, 0) << qo::Narrow(name);
-        Choose(kProfiles, index);
+        Choose(IDC_BASIC_PROFILE_COMBO, index);
     }
     std::u16string Favorite() { return qo::U16(Priv().FavoriteName); }
     std::u16string TipText(int icon)
@@ -129,13 +112,14 @@ TEST_F(BasicPageTest, OpeningStoresTheDefaultsAndShowsTheSettings)
     Priv().QualityCheck = 1;
     Open();
     EXPECT_EQ(Listed(), std::vector<std::u16string>{DefaultName()});
-    EXPECT_EQ(Text(kProfiles), DefaultName());
+    EXPECT_EQ(Text(IDC_BASIC_PROFILE_COMBO), DefaultName());
     EXPECT_EQ(Favorite(), DefaultName());
-    EXPECT_FALSE(Enabled(kSave));
-    EXPECT_FALSE(Enabled(kDelete)) << "the first quick settings cannot be deleted";
-    EXPECT_EQ(Text(kCopies), u"4");
-    EXPECT_TRUE(Checked(kCollate) && Checked(kRes1200) && Checked(kQuality) && Checked(kOneSided));
-    EXPECT_FALSE(Checked(kRes600) || Checked(kOpposite) || Checked(kLongEdge));
+    EXPECT_FALSE(Enabled(IDC_BASIC_SAVE));
+    EXPECT_FALSE(Enabled(IDC_BASIC_DELETE)) << "the first quick settings cannot be deleted";
+    EXPECT_EQ(Text(IDC_BASIC_COPIES_EDIT), u"4");
+    EXPECT_TRUE(Checked(IDC_BASIC_COLLATE) && Checked(IDC_BASIC_RES1200) && Checked(IDC_BASIC_QUALITY_CHECK) &&
+                Checked(IDC_BASIC_ONE_SIDED));
+    EXPECT_FALSE(Checked(IDC_BASIC_RES600) || Checked(IDC_BASIC_OPPOSITE) || Checked(IDC_BASIC_LONG_EDGE));
     EXPECT_EQ(ctx->ActivePage, 1);
     EXPECT_EQ(Cfg({"check-profile", qo::Narrow(DefaultName()), "copies=1", "duplex=1"}), 0)
         << "the driver defaults are stored under their name";
@@ -146,46 +130,46 @@ TEST_F(BasicPageTest, ChangedSettingsBecomeUntitledAndSaveUnderATypedName)
     Open();
     TypeCopies(L"3");
     EXPECT_EQ(Pub().dmCopies, 3);
-    EXPECT_EQ(Text(kProfiles), String(5005));
-    EXPECT_EQ(Favorite(), String(5005));
+    EXPECT_EQ(Text(IDC_BASIC_PROFILE_COMBO), String(IDS_UNTITLED));
+    EXPECT_EQ(Favorite(), String(IDS_UNTITLED));
     EXPECT_GT(changed, 0);
 
     for (const WCHAR* reserved : {L"Untitled", L"Printer Defaults"}) {
         TypeName(reserved);
-        EXPECT_FALSE(Enabled(kSave)) << qo::Narrow(qo::U16(reserved));
+        EXPECT_FALSE(Enabled(IDC_BASIC_SAVE)) << qo::Narrow(qo::U16(reserved));
     }
     TypeName(L"Dr:aft");
-    EXPECT_EQ(Text(kProfiles), u"Draft") << "forbidden characters are taken out";
+    EXPECT_EQ(Text(IDC_BASIC_PROFILE_COMBO), u"Draft") << "forbidden characters are taken out";
     // A name typed and taken back again: Save says that a name is needed.
     TypeName(L"Draft");
-    ASSERT_TRUE(Enabled(kSave));
+    ASSERT_TRUE(Enabled(IDC_BASIC_SAVE));
     TypeName(L"  ");
-    Click(kSave);
-    ASSERT_FALSE(String(2065).empty());
-    EXPECT_EQ(MessagesSeen(), std::vector<std::u16string>{String(2065)});
+    Click(IDC_BASIC_SAVE);
+    ASSERT_FALSE(String(IDS_PROFILE_NAME_NEEDED).empty());
+    EXPECT_EQ(MessagesSeen(), std::vector<std::u16string>{String(IDS_PROFILE_NAME_NEEDED)});
     driver.tips.clear();
     TypeName(L"Draft");
-    ASSERT_TRUE(Enabled(kSave));
-    Click(kSave);
+    ASSERT_TRUE(Enabled(IDC_BASIC_SAVE));
+    Click(IDC_BASIC_SAVE);
     EXPECT_EQ(Listed(), (std::vector<std::u16string>{DefaultName(), u"Draft"}));
-    EXPECT_EQ(Selected(kProfiles), 1);
+    EXPECT_EQ(Selected(IDC_BASIC_PROFILE_COMBO), 1);
     EXPECT_EQ(Favorite(), u"Draft");
-    EXPECT_FALSE(Enabled(kSave));
-    EXPECT_TRUE(Enabled(kDelete));
+    EXPECT_FALSE(Enabled(IDC_BASIC_SAVE));
+    EXPECT_TRUE(Enabled(IDC_BASIC_DELETE));
     EXPECT_EQ(Cfg({"check-profile", "Draft", "copies=3"}), 0);
 
     // Another choice of copies, then the stored ones back.
     TypeCopies(L"7");
-    EXPECT_EQ(Favorite(), String(5005));
+    EXPECT_EQ(Favorite(), String(IDS_UNTITLED));
     ChooseProfile(u"Draft");
     EXPECT_EQ(Pub().dmCopies, 3);
-    EXPECT_EQ(Text(kCopies), u"3");
+    EXPECT_EQ(Text(IDC_BASIC_COPIES_EDIT), u"3");
     EXPECT_EQ(Favorite(), u"Draft");
 
-    Click(kDelete);
+    Click(IDC_BASIC_DELETE);
     EXPECT_EQ(Listed(), std::vector<std::u16string>{DefaultName()});
     EXPECT_NE(Cfg({"check-profile", "Draft"}), 0) << "removed from the file";
-    EXPECT_EQ(Favorite(), String(5005));
+    EXPECT_EQ(Favorite(), String(IDS_UNTITLED));
     EXPECT_TRUE(driver.tips.empty());
 }
 
@@ -208,10 +192,10 @@ TEST_F(BasicPageTest, ProfilesWrittenElsewhereAreReadAndRepaired)
     EXPECT_EQ(Pub().dmCollate, 1);
     EXPECT_EQ(Pub().dmPrintQuality, 1200);
     EXPECT_EQ(Priv().Opposite, 1);
-    EXPECT_TRUE(Checked(kOpposite) && Checked(kRes1200) && Checked(kCollate));
-    EXPECT_FALSE(Enabled(kLongEdge)) << "no two-sided printing on the opposite side";
+    EXPECT_TRUE(Checked(IDC_BASIC_OPPOSITE) && Checked(IDC_BASIC_RES1200) && Checked(IDC_BASIC_COLLATE));
+    EXPECT_FALSE(Enabled(IDC_BASIC_LONG_EDGE)) << "no two-sided printing on the opposite side";
     EXPECT_EQ(Favorite(), u"Python");
-    EXPECT_TRUE(Enabled(kDelete));
+    EXPECT_TRUE(Enabled(IDC_BASIC_DELETE));
 
     ChooseProfile(u"Damaged");
     EXPECT_EQ(Pub().dmSize, 220);
@@ -263,8 +247,8 @@ TEST_F(BasicPageTest, SavingWhenFullOrUnderAStoredName)
     const size_t listed = Listed().size();
     ASSERT_GE(listed, 16u);
     TypeName(L"Another");
-    Click(kSave);
-    EXPECT_EQ(MessagesSeen(), std::vector<std::u16string>{String(2061)});
+    Click(IDC_BASIC_SAVE);
+    EXPECT_EQ(MessagesSeen(), std::vector<std::u16string>{String(IDS_PROFILES_FULL)});
     EXPECT_EQ(Listed().size(), listed);
     EXPECT_NE(Cfg({"check-profile", "Another"}), 0) << "nothing stored";
 
@@ -273,12 +257,12 @@ TEST_F(BasicPageTest, SavingWhenFullOrUnderAStoredName)
     Pub().dmCopies = 9;
     TypeName(L"P03");
     driver.ThenTip([](HWND box) { PostClick(box, IDNO); });
-    Click(kSave);
-    EXPECT_EQ(driver.tips.back().text, String(2063));
+    Click(IDC_BASIC_SAVE);
+    EXPECT_EQ(driver.tips.back().text, String(IDS_PROFILE_REPLACE));
     EXPECT_EQ(Cfg({"check-profile", "P03", "copies=1"}), 0) << "kept on No";
     driver.ThenTip([](HWND box) { PostClick(box, IDYES); });
-    Click(kSave);
-    EXPECT_EQ(driver.tips.back().text, String(2063));
+    Click(IDC_BASIC_SAVE);
+    EXPECT_EQ(driver.tips.back().text, String(IDS_PROFILE_REPLACE));
     const std::vector<std::u16string> names = Listed();
     EXPECT_EQ(names.back(), u"P03") << "the replaced quick settings move to the end";
     EXPECT_EQ(std::count(names.begin(), names.end(), u"P03"), 1);
@@ -298,11 +282,11 @@ TEST_F(BasicPageTest, QuickSettingsTheFileRefusesChangeNothingAndSaySo)
     // Another program holds the file open without sharing it.
     HANDLE held = CreateFileW(qo::W(SettingsPath()), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    Click(kDelete);
+    Click(IDC_BASIC_DELETE);
     TypeName(L"Other");
-    Click(kSave);
+    Click(IDC_BASIC_SAVE);
     CloseHandle(held);
-    EXPECT_EQ(MessagesSeen(), (std::vector<std::u16string>{u"Get setting error", String(2062)}));
+    EXPECT_EQ(MessagesSeen(), (std::vector<std::u16string>{u"Get setting error", String(IDS_PROFILES_UNREADABLE)}));
     EXPECT_EQ(Listed(), listed);
     EXPECT_EQ(Favorite(), u"Draft") << "the name of quick settings that were not stored is not taken";
     EXPECT_EQ(Cfg({"check-profile", "Draft"}), 0);
@@ -337,7 +321,7 @@ TEST_F(BasicPageTest, DefaultsStoredUnderTheirEnglishNameShowTheLoadedLanguagesN
     ASSERT_TRUE(english.Placed());
     ctx->resourceLibrary = LoadLibraryW(qo::W(StageFile("qorowanPCL6UIar.dll")));
     ASSERT_NE(ctx->resourceLibrary, nullptr);
-    const std::u16string arabicName = String(202);
+    const std::u16string arabicName = String(IDS_DEFAULT_SETTINGS);
     ASSERT_NE(arabicName, u"Default Settings");
     lstrcpyW(Priv().FavoriteName, L"Default Settings");
     Pub().dmCopies = 2;
@@ -350,16 +334,16 @@ TEST_F(BasicPageTest, DefaultsStoredUnderTheirEnglishNameShowTheLoadedLanguagesN
     const std::vector<std::u16string> listed = Listed();
     EXPECT_EQ(std::count(listed.begin(), listed.end(), arabicName), 1);
     EXPECT_EQ(std::count(listed.begin(), listed.end(), u"Default Settings"), 0);
-    EXPECT_EQ(Text(kProfiles), arabicName);
+    EXPECT_EQ(Text(IDC_BASIC_PROFILE_COMBO), arabicName);
     EXPECT_EQ(Favorite(), u"Default Settings") << "the stored name stays";
 
     // Chosen from the list, the quick settings of the English name are loaded under that name.
     TypeCopies(L"5");
-    ASSERT_EQ(Favorite(), String(5005));
+    ASSERT_EQ(Favorite(), String(IDS_UNTITLED));
     ChooseProfile(arabicName);
     EXPECT_EQ(Pub().dmCopies, 2);
     EXPECT_EQ(Favorite(), u"Default Settings");
-    EXPECT_EQ(Text(kProfiles), arabicName);
+    EXPECT_EQ(Text(IDC_BASIC_PROFILE_COMBO), arabicName);
     EXPECT_EQ(Cfg({"check-profile", "Default Settings", "copies=2"}), 0);
     EXPECT_TRUE(driver.tips.empty());
 
@@ -369,15 +353,15 @@ TEST_F(BasicPageTest, DefaultsStoredUnderTheirEnglishNameShowTheLoadedLanguagesN
     lstrcpyW(Priv().FavoriteName, L"Default Settings");
     Pub().dmPaperSize = DMPAPER_A5;
     Open();
-    EXPECT_EQ(Favorite(), String(5005));
-    EXPECT_EQ(Text(kProfiles), String(5005));
+    EXPECT_EQ(Favorite(), String(IDS_UNTITLED));
+    EXPECT_EQ(Text(IDC_BASIC_PROFILE_COMBO), String(IDS_UNTITLED));
 }
 
 TEST_F(BasicPageTest, DeletingTheOnlyOrTheFirstQuickSettingsIsRefused)
 {
     Open();
-    SetDlgItemTextW(page, kProfiles, qo::W(DefaultName()));
-    Command(kDelete, BN_CLICKED);
+    SetDlgItemTextW(page, IDC_BASIC_PROFILE_COMBO, qo::W(DefaultName()));
+    Command(IDC_BASIC_DELETE, BN_CLICKED);
     ASSERT_EQ(driver.tips.size(), 1u);
     EXPECT_EQ(driver.tips[0].text, u"The default settings can not be deleted");
     EXPECT_EQ(Listed(), std::vector<std::u16string>{DefaultName()});
@@ -395,10 +379,10 @@ TEST_F(BasicPageTest, TwoSidedChoices)
         int message;   // 0: none
     };
     const Row rows[] = {
-        {"A4 long edge", 9, 1, 1, kLongEdge, 2, 0},
-        {"A4 short edge on other paper types", 9, 258, 1, kShortEdge, 3, 0},
-        {"A5 cannot be two-sided", 11, 1, 1, kLongEdge, 1, 5041},
-        {"22 pages per sheet", 9, 1, 22, kShortEdge, 1, 5032},
+        {"A4 long edge", 9, 1, 1, IDC_BASIC_LONG_EDGE, 2, 0},
+        {"A4 short edge on other paper types", 9, 258, 1, IDC_BASIC_SHORT_EDGE, 3, 0},
+        {"A5 cannot be two-sided", 11, 1, 1, IDC_BASIC_LONG_EDGE, 1, 5041},
+        {"22 pages per sheet", 9, 1, 22, IDC_BASIC_SHORT_EDGE, 1, 5032},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -411,12 +395,12 @@ TEST_F(BasicPageTest, TwoSidedChoices)
         Command(row.button, BN_CLICKED);
         EXPECT_EQ(Pub().dmDuplex, row.duplex);
         EXPECT_EQ(Checked(row.button), row.duplex != 1);
-        EXPECT_EQ(Checked(kOneSided), row.duplex == 1);
+        EXPECT_EQ(Checked(IDC_BASIC_ONE_SIDED), row.duplex == 1);
         if (row.duplex != 1) {
             EXPECT_EQ(Pub().dmMediaType, 1u) << "two-sided printing is on plain paper";
-            EXPECT_FALSE(Enabled(kOpposite));
-            EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, kOppositeIcon)));
-            EXPECT_EQ(TipText(kOppositeIcon), String(5039));
+            EXPECT_FALSE(Enabled(IDC_BASIC_OPPOSITE));
+            EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, IDC_BASIC_OPPOSITE_ICON)));
+            EXPECT_EQ(TipText(IDC_BASIC_OPPOSITE_ICON), String(IDS_OPPOSITE_NOT_DUPLEX));
         }
         EXPECT_EQ(MessagesSeen(), row.message ? std::vector<std::u16string>{String(row.message)}
                                               : std::vector<std::u16string>{});
@@ -441,7 +425,7 @@ TEST_F(BasicPageTest, TwoSidedTooltipGivesEveryReason)
         {11, 258, 22, 1, 1, {5031, 5034, 5049, 5040, 6012}},
     };
     Open();
-    const std::u16string separator = String(408);
+    const std::u16string separator = String(IDS_LINE_BREAK);
     for (const Row& row : rows) {
         Pub().dmPaperSize = row.paper;
         Pub().dmMediaType = row.media;
@@ -451,7 +435,7 @@ TEST_F(BasicPageTest, TwoSidedTooltipGivesEveryReason)
         std::u16string expected;
         for (UINT id : row.reasons)
             expected += (expected.empty() ? u"" : separator) + String(id);
-        EXPECT_EQ(TipText(kDuplexIcon), expected) << "paper " << row.paper << " media " << row.media;
+        EXPECT_EQ(TipText(IDC_BASIC_DUPLEX_ICON), expected) << "paper " << row.paper << " media " << row.media;
     }
 }
 
@@ -460,44 +444,45 @@ TEST_F(BasicPageTest, TogglesCopiesAndRestore)
     // Restore reads the quick settings named by the library's string 202 (a sheet's first quick settings).
     ProfileStore store;
     ASSERT_EQ(store.Init(), 1);
-    ASSERT_EQ(store.Save(qo::W(String(202)), ctx.get(), 0), 1);
+    ASSERT_EQ(store.Save(qo::W(String(IDS_DEFAULT_SETTINGS)), ctx.get(), 0), 1);
     Open();
-    Click(kCollate);
+    Click(IDC_BASIC_COLLATE);
     EXPECT_EQ(Pub().dmCollate, 1);
-    Click(kQuality);
+    Click(IDC_BASIC_QUALITY_CHECK);
     EXPECT_EQ(Priv().QualityCheck, 1);
-    Click(kRes1200);
+    Click(IDC_BASIC_RES1200);
     EXPECT_EQ(Pub().dmPrintQuality, 1200);
-    EXPECT_TRUE(Checked(kRes1200) && !Checked(kRes600));
-    Click(kOpposite);
+    EXPECT_TRUE(Checked(IDC_BASIC_RES1200) && !Checked(IDC_BASIC_RES600));
+    Click(IDC_BASIC_OPPOSITE);
     EXPECT_EQ(Priv().Opposite, 1);
-    EXPECT_FALSE(Enabled(kLongEdge));
-    EXPECT_EQ(Favorite(), String(5005));
+    EXPECT_FALSE(Enabled(IDC_BASIC_LONG_EDGE));
+    EXPECT_EQ(Favorite(), String(IDS_UNTITLED));
 
     // Copies: typed, stepped, refused when the page is left.
     TypeCopies(L"0");
     EXPECT_EQ(Pub().dmCopies, 1);
-    EXPECT_EQ(Text(kCopies), u"1");
-    NMUPDOWN step = {{page, kCopiesSpin, UDN_DELTAPOS}, 0, -1};
-    SendMessageW(page, WM_NOTIFY, kCopiesSpin, reinterpret_cast<LPARAM>(&step));
+    EXPECT_EQ(Text(IDC_BASIC_COPIES_EDIT), u"1");
+    NMUPDOWN step = {{page, IDC_BASIC_COPIES_SPIN, UDN_DELTAPOS}, 0, -1};
+    SendMessageW(page, WM_NOTIFY, IDC_BASIC_COPIES_SPIN, reinterpret_cast<LPARAM>(&step));
     EXPECT_EQ(Pub().dmCopies, 2);
-    SetDlgItemTextW(page, kCopies, L"");
+    SetDlgItemTextW(page, IDC_BASIC_COPIES_EDIT, L"");
     EXPECT_NE(Notify(PSN_KILLACTIVE), 0) << "an empty copies box keeps the page";
-    EXPECT_EQ(MessagesSeen(), std::vector<std::u16string>{String(2001)});
-    EXPECT_EQ(Text(kCopies), u"2");
-    SetDlgItemTextW(page, kCopies, L"12");
+    EXPECT_EQ(MessagesSeen(), std::vector<std::u16string>{String(IDS_COPIES_RANGE)});
+    EXPECT_EQ(Text(IDC_BASIC_COPIES_EDIT), u"2");
+    SetDlgItemTextW(page, IDC_BASIC_COPIES_EDIT, L"12");
     EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
     EXPECT_EQ(Pub().dmCopies, 12);
 
-    Click(kRestore);
+    Click(IDC_RESTORE_DEFAULTS);
     EXPECT_EQ(Pub().dmCopies, 1);
     EXPECT_EQ(Pub().dmCollate, 0);
     EXPECT_EQ(Pub().dmPrintQuality, 600);
     EXPECT_EQ(Priv().QualityCheck, 0);
     EXPECT_EQ(Priv().Opposite, 0);
     EXPECT_EQ(Pub().dmDuplex, 1);
-    EXPECT_TRUE(Checked(kRes600) && Checked(kOneSided) && !Checked(kCollate) && !Checked(kOpposite));
-    EXPECT_TRUE(Enabled(kLongEdge));
+    EXPECT_TRUE(Checked(IDC_BASIC_RES600) && Checked(IDC_BASIC_ONE_SIDED) && !Checked(IDC_BASIC_COLLATE) &&
+                !Checked(IDC_BASIC_OPPOSITE));
+    EXPECT_TRUE(Enabled(IDC_BASIC_LONG_EDGE));
 }
 
 TEST_F(BasicPageTest, ChangesOnAnotherPageMakeTheNameUntitled)
@@ -509,9 +494,9 @@ TEST_F(BasicPageTest, ChangesOnAnotherPageMakeTheNameUntitled)
     Priv().MultipleUp = 4;
     Pub().dmDuplex = 3;
     Notify(PSN_SETACTIVE);
-    EXPECT_EQ(Favorite(), String(5005));
-    EXPECT_EQ(Text(kProfiles), String(5005));
-    EXPECT_TRUE(Checked(kShortEdge)) << "the page shows what the other page set";
+    EXPECT_EQ(Favorite(), String(IDS_UNTITLED));
+    EXPECT_EQ(Text(IDC_BASIC_PROFILE_COMBO), String(IDS_UNTITLED));
+    EXPECT_TRUE(Checked(IDC_BASIC_SHORT_EDGE)) << "the page shows what the other page set";
     EXPECT_EQ(ctx->ActivePage, 1);
 }
 
@@ -519,9 +504,11 @@ TEST_F(BasicPageTest, HelpOpensTheTopicOfTheControl)
 {
     Open();
     HelpTopicsAsked();
-    const std::pair<int, int> controls[] = {{kProfiles, 3091}, {kDelete, 3091}, {kLongEdge, 1109}, {kCopies, 1154},
-                                            {kOpposite, 1154}, {kRes1200, 1155}, {kQuality, 1155}, {kRestore, 2001},
-                                            {kCopiesSpin, 0}};
+    const std::pair<int, int> controls[] = {{IDC_BASIC_PROFILE_COMBO, 3091}, {IDC_BASIC_DELETE, 3091},
+                                            {IDC_BASIC_LONG_EDGE, 1109}, {IDC_BASIC_COPIES_EDIT, 1154},
+                                            {IDC_BASIC_OPPOSITE, 1154}, {IDC_BASIC_RES1200, 1155},
+                                            {IDC_BASIC_QUALITY_CHECK, 1155}, {IDC_RESTORE_DEFAULTS, 2001},
+                                            {IDC_BASIC_COPIES_SPIN, 0}};
     std::vector<int> expected;
     for (const auto& [control, topic] : controls) {
         HELPINFO help = {sizeof help, HELPINFO_WINDOW, control, GetDlgItem(page, control)};
@@ -543,8 +530,11 @@ TEST_F(BasicPageTest, ReadOnlySheetDisablesEveryEditingControl)
     Open();
     ShowWindow(page, SW_HIDE);
     ShowWindow(page, SW_SHOW);
-    const int editing[] = {kProfiles, kSave, kDelete, kCopies, kCopiesSpin, kCollate, kRes600, kRes1200, kQuality,
-                           kOneSided, kLongEdge, kShortEdge, kOpposite, kRestore};
+    const int editing[] = {IDC_BASIC_PROFILE_COMBO, IDC_BASIC_SAVE, IDC_BASIC_DELETE, IDC_BASIC_COPIES_EDIT,
+                           IDC_BASIC_COPIES_SPIN, IDC_BASIC_COLLATE, IDC_BASIC_RES600, IDC_BASIC_RES1200,
+                           IDC_BASIC_QUALITY_CHECK,
+                           IDC_BASIC_ONE_SIDED, IDC_BASIC_LONG_EDGE, IDC_BASIC_SHORT_EDGE, IDC_BASIC_OPPOSITE,
+                           IDC_RESTORE_DEFAULTS};
     for (int id : editing)
         EXPECT_FALSE(Enabled(id)) << "control " << id;
     ChooseProfile(u"Draft");

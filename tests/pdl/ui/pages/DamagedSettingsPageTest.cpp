@@ -4,6 +4,7 @@
 
 #include "BasicPage.h"
 #include "DialogDriver.h"
+#include "Pcl6UiRes.h"
 #include "SettingsStore.h"
 #include "UserSettingsFile.h"
 
@@ -38,7 +39,7 @@ protected:
     // Opens the Basic page as the sheet does and lets its queue run, as the sheet's own loop would.
     void OpenAndRun()
     {
-        OpenPage(111, BasicPageProc);
+        OpenPage(IDD_BASIC, BasicPageProc);
         driver.ignore = sheet;
         const DWORD end = GetTickCount() + 1500;
         MSG msg;
@@ -76,7 +77,7 @@ TEST_F(DamagedSettingsPage, TellsOnceWhatWasKeptAndWhereTheDamagedCopyIs)
     const std::u16string text = driver.tips[0].text;
     EXPECT_NE(text.find(u"Quick settings: 1\nCustom papers: 1\nWatermarks: 0"), std::u16string::npos) << qo::Narrow(text);
     EXPECT_NE(text.find(aside[0]), std::u16string::npos) << qo::Narrow(text);
-    EXPECT_NE(SendDlgItemMessageW(page, 1009, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+    EXPECT_NE(SendDlgItemMessageW(page, IDC_BASIC_PROFILE_COMBO, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                   reinterpret_cast<LPARAM>(L"Poster")),
               CB_ERR)
         << "the quick settings after the damaged one are listed";

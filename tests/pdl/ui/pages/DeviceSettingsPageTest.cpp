@@ -16,6 +16,7 @@
 #include "DeviceSettingsPage.h"
 #include "DeviceSim.h"
 #include "DialogDriver.h"
+#include "Pcl6UiRes.h"
 #include "QoPortConfig.h"
 #include "SimDevice.h"
 #include "TestPrinters.h"
@@ -100,8 +101,8 @@ protected:
         ctx->deviceSheet = 1;
         ctx->resourceLibrary = LoadLibraryW(qo::W(pcl6test::StageFile("qorowanPCL6UIenus.dll")));
         ASSERT_NE(ctx->resourceLibrary, nullptr);
-        page = pcl6test::OpenStandInPage(ctx->resourceLibrary, 651, DeviceSettingsPageProc, ctx.get(),
-                                         StandInSheet::Proc, &sheet);
+        page = pcl6test::OpenStandInPage(ctx->resourceLibrary, IDD_DEVICE_SETTINGS, DeviceSettingsPageProc,
+                                         ctx.get(), StandInSheet::Proc, &sheet);
         ASSERT_NE(page, nullptr);
         changed = unchanged = 0;
     }
@@ -234,19 +235,21 @@ TEST_F(DeviceSettingsPageTest, ControlsAndRequestsByPortDeviceAndUser)
         }
         if (job)
             AbortPrinter(printer);
-        for (int id : {1393, 1462, 1447})
-            EXPECT_EQ(id == 1447 ? Visible(id) : Usable(id), c.deviceControls) << id;
-        for (int id : {1449, 1250, 1251, 1394, 1395})
-            EXPECT_EQ(id >= 1394 ? Usable(id) : Visible(id), c.shutdownShown) << id;
-        for (int id : {1248, 1448, 1255, 1455})
+        for (int id : {IDC_DEVICE_SLEEP_COMBO, IDC_DEVICE_SILENT_CHECK, IDC_DEVICE_SLEEP_LABEL})
+            EXPECT_EQ(id == IDC_DEVICE_SLEEP_LABEL ? Visible(id) : Usable(id), c.deviceControls) << id;
+        for (int id : {IDC_DEVICE_SHUTDOWN_GROUP, IDC_DEVICE_SHUTDOWN_TIME_LABEL,
+                       IDC_DEVICE_SHUTDOWN_CONDITION_LABEL, IDC_DEVICE_SHUTDOWN_TIME_COMBO,
+                       IDC_DEVICE_SHUTDOWN_CONDITION_COMBO})
+            EXPECT_EQ(id >= IDC_DEVICE_SHUTDOWN_TIME_COMBO ? Usable(id) : Visible(id), c.shutdownShown) << id;
+        for (int id : {IDC_DEVICE_DRIVER_NAME, IDC_DEVICE_VERSION, IDC_DEVICE_WEB_BUTTON, IDC_DEVICE_FONT_BUTTON})
             EXPECT_TRUE(Usable(id)) << id;
         const std::string log = sim->Text("acl.log");
         EXPECT_EQ(log.find("21 ") != std::string::npos, c.queried) << log;
         if (c.deviceControls) {
-            EXPECT_EQ(GetComboData(page, 1393), c.sleepData);
-            EXPECT_EQ(GetComboData(page, 1394), c.shutdownData);
-            EXPECT_EQ(GetComboData(page, 1395), 0);
-            EXPECT_EQ(IsDlgButtonChecked(page, 1462), BST_UNCHECKED);
+            EXPECT_EQ(GetComboData(page, IDC_DEVICE_SLEEP_COMBO), c.sleepData);
+            EXPECT_EQ(GetComboData(page, IDC_DEVICE_SHUTDOWN_TIME_COMBO), c.shutdownData);
+            EXPECT_EQ(GetComboData(page, IDC_DEVICE_SHUTDOWN_CONDITION_COMBO), 0);
+            EXPECT_EQ(IsDlgButtonChecked(page, IDC_DEVICE_SILENT_CHECK), BST_UNCHECKED);
         }
         // Apply on a page without device access sends nothing.
         if (!c.deviceControls) {
@@ -280,9 +283,10 @@ TEST_F(DeviceSettingsPageTest, ConnectionGetsNoDeviceAccess)
     }
     Open();
     RegDeleteKeyW(HKEY_CURRENT_USER, qo::W(connection));
-    for (int id : {1393, 1462, 1394, 1395})
+    for (int id : {IDC_DEVICE_SLEEP_COMBO, IDC_DEVICE_SILENT_CHECK, IDC_DEVICE_SHUTDOWN_TIME_COMBO,
+                   IDC_DEVICE_SHUTDOWN_CONDITION_COMBO})
         EXPECT_FALSE(Usable(id)) << id;
-    EXPECT_TRUE(Usable(1455));
+    EXPECT_TRUE(Usable(IDC_DEVICE_FONT_BUTTON));
     EXPECT_EQ(Apply(), PSNRET_NOERROR);
     EXPECT_EQ(sim->Text("acl.log"), "");
 }
@@ -294,10 +298,10 @@ TEST_F(DeviceSettingsPageTest, ApplySendsAndStoresOnlyWhatTheDeviceTook)
     Open();
     driver.ignore = sheet;
     // The user chooses 15 minutes and silent printing: the device's sleep time is read first.
-    Choose(1393, 15);
+    Choose(IDC_DEVICE_SLEEP_COMBO, 15);
     EXPECT_NE(sim->Text("acl.log").find("83 0"), std::string::npos);
     EXPECT_EQ(changed, 1);
-    SendDlgItemMessageW(page, 1462, BM_CLICK, 0, 0);
+    SendDlgItemMessageW(page, IDC_DEVICE_SILENT_CHECK, BM_CLICK, 0, 0);
     EXPECT_EQ(ctx->SilentPrintChoice, 1);
     EXPECT_EQ(Apply(), PSNRET_NOERROR);
     std::string log = sim->Text("acl.log");
@@ -312,13 +316,13 @@ TEST_F(DeviceSettingsPageTest, ApplySendsAndStoresOnlyWhatTheDeviceTook)
     EXPECT_EQ(CountLines(sim->Text("acl.log")), lines);
 
     // A choice the busy device cannot take: the message, the sheet stays open, nothing sent or stored.
-    Choose(1393, 30);
+    Choose(IDC_DEVICE_SLEEP_COMBO, 30);
     const size_t chosen = CountLines(sim->Text("acl.log"));
     SetDeviceState(*sim, kBusy);
     EXPECT_EQ(Apply(), PSNRET_INVALID_NOCHANGEPAGE);
     ASSERT_FALSE(driver.tips.empty());
-    EXPECT_EQ(driver.tips.back().text, String(5079));
-    EXPECT_EQ(driver.tips.back().title, String(2060));
+    EXPECT_EQ(driver.tips.back().text, String(IDS_PRINTER_BUSY));
+    EXPECT_EQ(driver.tips.back().title, String(IDS_PROFILES_CAPTION));
     EXPECT_EQ(CountLines(sim->Text("acl.log")), chosen);
     EXPECT_EQ(Stored(L"SleepTime"), u"15");
     // Once the device is ready again the same apply goes through.
@@ -350,15 +354,15 @@ TEST_F(DeviceSettingsPageTest, ShutdownChoicesAreSentOnlyWhenTheyDifferFromTheDe
     for (auto [name, value] : {std::pair{L"SleepTime", L"1"}, std::pair{L"SilentPrint", L"0"}})
         SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_SZ, reinterpret_cast<BYTE*>(const_cast<WCHAR*>(value)),
                         (lstrlenW(value) + 1) * sizeof(WCHAR));
-    Choose(1394, 4);   // what the device has
+    Choose(IDC_DEVICE_SHUTDOWN_TIME_COMBO, 4);   // what the device has
     std::string log = sim->Text("acl.log");
     EXPECT_NE(log.find("\"<!--#ssi IDr OID_PLATFORM_AUTO_SHUTDOWN_TIME -->\""), std::string::npos) << log;
     EXPECT_EQ(unchanged, 1);
     EXPECT_EQ(Apply(), PSNRET_NOERROR);
     EXPECT_EQ(sim->Text("acl.log").find("20 "), std::string::npos);
 
-    Choose(1394, 8);
-    Choose(1395, 1);
+    Choose(IDC_DEVICE_SHUTDOWN_TIME_COMBO, 8);
+    Choose(IDC_DEVICE_SHUTDOWN_CONDITION_COMBO, 1);
     EXPECT_EQ(Apply(), PSNRET_NOERROR);
     log = sim->Text("acl.log");
     EXPECT_NE(log.find("\"OID_PLATFORM_AUTO_SHUTDOWN_TIME=8\""), std::string::npos) << log;
@@ -382,9 +386,9 @@ TEST_F(DeviceSettingsPageTest, DriverNameAndVersionFromTheInfFiles)
     UsePort(u"FILE:", nullptr);
     Open();
     WCHAR text[128] = {};
-    GetDlgItemTextW(page, 1248, text, 128);
+    GetDlgItemTextW(page, IDC_DEVICE_DRIVER_NAME, text, 128);
     EXPECT_EQ(qo::U16(text), u"QoDevicePage Driver");
-    GetDlgItemTextW(page, 1448, text, 128);
+    GetDlgItemTextW(page, IDC_DEVICE_VERSION, text, 128);
     EXPECT_EQ(qo::U16(text), u"6.1.0.7");
     DeleteFileW(qo::W(file));
 }
@@ -441,7 +445,7 @@ TEST_F(DeviceSettingsPageTest, WebButtonOpensTheAddressWithTheRegisteredProgram)
 
     UsePort(u"FILE:", nullptr);
     Open();
-    SendDlgItemMessageW(page, 1255, BM_CLICK, 0, 0);
+    SendDlgItemMessageW(page, IDC_DEVICE_WEB_BUTTON, BM_CLICK, 0, 0);
     std::string line;
     for (int i = 0; i < 100 && line.empty(); ++i) {
         Sleep(100);

@@ -5,6 +5,7 @@
 #include "DialogDriver.h"
 #include "DriverUiContext.h"
 #include "FontSubstitutionDialog.h"
+#include "Pcl6UiRes.h"
 #include "TrueTypeNames.h"
 
 #include <commctrl.h>
@@ -291,8 +292,8 @@ protected:
     }
     void Open()
     {
-        dialog = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(1056), nullptr, FontSubstitutionDlgProc,
-                                    reinterpret_cast<LPARAM>(ctx.get()));
+        dialog = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(IDD_FONT_SUBSTITUTION), nullptr,
+                                    FontSubstitutionDlgProc, reinterpret_cast<LPARAM>(ctx.get()));
         ASSERT_NE(dialog, nullptr);
         ShowWindow(dialog, SW_SHOW);
     }
@@ -302,14 +303,17 @@ protected:
     }
     void SelectRow(int row)
     {
-        SendDlgItemMessageW(dialog, 1446, LB_SETCURSEL, row, 0);
-        Command(1446, LBN_SELCHANGE);
+        SendDlgItemMessageW(dialog, IDC_FONTSUB_FONT_LIST, LB_SETCURSEL, row, 0);
+        Command(IDC_FONTSUB_FONT_LIST, LBN_SELCHANGE);
     }
-    int ComboRow() { return static_cast<int>(SendDlgItemMessageW(dialog, 1009, CB_GETCURSEL, 0, 0)); }
+    int ComboRow()
+    {
+        return static_cast<int>(SendDlgItemMessageW(dialog, IDC_FONTSUB_SUBSTITUTE_COMBO, CB_GETCURSEL, 0, 0));
+    }
     void ChooseSubstitute(int row)
     {
-        SendDlgItemMessageW(dialog, 1009, CB_SETCURSEL, row, 0);
-        Command(1009, CBN_SELCHANGE);
+        SendDlgItemMessageW(dialog, IDC_FONTSUB_SUBSTITUTE_COMBO, CB_SETCURSEL, row, 0);
+        Command(IDC_FONTSUB_SUBSTITUTE_COMBO, CBN_SELCHANGE);
     }
     // A click of the left button at a point of the dialog's window, from its lower-left corner.
     void ClickFromCorner(int x, int up)
@@ -323,7 +327,7 @@ protected:
     std::vector<int> Shown()
     {
         std::vector<int> rows;
-        const int count = static_cast<int>(SendDlgItemMessageW(dialog, 1446, LB_GETCOUNT, 0, 0));
+        const int count = static_cast<int>(SendDlgItemMessageW(dialog, IDC_FONTSUB_FONT_LIST, LB_GETCOUNT, 0, 0));
         for (int i = 0; i < count; ++i) {
             SelectRow(i);
             rows.push_back(ComboRow());
@@ -339,20 +343,20 @@ TEST_F(FontSubstitutionDialogTest, ShowsTheFileAndDefaultsMatchTheResidentFontsA
 {
     WriteList({{u"Arial", 20}, {u"Courier", 0}, {u"DejaVu Sans", 200}, {u"Wingdings", 5}});
     Open();
-    EXPECT_EQ(SendDlgItemMessageW(dialog, 1009, CB_GETCOUNT, 0, 0), 94);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_FONTSUB_SUBSTITUTE_COMBO, CB_GETCOUNT, 0, 0), 94);
     WCHAR text[128] = {};
-    SendDlgItemMessageW(dialog, 1009, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+    SendDlgItemMessageW(dialog, IDC_FONTSUB_SUBSTITUTE_COMBO, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
     WCHAR soft[128] = {};
     LoadStringW(ctx->resourceLibrary, 137, soft, 128);
     EXPECT_EQ(qo::U16(text), qo::U16(soft));
-    EXPECT_EQ(SendDlgItemMessageW(dialog, 1446, LB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_FONTSUB_FONT_LIST, LB_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(Shown(), (std::vector<int>{20, 0, 0, 5})) << "a substitute out of range shows soft fonts";
 
     SelectRow(1);
     ChooseSubstitute(0);
-    Command(1064, BN_CLICKED);
-    EXPECT_EQ(SendDlgItemMessageW(dialog, 1446, LB_GETCURSEL, 0, 0), 0);
-    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1064));
+    Command(IDC_RESTORE_DEFAULTS, BN_CLICKED);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_FONTSUB_FONT_LIST, LB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_RESTORE_DEFAULTS));
     EXPECT_EQ(Shown(), (std::vector<int>{6, 20, 0, 93}));
 
     // Cancel keeps the file as it was.

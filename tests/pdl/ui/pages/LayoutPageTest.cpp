@@ -5,6 +5,7 @@
 #include "DialogDriver.h"
 #include "LayoutPage.h"
 #include "PageHelpers.h"
+#include "Pcl6UiRes.h"
 
 #include <initializer_list>
 #include <utility>
@@ -13,7 +14,7 @@ namespace {
 
 class LayoutPageTest : public pcl6test::PageTest {
 protected:
-    void Open() { OpenPage(626, LayoutPageProc); }
+    void Open() { OpenPage(IDD_LAYOUT, LayoutPageProc); }
 };
 
 TEST_F(LayoutPageTest, OpeningKeepsTheStoredOrder)
@@ -29,8 +30,9 @@ TEST_F(LayoutPageTest, OpeningKeepsTheStoredOrder)
         ctx->ActivePage = 1;
         Open();
         EXPECT_EQ(Priv().PageOrder, row.order);
-        EXPECT_EQ(Selected(1046), row.orderIndex);
-        EXPECT_EQ(Selected(1044), row.multipleUp == 2 ? 1 : row.multipleUp == 4 ? 2 : row.multipleUp == 8 ? 3 : 4);
+        EXPECT_EQ(Selected(IDC_LAYOUT_ORDER_COMBO), row.orderIndex);
+        EXPECT_EQ(Selected(IDC_LAYOUT_PAGES_COMBO),
+                  row.multipleUp == 2 ? 1 : row.multipleUp == 4 ? 2 : row.multipleUp == 8 ? 3 : 4);
         Close();
     }
 }
@@ -38,23 +40,23 @@ TEST_F(LayoutPageTest, OpeningKeepsTheStoredOrder)
 TEST_F(LayoutPageTest, PagesPerSheetSetTheirOrderAndSwitchScalingOff)
 {
     Open();
-    Choose(1044, 2);
+    Choose(IDC_LAYOUT_PAGES_COMBO, 2);
     EXPECT_EQ(Priv().MultipleUp, 4);
     EXPECT_EQ(Priv().PageOrder, 2);
-    EXPECT_TRUE(Enabled(1046) && Enabled(1393));
-    EXPECT_FALSE(Enabled(1025));
-    EXPECT_EQ(Text(1025), u"100");
-    EXPECT_EQ(qo::U16(Priv().FavoriteName), String(5005));
+    EXPECT_TRUE(Enabled(IDC_LAYOUT_ORDER_COMBO) && Enabled(IDC_LAYOUT_FRAME_COMBO));
+    EXPECT_FALSE(Enabled(IDC_LAYOUT_SCALE_EDIT));
+    EXPECT_EQ(Text(IDC_LAYOUT_SCALE_EDIT), u"100");
+    EXPECT_EQ(qo::U16(Priv().FavoriteName), String(IDS_UNTITLED));
     EXPECT_GT(changed, 0);
-    Choose(1046, 3);
+    Choose(IDC_LAYOUT_ORDER_COMBO, 3);
     EXPECT_EQ(Priv().PageOrder, 5);
-    Choose(1393, 1);
+    Choose(IDC_LAYOUT_FRAME_COMBO, 1);
     EXPECT_EQ(Priv().PageBorder, 1);
-    Choose(1044, 0);
+    Choose(IDC_LAYOUT_PAGES_COMBO, 0);
     EXPECT_EQ(Priv().MultipleUp, 1);
     EXPECT_EQ(Priv().PageBorder, 0);
-    EXPECT_FALSE(Enabled(1046));
-    EXPECT_TRUE(Enabled(1025));
+    EXPECT_FALSE(Enabled(IDC_LAYOUT_ORDER_COMBO));
+    EXPECT_TRUE(Enabled(IDC_LAYOUT_SCALE_EDIT));
 }
 
 TEST_F(LayoutPageTest, RefusedChoicesKeepTheCurrentPagesPerSheet)
@@ -63,29 +65,29 @@ TEST_F(LayoutPageTest, RefusedChoicesKeepTheCurrentPagesPerSheet)
     Priv().Scale = 150;
     Open();
     driver.ignore = sheet;
-    Choose(1044, 2);
+    Choose(IDC_LAYOUT_PAGES_COMBO, 2);
     EXPECT_EQ(Priv().MultipleUp, 1);
-    EXPECT_EQ(Selected(1044), 0);
+    EXPECT_EQ(Selected(IDC_LAYOUT_PAGES_COMBO), 0);
 
     Priv().Scale = 100;
-    Choose(1044, 2);
+    Choose(IDC_LAYOUT_PAGES_COMBO, 2);
     ASSERT_EQ(Priv().MultipleUp, 4);
     Priv().WatermarkData.id = 1;
-    Choose(1044, 5);
+    Choose(IDC_LAYOUT_PAGES_COMBO, 5);
     EXPECT_EQ(Priv().MultipleUp, 4);
-    EXPECT_EQ(Selected(1044), 2) << "the list shows 4 per sheet again";
+    EXPECT_EQ(Selected(IDC_LAYOUT_PAGES_COMBO), 2) << "the list shows 4 per sheet again";
 
     Priv().WatermarkData.id = 0;
     Pub().dmDuplex = DMDUP_VERTICAL;
-    Choose(1044, 5);
+    Choose(IDC_LAYOUT_PAGES_COMBO, 5);
     EXPECT_EQ(Priv().MultipleUp, 1);
-    EXPECT_EQ(Selected(1044), 0);
+    EXPECT_EQ(Selected(IDC_LAYOUT_PAGES_COMBO), 0);
 
     ASSERT_EQ(driver.tips.size(), 3u);
-    EXPECT_EQ(driver.tips[0].text, String(5044));
-    EXPECT_EQ(driver.tips[0].title, String(5004));
-    EXPECT_EQ(driver.tips[1].text, String(2068));
-    EXPECT_EQ(driver.tips[2].text, String(5032));
+    EXPECT_EQ(driver.tips[0].text, String(IDS_SCALE_100_FOR_NUP));
+    EXPECT_EQ(driver.tips[0].title, String(IDS_NOTICE));
+    EXPECT_EQ(driver.tips[1].text, String(IDS_22UP_NOT_WATERMARK));
+    EXPECT_EQ(driver.tips[2].text, String(IDS_DUPLEX_NOT_22UP));
 }
 
 TEST_F(LayoutPageTest, BookletConflicts)
@@ -117,45 +119,45 @@ TEST_F(LayoutPageTest, ForbiddenBookletIsTurnedOff)
     Priv().SimpleBookle = 1;
     Open();
     EXPECT_EQ(Priv().SimpleBookle, 0) << "a booklet that cannot be chosen is not printed";
-    EXPECT_FALSE(Enabled(1473));
-    EXPECT_EQ(IsDlgButtonChecked(page, 1473), BST_UNCHECKED);
-    EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, 1453)));
+    EXPECT_FALSE(Enabled(IDC_LAYOUT_BOOKLET_CHECK));
+    EXPECT_EQ(IsDlgButtonChecked(page, IDC_LAYOUT_BOOKLET_CHECK), BST_UNCHECKED);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, IDC_LAYOUT_BOOKLET_ICON)));
 }
 
 TEST_F(LayoutPageTest, BookletPrintsOnTheShortEdge)
 {
     Open();
-    ASSERT_TRUE(Enabled(1473));
-    Click(1473);
+    ASSERT_TRUE(Enabled(IDC_LAYOUT_BOOKLET_CHECK));
+    Click(IDC_LAYOUT_BOOKLET_CHECK);
     EXPECT_EQ(Priv().SimpleBookle, 1);
     EXPECT_EQ(Pub().dmDuplex, DMDUP_HORIZONTAL);
-    EXPECT_FALSE(Enabled(1044));
-    Click(1473);
+    EXPECT_FALSE(Enabled(IDC_LAYOUT_PAGES_COMBO));
+    Click(IDC_LAYOUT_BOOKLET_CHECK);
     EXPECT_EQ(Priv().SimpleBookle, 0);
     EXPECT_EQ(Pub().dmDuplex, DMDUP_SIMPLEX);
-    EXPECT_TRUE(Enabled(1044));
+    EXPECT_TRUE(Enabled(IDC_LAYOUT_PAGES_COMBO));
 }
 
 TEST_F(LayoutPageTest, TonerSavingOrientationAndRestore)
 {
     Open();
-    Click(1414);
+    Click(IDC_LAYOUT_TONER_CHECK);
     EXPECT_EQ(Priv().TonerSavingMode, 1);
     EXPECT_EQ(Priv().Thickness, 0);
-    EXPECT_FALSE(Enabled(1394));
-    Click(1414);
+    EXPECT_FALSE(Enabled(IDC_LAYOUT_DENSITY_COMBO));
+    Click(IDC_LAYOUT_TONER_CHECK);
     EXPECT_EQ(Priv().Thickness, 1);
-    EXPECT_TRUE(Enabled(1394));
-    Choose(1044, 1);
-    Click(1240);
+    EXPECT_TRUE(Enabled(IDC_LAYOUT_DENSITY_COMBO));
+    Choose(IDC_LAYOUT_PAGES_COMBO, 1);
+    Click(IDC_LAYOUT_LANDSCAPE);
     EXPECT_EQ(Pub().dmOrientation, DMORIENT_LANDSCAPE);
-    EXPECT_EQ(IsDlgButtonChecked(page, 1240), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(page, IDC_LAYOUT_LANDSCAPE), BST_CHECKED);
     WCHAR first[64] = {};
-    SendDlgItemMessageW(page, 1046, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
-    EXPECT_EQ(qo::U16(first), String(410)) << "two per sheet on a landscape sheet";
-    Click(1415);
+    SendDlgItemMessageW(page, IDC_LAYOUT_ORDER_COMBO, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
+    EXPECT_EQ(qo::U16(first), String(IDS_ORDER_LEFT_RIGHT)) << "two per sheet on a landscape sheet";
+    Click(IDC_LAYOUT_ROTATE_CHECK);
     EXPECT_EQ(Priv().Rotate180, 1);
-    Click(1064);
+    Click(IDC_RESTORE_DEFAULTS);
     EXPECT_EQ(Priv().MultipleUp, 1);
     EXPECT_EQ(Pub().dmOrientation, DMORIENT_PORTRAIT);
     EXPECT_EQ(Priv().Rotate180, 0);
@@ -165,7 +167,7 @@ TEST_F(LayoutPageTest, TonerSavingOrientationAndRestore)
 TEST_F(LayoutPageTest, ScaleIsClampedWhenLeft)
 {
     Open();
-    HWND edit = GetDlgItem(page, 1025);
+    HWND edit = GetDlgItem(page, IDC_LAYOUT_SCALE_EDIT);
     struct Row {
         const WCHAR* text;
         int16_t scale;
@@ -173,9 +175,10 @@ TEST_F(LayoutPageTest, ScaleIsClampedWhenLeft)
     };
     for (const Row& row : {Row{L"10", 25, u"25"}, Row{L"250", 250, u"250"}, Row{L"", 25, u"25"}}) {
         SetWindowTextW(edit, row.text);
-        SendMessageW(page, WM_COMMAND, MAKEWPARAM(1025, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit));
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_LAYOUT_SCALE_EDIT, EN_KILLFOCUS),
+                     reinterpret_cast<LPARAM>(edit));
         EXPECT_EQ(Priv().Scale, row.scale);
-        EXPECT_EQ(Text(1025), row.shown);
+        EXPECT_EQ(Text(IDC_LAYOUT_SCALE_EDIT), row.shown);
     }
 }
 
@@ -185,7 +188,9 @@ TEST_F(LayoutPageTest, ReadOnlySheetDisablesEveryEditingControl)
     Open();
     ShowWindow(page, SW_HIDE);
     ShowWindow(page, SW_SHOW);
-    for (int id : {1125, 1240, 1044, 1046, 1393, 1025, 1473, 1415, 1414, 1394, 1064})
+    for (int id : {IDC_LAYOUT_PORTRAIT, IDC_LAYOUT_LANDSCAPE, IDC_LAYOUT_PAGES_COMBO, IDC_LAYOUT_ORDER_COMBO,
+                   IDC_LAYOUT_FRAME_COMBO, IDC_LAYOUT_SCALE_EDIT, IDC_LAYOUT_BOOKLET_CHECK, IDC_LAYOUT_ROTATE_CHECK,
+                   IDC_LAYOUT_TONER_CHECK, IDC_LAYOUT_DENSITY_COMBO, IDC_RESTORE_DEFAULTS})
         EXPECT_FALSE(Enabled(id)) << "control " << id;
 }
 
@@ -193,8 +198,10 @@ TEST_F(LayoutPageTest, HelpOpensTheTopicOfTheControl)
 {
     Open();
     pcl6test::HelpTopicsAsked();
-    const std::pair<int, int> controls[] = {{1044, 1172}, {1025, 1172}, {1473, 1172}, {1240, 1165},
-                                            {1414, 1736}, {1415, 1702}, {1394, 1456}, {1064, 2004}};
+    const std::pair<int, int> controls[] = {{IDC_LAYOUT_PAGES_COMBO, 1172}, {IDC_LAYOUT_SCALE_EDIT, 1172},
+                                            {IDC_LAYOUT_BOOKLET_CHECK, 1172}, {IDC_LAYOUT_LANDSCAPE, 1165},
+                                            {IDC_LAYOUT_TONER_CHECK, 1736}, {IDC_LAYOUT_ROTATE_CHECK, 1702},
+                                            {IDC_LAYOUT_DENSITY_COMBO, 1456}, {IDC_RESTORE_DEFAULTS, 2004}};
     std::vector<int> expected;
     for (const auto& [control, topic] : controls) {
         HELPINFO help = {sizeof help, HELPINFO_WINDOW, control, GetDlgItem(page, control)};

@@ -72,7 +72,7 @@ protected:
         RemoveCustomPapers();
     }
 
-    void Open() { OpenPage(693, PaperPageProc); }
+    void Open() { OpenPage(IDD_PAPER, PaperPageProc); }
     // The custom paper dialog without its own message loop: its messages are sent from the test.
     void OpenDialog()
     {
@@ -139,16 +139,17 @@ protected:
     }
     void TypeName(const WCHAR* name)
     {
-        SetDlgItemTextW(dialog, 1009, name);
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(1009, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1009)));
+        SetDlgItemTextW(dialog, IDC_CUSTOM_NAME_COMBO, name);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CUSTOM_NAME_COMBO, CBN_EDITCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_CUSTOM_NAME_COMBO)));
     }
     void SaveAs(const WCHAR* name)
     {
         TypeName(name);
-        ASSERT_TRUE(Enabled(dialog, 1421)) << qo::U16(name).size();
-        Click(dialog, 1421);
+        ASSERT_TRUE(Enabled(dialog, IDC_CUSTOM_SAVE)) << qo::U16(name).size();
+        Click(dialog, IDC_CUSTOM_SAVE);
     }
-    std::u16string Untitled() { return String(5005); }
+    std::u16string Untitled() { return String(IDS_UNTITLED); }
     // The document's paper size in tenths of a millimetre.
     std::pair<int, int> Size() { return {Pub().dmPaperWidth, Pub().dmPaperLength}; }
 
@@ -171,9 +172,9 @@ TEST_F(PaperTest, PaperChoiceWritesSizeAndFeed)
                         {13, true, u""}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "paper " << row.code);
-        ChooseCode(1404, row.code);
+        ChooseCode(IDC_PAPER_SIZE_COMBO, row.code);
         EXPECT_EQ(Pub().dmPaperSize, row.code);
-        EXPECT_EQ(SelectedData(page, 1404), row.code);
+        EXPECT_EQ(SelectedData(page, IDC_PAPER_SIZE_COMBO), row.code);
         EXPECT_EQ(Pub().dmFields & (DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH),
                   static_cast<DWORD>(DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH));
         if (row.code == 288) {
@@ -183,20 +184,20 @@ TEST_F(PaperTest, PaperChoiceWritesSizeAndFeed)
         } else {
             EXPECT_EQ(Size(), TableSize(row.code));
         }
-        EXPECT_EQ(Enabled(page, 1393), row.anySource);
-        EXPECT_EQ(Visible(page, 1450), !row.anySource);
-        EXPECT_EQ(Tip(1450), *row.sourceTip ? String(5050) : u"");
+        EXPECT_EQ(Enabled(page, IDC_PAPER_SOURCE_COMBO), row.anySource);
+        EXPECT_EQ(Visible(page, IDC_PAPER_SOURCE_ICON), !row.anySource);
+        EXPECT_EQ(Tip(IDC_PAPER_SOURCE_ICON), *row.sourceTip ? String(IDS_PAPER_FED_BY_HAND) : u"");
         EXPECT_EQ(LastPaperCode, row.code);
         if (row.anySource) {
             // The source chosen before stays; tray 1 is chosen for the next paper.
-            EXPECT_EQ(SelectedData(page, 1393), Priv().SourceTray);
-            Choose(page, 1393, 2);
+            EXPECT_EQ(SelectedData(page, IDC_PAPER_SOURCE_COMBO), Priv().SourceTray);
+            Choose(page, IDC_PAPER_SOURCE_COMBO, 2);
             EXPECT_EQ(Priv().SourceTray, 2);
             EXPECT_EQ(Pub().dmDefaultSource, DMBIN_UPPER);
         } else {
             EXPECT_EQ(Priv().SourceTray, 1);
             EXPECT_EQ(Pub().dmDefaultSource, DMBIN_MANUAL);
-            EXPECT_EQ(Selected(page, 1393), 1);
+            EXPECT_EQ(Selected(page, IDC_PAPER_SOURCE_COMBO), 1);
         }
     }
     EXPECT_EQ(qo::U16(Priv().FavoriteName), Untitled());
@@ -211,12 +212,12 @@ TEST_F(PaperTest, CustomPaperWhoseRecordIsGoneKeepsThePaper)
     SetStandardPaper(&Pub(), 5);
     Open();
     ASSERT_TRUE(CustomPaperStore().Remove(L"Gone"));
-    ChooseCode(1404, 288);
+    ChooseCode(IDC_PAPER_SIZE_COMBO, 288);
     EXPECT_EQ(Pub().dmPaperSize, 5);
     EXPECT_EQ(Size(), TableSize(5));
     ctx->ActivePage = 1;
     Notify(page, PSN_SETACTIVE);
-    EXPECT_EQ(SelectedData(page, 1404), 5);
+    EXPECT_EQ(SelectedData(page, IDC_PAPER_SIZE_COMBO), 5);
 }
 
 // A custom paper's size comes from its unrounded dots; a record of the settings file with a size no paper has
@@ -261,12 +262,13 @@ TEST_F(PaperTest, CustomPapersAreListedWithTheirSize)
     for (const Row& row : rows)
         StorePaper(row.paper);
     Open();
-    ASSERT_EQ(SendDlgItemMessageW(page, 1404, CB_GETCOUNT, 0, 0), kPaperNameRows + 4);
+    ASSERT_EQ(SendDlgItemMessageW(page, IDC_PAPER_SIZE_COMBO, CB_GETCOUNT, 0, 0), kPaperNameRows + 4);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(Item(page, 1404, kPaperNameRows + i), rows[i].text);
-        EXPECT_EQ(SendDlgItemMessageW(page, 1404, CB_GETITEMDATA, kPaperNameRows + i, 0), rows[i].paper.paperId);
+        EXPECT_EQ(Item(page, IDC_PAPER_SIZE_COMBO, kPaperNameRows + i), rows[i].text);
+        EXPECT_EQ(SendDlgItemMessageW(page, IDC_PAPER_SIZE_COMBO, CB_GETITEMDATA, kPaperNameRows + i, 0),
+                  rows[i].paper.paperId);
     }
-    EXPECT_GE(SendDlgItemMessageW(page, 1404, CB_GETDROPPEDWIDTH, 0, 0), 180);
+    EXPECT_GE(SendDlgItemMessageW(page, IDC_PAPER_SIZE_COMBO, CB_GETDROPPEDWIDTH, 0, 0), 180);
 }
 
 // Two-sided printing: papers and types that cannot be printed on both sides are refused, and other types turn
@@ -277,33 +279,36 @@ TEST_F(PaperTest, TwoSidedPrintingLimitsPaperAndType)
     Pub().dmDuplex = DMDUP_VERTICAL;
     Open();
     driver.ignore = sheet;
-    ChooseCode(1009, 2);   // transparency
+    ChooseCode(IDC_PAPER_TYPE_COMBO, 2);   // transparency
     EXPECT_EQ(Pub().dmMediaType, 1u);
-    EXPECT_EQ(SelectedData(page, 1009), 1);
-    EXPECT_FALSE(Enabled(page, 1009));
-    ChooseCode(1404, 11);  // A5
+    EXPECT_EQ(SelectedData(page, IDC_PAPER_TYPE_COMBO), 1);
+    EXPECT_FALSE(Enabled(page, IDC_PAPER_TYPE_COMBO));
+    ChooseCode(IDC_PAPER_SIZE_COMBO, 11);  // A5
     EXPECT_EQ(Pub().dmPaperSize, 9);
-    EXPECT_EQ(SelectedData(page, 1404), 9);
+    EXPECT_EQ(SelectedData(page, IDC_PAPER_SIZE_COMBO), 9);
     ASSERT_EQ(driver.tips.size(), 2u);
-    EXPECT_EQ(driver.tips[0].text, String(4076) + String(5001) + String(5003) + String(5002));
-    EXPECT_EQ(driver.tips[1].text, String(5041));
+    EXPECT_EQ(driver.tips[0].text,
+              String(IDS_TYPE_TRANSPARENCY) + String(IDS_NOT_TWO_SIDED_PART) + String(IDS_CHOOSE_ONE_SIDED_PART) +
+                  String(IDS_ON_THIS_TYPE_PART));
+    EXPECT_EQ(driver.tips[1].text, String(IDS_PAPER_ONE_SIDED_KEPT));
     EXPECT_EQ(Pub().dmDuplex, DMDUP_VERTICAL);
 
-    EnableWindow(GetDlgItem(page, 1009), TRUE);
-    ChooseCode(1009, 264);   // recycled paper: two-sided off
+    EnableWindow(GetDlgItem(page, IDC_PAPER_TYPE_COMBO), TRUE);
+    ChooseCode(IDC_PAPER_TYPE_COMBO, 264);   // recycled paper: two-sided off
     EXPECT_EQ(Pub().dmMediaType, 264u);
     EXPECT_EQ(Pub().dmDuplex, DMDUP_SIMPLEX);
-    EXPECT_TRUE(Enabled(page, 1393));
-    ChooseCode(1009, 258);   // thin paper: fed by hand
+    EXPECT_TRUE(Enabled(page, IDC_PAPER_SOURCE_COMBO));
+    ChooseCode(IDC_PAPER_TYPE_COMBO, 258);   // thin paper: fed by hand
     EXPECT_EQ(Priv().SourceTray, 1);
-    EXPECT_FALSE(Enabled(page, 1393));
-    EXPECT_EQ(Tip(1450), String(5033));
-    ChooseCode(1404, 27);
-    EXPECT_EQ(Tip(1450), String(5033) + String(408) + String(5050));
-    ChooseCode(1009, 1);
-    EXPECT_FALSE(Enabled(page, 1393));   // envelope DL is still fed by hand
-    ChooseCode(1404, 9);
-    EXPECT_TRUE(Enabled(page, 1393));
+    EXPECT_FALSE(Enabled(page, IDC_PAPER_SOURCE_COMBO));
+    EXPECT_EQ(Tip(IDC_PAPER_SOURCE_ICON), String(IDS_TYPE_FED_BY_HAND));
+    ChooseCode(IDC_PAPER_SIZE_COMBO, 27);
+    EXPECT_EQ(Tip(IDC_PAPER_SOURCE_ICON),
+              String(IDS_TYPE_FED_BY_HAND) + String(IDS_LINE_BREAK) + String(IDS_PAPER_FED_BY_HAND));
+    ChooseCode(IDC_PAPER_TYPE_COMBO, 1);
+    EXPECT_FALSE(Enabled(page, IDC_PAPER_SOURCE_COMBO));   // envelope DL is still fed by hand
+    ChooseCode(IDC_PAPER_SIZE_COMBO, 9);
+    EXPECT_TRUE(Enabled(page, IDC_PAPER_SOURCE_COMBO));
     EXPECT_EQ(driver.tips.size(), 2u);
 }
 
@@ -318,9 +323,9 @@ TEST_F(PaperTest, RefreshReplacesAPaperTwoSidedCannotPrint)
     driver.ignore = sheet;
     EXPECT_EQ(Pub().dmPaperSize, 5);
     EXPECT_EQ(Size(), TableSize(5));
-    EXPECT_EQ(SelectedData(page, 1404), 5);
+    EXPECT_EQ(SelectedData(page, IDC_PAPER_SIZE_COMBO), 5);
     ASSERT_EQ(driver.tips.size(), 1u);
-    EXPECT_EQ(driver.tips[0].text, String(5041));
+    EXPECT_EQ(driver.tips[0].text, String(IDS_PAPER_ONE_SIDED_KEPT));
 
     // A paper the list does not have becomes the country's paper.
     DestroyWindow(page);
@@ -336,40 +341,40 @@ TEST_F(PaperTest, RefreshReplacesAPaperTwoSidedCannotPrint)
 TEST_F(PaperTest, OnlyA5ChoosesItsFeedOrientation)
 {
     Open();
-    EXPECT_FALSE(Enabled(page, 1240) || Enabled(page, 1125));
-    EXPECT_TRUE(Visible(page, 1449));
-    EXPECT_EQ(Tip(1449), String(2069));
-    ChooseCode(1404, 11);
-    EXPECT_TRUE(Enabled(page, 1240) && Enabled(page, 1125));
-    EXPECT_FALSE(Visible(page, 1449));
-    EXPECT_EQ(Tip(1449), u"");
-    Click(page, 1125);
+    EXPECT_FALSE(Enabled(page, IDC_PAPER_FEED_FIRST) || Enabled(page, IDC_PAPER_FEED_SECOND));
+    EXPECT_TRUE(Visible(page, IDC_PAPER_FEED_ICON));
+    EXPECT_EQ(Tip(IDC_PAPER_FEED_ICON), String(IDS_FEED_A5_ONLY));
+    ChooseCode(IDC_PAPER_SIZE_COMBO, 11);
+    EXPECT_TRUE(Enabled(page, IDC_PAPER_FEED_FIRST) && Enabled(page, IDC_PAPER_FEED_SECOND));
+    EXPECT_FALSE(Visible(page, IDC_PAPER_FEED_ICON));
+    EXPECT_EQ(Tip(IDC_PAPER_FEED_ICON), u"");
+    Click(page, IDC_PAPER_FEED_SECOND);
     EXPECT_EQ(Priv().FeedOrient, 2);
-    EXPECT_EQ(IsDlgButtonChecked(page, 1125), BST_CHECKED);
-    EXPECT_EQ(IsDlgButtonChecked(page, 1240), BST_UNCHECKED);
-    ChooseCode(1404, 9);
+    EXPECT_EQ(IsDlgButtonChecked(page, IDC_PAPER_FEED_SECOND), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(page, IDC_PAPER_FEED_FIRST), BST_UNCHECKED);
+    ChooseCode(IDC_PAPER_SIZE_COMBO, 9);
     EXPECT_EQ(Priv().FeedOrient, 1);
-    EXPECT_EQ(IsDlgButtonChecked(page, 1240), BST_CHECKED);
-    EXPECT_FALSE(Enabled(page, 1125));
+    EXPECT_EQ(IsDlgButtonChecked(page, IDC_PAPER_FEED_FIRST), BST_CHECKED);
+    EXPECT_FALSE(Enabled(page, IDC_PAPER_FEED_SECOND));
 }
 
 TEST_F(PaperTest, RestoreGivesTheCountrysPaperPlainAndAutomatic)
 {
     StorePaper(Paper(L"Photo", 288, 1, 2400, 3600));
     Open();
-    ChooseCode(1404, 288);
-    ChooseCode(1009, 259);
+    ChooseCode(IDC_PAPER_SIZE_COMBO, 288);
+    ChooseCode(IDC_PAPER_TYPE_COMBO, 259);
     ASSERT_EQ(Priv().SourceTray, 1);
     changed = 0;
-    Click(page, 1064);
+    Click(page, IDC_RESTORE_DEFAULTS);
     const int country = CountryDefaultPaper();
     EXPECT_EQ(Pub().dmPaperSize, country);
     EXPECT_EQ(Size(), TableSize(country));
-    EXPECT_EQ(SelectedData(page, 1404), country);
+    EXPECT_EQ(SelectedData(page, IDC_PAPER_SIZE_COMBO), country);
     EXPECT_EQ(Pub().dmMediaType, 1u);
     EXPECT_EQ(Priv().SourceTray, 0);
     EXPECT_EQ(Pub().dmDefaultSource, DMBIN_AUTO);
-    EXPECT_TRUE(Enabled(page, 1393));
+    EXPECT_TRUE(Enabled(page, IDC_PAPER_SOURCE_COMBO));
     EXPECT_GT(changed, 0);
 }
 
@@ -383,12 +388,14 @@ TEST_F(PaperTest, ReadOnlySheetDisablesEditing)
     Open();
     ctx->ActivePage = 1;
     Notify(page, PSN_SETACTIVE);
-    for (int id : {1404, 1009, 1393, 1240, 1125, 1407, 1064}) {
+    for (int id : {IDC_PAPER_SIZE_COMBO, IDC_PAPER_TYPE_COMBO, IDC_PAPER_SOURCE_COMBO, IDC_PAPER_FEED_FIRST,
+                   IDC_PAPER_FEED_SECOND, IDC_PAPER_CUSTOM_BUTTON, IDC_RESTORE_DEFAULTS}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(Enabled(page, id));
     }
     OpenDialog();
-    for (int id : {1009, 1421, 1417, 1358, 1442, 1270, 1273, 1064}) {
+    for (int id : {IDC_CUSTOM_NAME_COMBO, IDC_CUSTOM_SAVE, IDC_CUSTOM_DELETE, IDC_CUSTOM_WIDTH_EDIT,
+                   IDC_CUSTOM_LENGTH_EDIT, IDC_CUSTOM_WIDTH_SPIN, IDC_CUSTOM_LENGTH_SPIN, IDC_RESTORE_DEFAULTS}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(Enabled(dialog, id));
     }
@@ -399,20 +406,20 @@ TEST_F(PaperTest, ReadOnlySheetDisablesEditing)
 TEST_F(PaperTest, DialogStartsWithAnUntitledA4)
 {
     OpenDialog();
-    EXPECT_EQ(Text(dialog, 1009), Untitled());
-    EXPECT_FALSE(Enabled(dialog, 1417));
-    EXPECT_FALSE(Enabled(dialog, 1421));
-    Click(dialog, 1110);
-    EXPECT_EQ(Text(dialog, 1358), u"210.0");
-    EXPECT_EQ(Text(dialog, 1442), u"297.0");
-    EXPECT_EQ(Text(dialog, 1274), String(191));
-    EXPECT_EQ(Text(dialog, 1268), String(1189));
-    Click(dialog, 1111);
-    EXPECT_EQ(IsDlgButtonChecked(dialog, 1111), BST_CHECKED);
-    EXPECT_EQ(Text(dialog, 1358), u"8.27");
-    EXPECT_EQ(Text(dialog, 1442), u"11.69");
-    EXPECT_EQ(Text(dialog, 1275), String(192));
-    EXPECT_EQ(Text(dialog, 1271), String(1192));
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_NAME_COMBO), Untitled());
+    EXPECT_FALSE(Enabled(dialog, IDC_CUSTOM_DELETE));
+    EXPECT_FALSE(Enabled(dialog, IDC_CUSTOM_SAVE));
+    Click(dialog, IDC_CUSTOM_MILLIMETRES);
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_WIDTH_EDIT), u"210.0");
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_LENGTH_EDIT), u"297.0");
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_WIDTH_UNIT), String(IDS_UNIT_MM));
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_WIDTH_LABEL), String(IDS_WIDTH_MM));
+    Click(dialog, IDC_CUSTOM_INCHES);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_CUSTOM_INCHES), BST_CHECKED);
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_WIDTH_EDIT), u"8.27");
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_LENGTH_EDIT), u"11.69");
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_LENGTH_UNIT), String(IDS_UNIT_IN));
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_LENGTH_LABEL), String(IDS_LENGTH_IN));
 }
 
 // Sizes typed: out of range values are brought to the limits, empty ones get the smallest size, and the
@@ -420,16 +427,21 @@ TEST_F(PaperTest, DialogStartsWithAnUntitledA4)
 TEST_F(PaperTest, DialogSizesStayWithinTheLimits)
 {
     OpenDialog();
-    Click(dialog, 1110);
+    Click(dialog, IDC_CUSTOM_MILLIMETRES);
     struct Row {
         int unitButton, edit;
         const WCHAR* typed;
         const char16_t* shown;
     };
     const Row rows[] = {
-        {1110, 1358, L"70", u"75.0"},   {1110, 1442, L"", u"148.0"},  {1110, 1358, L"300", u"216.0"},
-        {1110, 1442, L"356", u"356.0"}, {1111, 1442, L"", u"5.83"},  {1111, 1358, L"2.5", u"2.95"},
-        {1111, 1358, L"8.5", u"8.50"},  {1111, 1442, L"15", u"14.00"},
+        {IDC_CUSTOM_MILLIMETRES, IDC_CUSTOM_WIDTH_EDIT, L"70", u"75.0"},
+        {IDC_CUSTOM_MILLIMETRES, IDC_CUSTOM_LENGTH_EDIT, L"", u"148.0"},
+        {IDC_CUSTOM_MILLIMETRES, IDC_CUSTOM_WIDTH_EDIT, L"300", u"216.0"},
+        {IDC_CUSTOM_MILLIMETRES, IDC_CUSTOM_LENGTH_EDIT, L"356", u"356.0"},
+        {IDC_CUSTOM_INCHES, IDC_CUSTOM_LENGTH_EDIT, L"", u"5.83"},
+        {IDC_CUSTOM_INCHES, IDC_CUSTOM_WIDTH_EDIT, L"2.5", u"2.95"},
+        {IDC_CUSTOM_INCHES, IDC_CUSTOM_WIDTH_EDIT, L"8.5", u"8.50"},
+        {IDC_CUSTOM_INCHES, IDC_CUSTOM_LENGTH_EDIT, L"15", u"14.00"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.edit << " " << qo::U16(row.typed).size());
@@ -437,33 +449,33 @@ TEST_F(PaperTest, DialogSizesStayWithinTheLimits)
         Type(row.edit, row.typed);
         EXPECT_EQ(Text(dialog, row.edit), row.shown);
     }
-    Click(dialog, 1110);
-    Type(1442, L"356");
-    Click(dialog, 1111);
-    EXPECT_EQ(Text(dialog, 1442), u"14.00");
+    Click(dialog, IDC_CUSTOM_MILLIMETRES);
+    Type(IDC_CUSTOM_LENGTH_EDIT, L"356");
+    Click(dialog, IDC_CUSTOM_INCHES);
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_LENGTH_EDIT), u"14.00");
 
     // The spin buttons step the shown size within the limits.
     auto spin = [&](int id, int delta) {
         NMUPDOWN change = {{GetDlgItem(dialog, id), static_cast<UINT_PTR>(id), UDN_DELTAPOS}, 0, delta};
         SendMessageW(dialog, WM_NOTIFY, id, reinterpret_cast<LPARAM>(&change));
     };
-    Type(1358, L"8.49");
-    spin(1270, -1);
-    EXPECT_EQ(Text(dialog, 1358), u"8.50");
-    spin(1270, -1);
-    EXPECT_EQ(Text(dialog, 1358), u"8.50");
-    spin(1273, 1);
-    EXPECT_EQ(Text(dialog, 1442), u"13.99");
-    EXPECT_EQ(Text(dialog, 1009), Untitled());
-    EXPECT_FALSE(Enabled(dialog, 1421));
+    Type(IDC_CUSTOM_WIDTH_EDIT, L"8.49");
+    spin(IDC_CUSTOM_WIDTH_SPIN, -1);
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_WIDTH_EDIT), u"8.50");
+    spin(IDC_CUSTOM_WIDTH_SPIN, -1);
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_WIDTH_EDIT), u"8.50");
+    spin(IDC_CUSTOM_LENGTH_SPIN, 1);
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_LENGTH_EDIT), u"13.99");
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_NAME_COMBO), Untitled());
+    EXPECT_FALSE(Enabled(dialog, IDC_CUSTOM_SAVE));
 
-    Click(dialog, 1064);   // the largest paper of the country's unit
+    Click(dialog, IDC_RESTORE_DEFAULTS);   // the largest paper of the country's unit
     if (IsMetricCountry()) {
-        EXPECT_EQ(Text(dialog, 1358), u"216.0");
-        EXPECT_EQ(Text(dialog, 1442), u"356.0");
+        EXPECT_EQ(Text(dialog, IDC_CUSTOM_WIDTH_EDIT), u"216.0");
+        EXPECT_EQ(Text(dialog, IDC_CUSTOM_LENGTH_EDIT), u"356.0");
     } else {
-        EXPECT_EQ(Text(dialog, 1358), u"8.50");
-        EXPECT_EQ(Text(dialog, 1442), u"14.00");
+        EXPECT_EQ(Text(dialog, IDC_CUSTOM_WIDTH_EDIT), u"8.50");
+        EXPECT_EQ(Text(dialog, IDC_CUSTOM_LENGTH_EDIT), u"14.00");
     }
 }
 
@@ -485,30 +497,30 @@ TEST_F(PaperTest, DialogNamesThatCannotBeSaved)
         TypeName(row.typed);
         if (qo::U16(row.typed) == u"Ph<o>to")
             TypeName(L"Photo");   // the text put back, typed on
-        EXPECT_EQ(Text(dialog, 1009), row.shown);
-        EXPECT_EQ(Enabled(dialog, 1421), row.save);
+        EXPECT_EQ(Text(dialog, IDC_CUSTOM_NAME_COMBO), row.shown);
+        EXPECT_EQ(Enabled(dialog, IDC_CUSTOM_SAVE), row.save);
     }
     TypeName(qo::W(Untitled()));
-    EXPECT_FALSE(Enabled(dialog, 1421));
+    EXPECT_FALSE(Enabled(dialog, IDC_CUSTOM_SAVE));
 }
 
 // Saving gives the smallest free id, writes the record cfgfile.py reads back and makes the paper the document's.
 TEST_F(PaperTest, DialogSavesWithFreeIds)
 {
     OpenDialog();
-    Click(dialog, 1110);
-    Type(1358, L"100");
-    Type(1442, L"150.5");
+    Click(dialog, IDC_CUSTOM_MILLIMETRES);
+    Type(IDC_CUSTOM_WIDTH_EDIT, L"100");
+    Type(IDC_CUSTOM_LENGTH_EDIT, L"150.5");
     SaveAs(L"First");
     EXPECT_EQ(Pub().dmPaperSize, 288);
     EXPECT_EQ(Pub().dmPaperWidth, 1000);
     EXPECT_EQ(Pub().dmPaperLength, 1505);
-    EXPECT_FALSE(Enabled(dialog, 1421));
-    EXPECT_TRUE(Enabled(dialog, 1417));
-    EXPECT_EQ(Text(dialog, 1009), u"First");
+    EXPECT_FALSE(Enabled(dialog, IDC_CUSTOM_SAVE));
+    EXPECT_TRUE(Enabled(dialog, IDC_CUSTOM_DELETE));
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_NAME_COMBO), u"First");
 
-    Click(dialog, 1111);
-    Type(1358, L"5");
+    Click(dialog, IDC_CUSTOM_INCHES);
+    Type(IDC_CUSTOM_WIDTH_EDIT, L"5");
     SaveAs(L"Second");
     SaveAs(L"Third");
     CustomPaperRecord paper = {};
@@ -526,13 +538,13 @@ TEST_F(PaperTest, DialogSavesWithFreeIds)
                                                  "2362", "3555"}), 0);
 
     // Delete the second: its id is the next one given.
-    Choose(dialog, 1009, 1);
+    Choose(dialog, IDC_CUSTOM_NAME_COMBO, 1);
     EXPECT_EQ(Pub().dmPaperSize, 289);
-    Click(dialog, 1417);
+    Click(dialog, IDC_CUSTOM_DELETE);
     EXPECT_EQ(FindCustomPaperById(289, &paper), 0);
-    EXPECT_EQ(SendDlgItemMessageW(dialog, 1009, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_CUSTOM_NAME_COMBO, CB_GETCOUNT, 0, 0), 2);
     EXPECT_EQ(Pub().dmPaperSize, 288);   // the first stored paper
-    Type(1358, L"120");
+    Type(IDC_CUSTOM_WIDTH_EDIT, L"120");
     SaveAs(L"Fourth");
     ASSERT_EQ(FindCustomPaperById(289, &paper), 1);
     EXPECT_EQ(qo::U16(paper.name), u"Fourth");
@@ -552,17 +564,17 @@ TEST_F(PaperTest, DialogAsksBeforeReplacingAndRefusesASeventeenth)
     DialogDriver driver(0xFFFF, IDNO);
     OpenDialog();
     driver.ignore = dialog;
-    Click(dialog, 1110);
-    Type(1358, L"150");
+    Click(dialog, IDC_CUSTOM_MILLIMETRES);
+    Type(IDC_CUSTOM_WIDTH_EDIT, L"150");
     SaveAs(L"Paper 3");
     ASSERT_EQ(driver.tips.size(), 1u);
-    EXPECT_EQ(driver.tips[0].text, String(5010));
+    EXPECT_EQ(driver.tips[0].text, String(IDS_NAME_REPLACE));
     CustomPaperRecord paper = {};
     ASSERT_EQ(FindCustomPaperById(291, &paper), 1);
     EXPECT_EQ(paper.width, 3000);   // No: kept
 
     driver.defaultAnswer = IDYES;
-    Type(1358, L"150");
+    Type(IDC_CUSTOM_WIDTH_EDIT, L"150");
     SaveAs(L"Paper 3");
     ASSERT_EQ(FindCustomPaperById(291, &paper), 1);
     EXPECT_EQ(paper.width, 3543);
@@ -574,11 +586,11 @@ TEST_F(PaperTest, DialogAsksBeforeReplacingAndRefusesASeventeenth)
     EXPECT_EQ(qo::U16(paper.name), u"Sixteenth");
 
     driver.defaultAnswer = IDOK;
-    Type(1358, L"160");
+    Type(IDC_CUSTOM_WIDTH_EDIT, L"160");
     TypeName(L"Seventeenth");
     Click(dialog, IDOK);
     ASSERT_EQ(driver.tips.size(), 3u);
-    EXPECT_EQ(driver.tips[2].text, String(5008));
+    EXPECT_EQ(driver.tips[2].text, String(IDS_CUSTOM_PAPERS_FULL));
     EXPECT_EQ(LoadAllCustomPapers().size(), 16u);
     EXPECT_TRUE(IsWindowVisible(dialog));   // still open
     Click(dialog, IDCANCEL);
@@ -596,9 +608,9 @@ TEST_F(PaperTest, DialogCancelPutsThePaperBack)
 
     // Deleting another paper: the paper of the opening comes back with its size.
     OpenDialog();
-    Choose(dialog, 1009, 1);
+    Choose(dialog, IDC_CUSTOM_NAME_COMBO, 1);
     EXPECT_EQ(Pub().dmPaperSize, 289);
-    Click(dialog, 1417);
+    Click(dialog, IDC_CUSTOM_DELETE);
     Click(dialog, IDCANCEL);
     EXPECT_EQ(Pub().dmPaperSize, 288);
     EXPECT_EQ(Pub().dmPaperWidth, width);
@@ -608,11 +620,11 @@ TEST_F(PaperTest, DialogCancelPutsThePaperBack)
 
     // Deleting the paper of the opening: the country's paper.
     OpenDialog();
-    EXPECT_EQ(Text(dialog, 1009), u"Kept");
-    Click(dialog, 1417);
-    EXPECT_EQ(SendDlgItemMessageW(dialog, 1009, CB_GETCOUNT, 0, 0), 0);
-    EXPECT_EQ(Text(dialog, 1009), Untitled());
-    EXPECT_FALSE(Enabled(dialog, 1417));
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_NAME_COMBO), u"Kept");
+    Click(dialog, IDC_CUSTOM_DELETE);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_CUSTOM_NAME_COMBO, CB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(Text(dialog, IDC_CUSTOM_NAME_COMBO), Untitled());
+    EXPECT_FALSE(Enabled(dialog, IDC_CUSTOM_DELETE));
     Click(dialog, IDCANCEL);
     const int country = CountryDefaultPaper();
     EXPECT_EQ(Pub().dmPaperSize, country);
@@ -628,21 +640,21 @@ TEST_F(PaperTest, CustomPaperFromThePageThenA4)
     driver.ignore = sheet;
     driver.Then([this](HWND modal) {
         dialog = modal;
-        Click(modal, 1110);
-        Type(1358, L"100");
-        Type(1442, L"200");
+        Click(modal, IDC_CUSTOM_MILLIMETRES);
+        Type(IDC_CUSTOM_WIDTH_EDIT, L"100");
+        Type(IDC_CUSTOM_LENGTH_EDIT, L"200");
         TypeName(L"Flyer");
         dialog = nullptr;
         PostClick(modal, IDOK);
     });
-    Click(page, 1407);
+    Click(page, IDC_PAPER_CUSTOM_BUTTON);
     EXPECT_EQ(Pub().dmPaperSize, 288);
     EXPECT_EQ(Pub().dmPaperWidth, 1000);
     EXPECT_EQ(Pub().dmPaperLength, 2000);
-    EXPECT_EQ(SelectedData(page, 1404), 288);
-    EXPECT_EQ(Item(page, 1404, kPaperNameRows), u"Flyer(100.0 \u00D7 200.0 mm)");
+    EXPECT_EQ(SelectedData(page, IDC_PAPER_SIZE_COMBO), 288);
+    EXPECT_EQ(Item(page, IDC_PAPER_SIZE_COMBO, kPaperNameRows), u"Flyer(100.0 \u00D7 200.0 mm)");
     EXPECT_GT(changed, 0);
-    ChooseCode(1404, 9);
+    ChooseCode(IDC_PAPER_SIZE_COMBO, 9);
     EXPECT_EQ(Pub().dmPaperSize, 9);
     EXPECT_EQ(Pub().dmPaperWidth, 2100);
     EXPECT_EQ(Pub().dmPaperLength, 2970);

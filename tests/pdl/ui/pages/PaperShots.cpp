@@ -117,7 +117,7 @@ int main(int argc, char** argv)
         PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
         sheetPage.dwFlags = PSP_DEFAULT | (arabic ? PSP_RTLREADING : 0);
         sheetPage.hInstance = ctx->resourceLibrary;
-        sheetPage.pszTemplate = MAKEINTRESOURCEW(693);
+        sheetPage.pszTemplate = MAKEINTRESOURCEW(IDD_PAPER);
         sheetPage.pfnDlgProc = PaperPageProc;
         sheetPage.lParam = reinterpret_cast<LPARAM>(ctx.get());
         HPROPSHEETPAGE pages[] = {CreatePropertySheetPageW(&sheetPage)};

@@ -17,6 +17,7 @@
 #include "LayoutPage.h"
 #include "PageHelpers.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "SecurePrintPage.h"
 #include "TextWatermarkDialog.h"
 #include "WatermarkPage.h"
@@ -343,7 +344,7 @@ TEST_F(ReadingOrder, SecurePrintPageAndItsMessage)
     lstrcpyW(Priv().SecureJobName, L"Quarterly report.");
     Priv().SecurePrintOn = 1;
     Priv().SecureJobInfoOn = 1;
-    OpenPage(1069, SecurePrintPageProc);
+    OpenPage(IDD_SECURE_PRINT, SecurePrintPageProc);
     Redraw(page);
     ExpectEditsLeftToRight(page, "Secure print");
     {
@@ -358,7 +359,7 @@ TEST_F(ReadingOrder, BasicPageAndItsTooltip)
 {
     Pub().dmPaperSize = DMPAPER_A5;
     Priv().Opposite = 1;
-    OpenPage(111, BasicPageProc);
+    OpenPage(IDD_BASIC, BasicPageProc);
     Redraw(page);
     ShowTooltips(page);
     ExpectEditsLeftToRight(page, "Basic");
@@ -368,7 +369,7 @@ TEST_F(ReadingOrder, BasicPageAndItsTooltip)
 TEST_F(ReadingOrder, LayoutPage)
 {
     Priv().MultipleUp = 4;
-    OpenPage(626, LayoutPageProc);
+    OpenPage(IDD_LAYOUT, LayoutPageProc);
     Redraw(page);
     ExpectEditsLeftToRight(page, "Layout");
     ExpectReadFromRight({u"الصفحات في كل ورقة:", u"4 صفحات"});
@@ -388,10 +389,10 @@ TEST_F(ReadingOrder, WatermarkDialogs)
         ExpectEditsLeftToRight(dialog, what);
         DestroyWindow(dialog);
     };
-    show(646, TextWatermarkDialogProc, BuiltinWatermark(1), "Text watermark");
+    show(IDD_TEXT_WATERMARK, TextWatermarkDialogProc, BuiltinWatermark(1), "Text watermark");
     WatermarkRecord logo = BuiltinWatermark(4);
     lstrcpyW(logo.bitmapPath, L"C:\\users\\root\\Temp\\logo.bmp");
-    show(647, ImageWatermarkDialogProc, logo, "Bitmap watermark");
+    show(IDD_BITMAP_WATERMARK, ImageWatermarkDialogProc, logo, "Bitmap watermark");
     ExpectReadFromRight({u"الحجم:", u"اللون..."});
 }
 
@@ -412,12 +413,12 @@ TEST_F(ReadingOrder, FontSubstitutionList)
     FontSubstitutionList known = {rows, 2};
     ASSERT_EQ(WriteFontSubstitutionFile(&known), 1);
 
-    HWND dialog = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(1056), nullptr, FontSubstitutionDlgProc,
-                                     reinterpret_cast<LPARAM>(ctx.get()));
+    HWND dialog = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(IDD_FONT_SUBSTITUTION), nullptr,
+                                     FontSubstitutionDlgProc, reinterpret_cast<LPARAM>(ctx.get()));
     ASSERT_NE(dialog, nullptr);
     ShowWindow(dialog, SW_SHOW);
     Redraw(dialog);
-    HWND list = GetDlgItem(dialog, 1446);
+    HWND list = GetDlgItem(dialog, IDC_FONTSUB_FONT_LIST);
     int names = 0;
     for (const DrawnText& d : drawn)
         if (d.window == list && !d.text.empty() && !IsArabic(d.text[0])) {

@@ -5,6 +5,7 @@
 
 #include "DialogDriver.h"
 #include "PageHelpers.h"
+#include "Pcl6UiRes.h"
 #include "SecurePrintPage.h"
 
 #include <commctrl.h>
@@ -65,7 +66,7 @@ TEST(SecureText, PinIsExactlyFourDigits)
 
 class SecurePrintPageTest : public pcl6test::PageTest {
 protected:
-    void Open() { OpenPage(1069, SecurePrintPageProc); }
+    void Open() { OpenPage(IDD_SECURE_PRINT, SecurePrintPageProc); }
     void Type(int edit, const char16_t* text) { SetDlgItemTextW(page, edit, qo::W(text)); }
     void Store(const char16_t* pin, const char16_t* user, const char16_t* job)
     {
@@ -94,17 +95,17 @@ TEST_F(SecurePrintPageTest, OpeningFollowsTheStoredTexts)
         Priv().SecureJobInfoOn = c.jobInfo;
         ctx->ActivePage = 1;
         Open();
-        EXPECT_EQ(Checked(1387), c.shownOn);
+        EXPECT_EQ(Checked(IDC_SECURE_CHECK), c.shownOn);
         EXPECT_EQ(Priv().SecurePrintOn, c.shownOn ? 1 : 0);
-        EXPECT_EQ(Enabled(1358), c.shownOn);
-        EXPECT_EQ(Text(1358), c.shownOn ? std::u16string(c.pin) : u"");
-        EXPECT_EQ(Enabled(1125), c.shownOn);
-        EXPECT_EQ(Enabled(1465), c.shownOn);
-        EXPECT_EQ(Checked(1125), c.shownJob);
-        EXPECT_EQ(Checked(1465), !c.shownJob);
-        EXPECT_EQ(Enabled(1443), c.shownJob);
-        EXPECT_EQ(Text(1443), c.shownJob ? std::u16string(c.user) : u"");
-        EXPECT_EQ(Text(1466), c.shownJob ? std::u16string(c.job) : u"");
+        EXPECT_EQ(Enabled(IDC_SECURE_PIN_EDIT), c.shownOn);
+        EXPECT_EQ(Text(IDC_SECURE_PIN_EDIT), c.shownOn ? std::u16string(c.pin) : u"");
+        EXPECT_EQ(Enabled(IDC_SECURE_JOB_DATA_ON), c.shownOn);
+        EXPECT_EQ(Enabled(IDC_SECURE_JOB_DATA_OFF), c.shownOn);
+        EXPECT_EQ(Checked(IDC_SECURE_JOB_DATA_ON), c.shownJob);
+        EXPECT_EQ(Checked(IDC_SECURE_JOB_DATA_OFF), !c.shownJob);
+        EXPECT_EQ(Enabled(IDC_SECURE_USER_EDIT), c.shownJob);
+        EXPECT_EQ(Text(IDC_SECURE_USER_EDIT), c.shownJob ? std::u16string(c.user) : u"");
+        EXPECT_EQ(Text(IDC_SECURE_JOB_EDIT), c.shownJob ? std::u16string(c.job) : u"");
         if (c.shownOn)
             EXPECT_EQ(Priv().SecureJobInfoOn, c.shownJob ? 1 : 0);
         Close();
@@ -112,20 +113,20 @@ TEST_F(SecurePrintPageTest, OpeningFollowsTheStoredTexts)
     // The PIN edit masks what it shows.
     Store(u"1234", u"", u"");
     Open();
-    EXPECT_TRUE(GetWindowLongW(GetDlgItem(page, 1358), GWL_STYLE) & ES_PASSWORD);
-    EXPECT_TRUE(GetWindowLongW(GetDlgItem(page, 1358), GWL_STYLE) & ES_NUMBER);
+    EXPECT_TRUE(GetWindowLongW(GetDlgItem(page, IDC_SECURE_PIN_EDIT), GWL_STYLE) & ES_PASSWORD);
+    EXPECT_TRUE(GetWindowLongW(GetDlgItem(page, IDC_SECURE_PIN_EDIT), GWL_STYLE) & ES_NUMBER);
 }
 
 TEST_F(SecurePrintPageTest, TypingThePinMarksThePageChangedOnlyWhenItAppearsOrGoes)
 {
     Open();
-    Click(1387);
+    Click(IDC_SECURE_CHECK);
     EXPECT_EQ(Priv().SecurePrintOn, 1);
-    EXPECT_TRUE(Enabled(1358));
+    EXPECT_TRUE(Enabled(IDC_SECURE_PIN_EDIT));
     changed = unchanged = 0;
-    Type(1358, u"123");
+    Type(IDC_SECURE_PIN_EDIT, u"123");
     EXPECT_EQ(changed, 0);
-    Type(1358, u"1234");
+    Type(IDC_SECURE_PIN_EDIT, u"1234");
     EXPECT_EQ(changed, 1) << "a fourth digit into an empty PIN";
     EXPECT_EQ(qo::U16(Priv().SecurePrintPassword), u"1234");
     Close();
@@ -133,10 +134,10 @@ TEST_F(SecurePrintPageTest, TypingThePinMarksThePageChangedOnlyWhenItAppearsOrGo
     // An existing PIN replaced by another one is no change of the page; emptying it is.
     Store(u"1234", u"", u"");
     Open();
-    Type(1358, u"9876");
+    Type(IDC_SECURE_PIN_EDIT, u"9876");
     EXPECT_EQ(changed, 0);
     EXPECT_GT(unchanged, 0);
-    Type(1358, u"");
+    Type(IDC_SECURE_PIN_EDIT, u"");
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(qo::U16(Priv().SecurePrintPassword), u"");
 }
@@ -145,21 +146,21 @@ TEST_F(SecurePrintPageTest, NamesAreCleanedWhileTyping)
 {
     Store(u"1234", u"", u"Job");
     Open();
-    ASSERT_TRUE(Enabled(1443));
-    Type(1443, u" Kim:Lee");
-    EXPECT_EQ(Text(1443), u"KimLee");
+    ASSERT_TRUE(Enabled(IDC_SECURE_USER_EDIT));
+    Type(IDC_SECURE_USER_EDIT, u" Kim:Lee");
+    EXPECT_EQ(Text(IDC_SECURE_USER_EDIT), u"KimLee");
     EXPECT_EQ(qo::U16(Priv().SecureUserName), u"KimLee");
-    Type(1466, (u"\u3000" + Repeat(u'x', 60)).c_str());
+    Type(IDC_SECURE_JOB_EDIT, (u"\u3000" + Repeat(u'x', 60)).c_str());
     EXPECT_EQ(qo::U16(Priv().SecureJobName), Repeat(u'x', 47));
     // Switching the job data off empties both names.
-    Click(1465);
+    Click(IDC_SECURE_JOB_DATA_OFF);
     EXPECT_EQ(Priv().SecureJobInfoOn, 0);
-    EXPECT_FALSE(Enabled(1443));
+    EXPECT_FALSE(Enabled(IDC_SECURE_USER_EDIT));
     EXPECT_EQ(qo::U16(Priv().SecureUserName), u"");
     EXPECT_EQ(qo::U16(Priv().SecureJobName), u"");
-    Click(1125);
+    Click(IDC_SECURE_JOB_DATA_ON);
     EXPECT_EQ(Priv().SecureJobInfoOn, 1);
-    EXPECT_TRUE(Enabled(1443) && Enabled(1466));
+    EXPECT_TRUE(Enabled(IDC_SECURE_USER_EDIT) && Enabled(IDC_SECURE_JOB_EDIT));
 }
 
 TEST_F(SecurePrintPageTest, ApplyRefusesAPinThatIsNotFourDigits)
@@ -167,20 +168,20 @@ TEST_F(SecurePrintPageTest, ApplyRefusesAPinThatIsNotFourDigits)
     DialogDriver driver;
     Open();
     driver.ignore = sheet;
-    Click(1387);
+    Click(IDC_SECURE_CHECK);
     for (const char16_t* pin : {u"123", u"12a4", u""}) {
         SCOPED_TRACE(qo::Narrow(pin));
-        Type(1358, pin);   // text set from outside gets past ES_NUMBER, as a paste does
+        Type(IDC_SECURE_PIN_EDIT, pin);   // text set from outside gets past ES_NUMBER, as a paste does
         const size_t before = driver.tips.size();
         EXPECT_EQ(Notify(PSN_KILLACTIVE), TRUE) << "the page is not left";
         EXPECT_EQ(Notify(PSN_APPLY), PSNRET_INVALID_NOCHANGEPAGE);
         ASSERT_EQ(driver.tips.size(), before + 2);
-        EXPECT_EQ(driver.tips.back().text, String(179));
+        EXPECT_EQ(driver.tips.back().text, String(IDS_PIN_HINT));
         EXPECT_EQ(driver.tips.back().title, u"Quorel CedarFX Series PCL6");
         EXPECT_EQ(Priv().SecurePrintOn, 1) << "secure printing stays on, the sheet open";
         EXPECT_EQ(ctx->commitDone, 0);
     }
-    Type(1358, u"0042");
+    Type(IDC_SECURE_PIN_EDIT, u"0042");
     EXPECT_EQ(Notify(PSN_KILLACTIVE), FALSE);
     EXPECT_EQ(Notify(PSN_APPLY), PSNRET_NOERROR);
     EXPECT_EQ(qo::U16(Priv().SecurePrintPassword), u"0042");
@@ -192,29 +193,30 @@ TEST_F(SecurePrintPageTest, JobDataWithoutBothNamesIsSwitchedOffAtApply)
     Store(u"1234", u"", u"Quarterly");
     Open();
     driver.ignore = sheet;
-    ASSERT_TRUE(Checked(1125));
+    ASSERT_TRUE(Checked(IDC_SECURE_JOB_DATA_ON));
     EXPECT_EQ(Notify(PSN_APPLY), PSNRET_NOERROR);
     ASSERT_EQ(driver.tips.size(), 1u);
-    EXPECT_EQ(driver.tips[0].text, String(185));
+    EXPECT_EQ(driver.tips[0].text, String(IDS_JOB_DATA_INCOMPLETE));
     EXPECT_EQ(Priv().SecureJobInfoOn, 0);
-    EXPECT_TRUE(Checked(1465));
-    EXPECT_FALSE(Checked(1125));
-    EXPECT_FALSE(Enabled(1443) || Enabled(1466));
-    EXPECT_EQ(Text(1466), u"");
+    EXPECT_TRUE(Checked(IDC_SECURE_JOB_DATA_OFF));
+    EXPECT_FALSE(Checked(IDC_SECURE_JOB_DATA_ON));
+    EXPECT_FALSE(Enabled(IDC_SECURE_USER_EDIT) || Enabled(IDC_SECURE_JOB_EDIT));
+    EXPECT_EQ(Text(IDC_SECURE_JOB_EDIT), u"");
 }
 
 TEST_F(SecurePrintPageTest, DefaultsSwitchEverythingOff)
 {
     Store(u"1234", u"Kim", u"Report");
     Open();
-    Click(1064);
+    Click(IDC_RESTORE_DEFAULTS);
     EXPECT_EQ(Priv().SecurePrintOn, 0);
     EXPECT_EQ(Priv().SecureJobInfoOn, 0);
     EXPECT_EQ(qo::U16(Priv().SecurePrintPassword), u"");
     EXPECT_EQ(qo::U16(Priv().SecureUserName), u"");
     EXPECT_EQ(qo::U16(Priv().SecureJobName), u"");
-    EXPECT_FALSE(Checked(1387) || Enabled(1358) || Enabled(1125) || Enabled(1443));
-    EXPECT_TRUE(Checked(1465));
+    EXPECT_FALSE(Checked(IDC_SECURE_CHECK) || Enabled(IDC_SECURE_PIN_EDIT) || Enabled(IDC_SECURE_JOB_DATA_ON) ||
+                 Enabled(IDC_SECURE_USER_EDIT));
+    EXPECT_TRUE(Checked(IDC_SECURE_JOB_DATA_OFF));
 }
 
 TEST_F(SecurePrintPageTest, ReadOnlySheetDisablesEveryControlAndWritesNothing)
@@ -225,16 +227,18 @@ TEST_F(SecurePrintPageTest, ReadOnlySheetDisablesEveryControlAndWritesNothing)
     ctx->readOnly = 1;
     const PrivateDevmode before = Priv();
     Open();
-    for (int id : {1387, 1358, 1465, 1125, 1443, 1466, 1064})
+    for (int id : {IDC_SECURE_CHECK, IDC_SECURE_PIN_EDIT, IDC_SECURE_JOB_DATA_OFF, IDC_SECURE_JOB_DATA_ON,
+                   IDC_SECURE_USER_EDIT, IDC_SECURE_JOB_EDIT, IDC_RESTORE_DEFAULTS})
         EXPECT_FALSE(Enabled(id)) << id;
     Notify(PSN_KILLACTIVE);
     ctx->ActivePage = 1;
     Notify(PSN_SETACTIVE);
-    for (int id : {1387, 1358, 1465, 1125, 1443, 1466, 1064})
+    for (int id : {IDC_SECURE_CHECK, IDC_SECURE_PIN_EDIT, IDC_SECURE_JOB_DATA_OFF, IDC_SECURE_JOB_DATA_ON,
+                   IDC_SECURE_USER_EDIT, IDC_SECURE_JOB_EDIT, IDC_RESTORE_DEFAULTS})
         EXPECT_FALSE(Enabled(id)) << "after activation " << id;
     // Messages that reach it anyway change nothing.
-    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1064, BN_CLICKED), 0);
-    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1387, BN_CLICKED), 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_RESTORE_DEFAULTS, BN_CLICKED), 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_SECURE_CHECK, BN_CLICKED), 0);
     EXPECT_EQ(Notify(PSN_APPLY), PSNRET_NOERROR);
     EXPECT_EQ(std::memcmp(&before, &Priv(), sizeof before), 0);
 }
@@ -246,13 +250,13 @@ TEST_F(SecurePrintPageTest, ChineseCodePageCutsNamesByTheirBytes)
     ASSERT_EQ(GetACP(), 936u) << "this case runs in the Chinese prefix only";
     Store(u"1234", u"", u"Job");
     Open();
-    Type(1443, Repeat(u'\u4E2D', 20).c_str());
-    EXPECT_EQ(Text(1443), Repeat(u'\u4E2D', 16));
+    Type(IDC_SECURE_USER_EDIT, Repeat(u'\u4E2D', 20).c_str());
+    EXPECT_EQ(Text(IDC_SECURE_USER_EDIT), Repeat(u'\u4E2D', 16));
     EXPECT_EQ(qo::U16(Priv().SecureUserName), Repeat(u'\u4E2D', 16));
-    Type(1466, u"\u3000\u3000:\u62A5<\u544A");
+    Type(IDC_SECURE_JOB_EDIT, u"\u3000\u3000:\u62A5<\u544A");
     EXPECT_EQ(qo::U16(Priv().SecureJobName), u"\u62A5\u544A");
-    Type(1466, (u"a" + Repeat(u'\u6587', 30)).c_str());
-    EXPECT_EQ(Text(1466), u"a" + Repeat(u'\u6587', 23));
+    Type(IDC_SECURE_JOB_EDIT, (u"a" + Repeat(u'\u6587', 30)).c_str());
+    EXPECT_EQ(Text(IDC_SECURE_JOB_EDIT), u"a" + Repeat(u'\u6587', 23));
 }
 
 }  // namespace

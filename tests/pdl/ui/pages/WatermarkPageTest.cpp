@@ -7,6 +7,7 @@
 #include "FontFamilyCache.h"
 #include "ImageWatermarkDialog.h"
 #include "PageHelpers.h"
+#include "Pcl6UiRes.h"
 #include "SettingsStore.h"
 #include "TestPrinters.h"
 #include "TextWatermarkDialog.h"
@@ -66,23 +67,24 @@ protected:
     }
 
     // The page as the sheet creates it; it activates itself when it is made.
-    void Open() { OpenPage(645, WatermarkPageProc, false); }
+    void Open() { OpenPage(IDD_WATERMARK, WatermarkPageProc, false); }
     std::vector<std::u16string> Rows()
     {
         std::vector<std::u16string> rows;
-        const int count = static_cast<int>(SendDlgItemMessageW(page, 1145, LB_GETCOUNT, 0, 0));
+        const int count = static_cast<int>(SendDlgItemMessageW(page, IDC_WM_LIST, LB_GETCOUNT, 0, 0));
         for (int i = 0; i < count; ++i) {
             WCHAR text[64] = {};
-            SendDlgItemMessageW(page, 1145, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+            SendDlgItemMessageW(page, IDC_WM_LIST, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
             rows.push_back(qo::U16(text));
         }
         return rows;
     }
-    int Selected() { return static_cast<int>(SendDlgItemMessageW(page, 1145, LB_GETCURSEL, 0, 0)); }
+    int Selected() { return static_cast<int>(SendDlgItemMessageW(page, IDC_WM_LIST, LB_GETCURSEL, 0, 0)); }
     void Choose(int row)
     {
-        SendDlgItemMessageW(page, 1145, LB_SETCURSEL, row, 0);
-        SendMessageW(page, WM_COMMAND, MAKEWPARAM(1145, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page, 1145)));
+        SendDlgItemMessageW(page, IDC_WM_LIST, LB_SETCURSEL, row, 0);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_WM_LIST, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_WM_LIST)));
     }
     // cfgfile.py's check of the stored watermarks, in order.
     int CheckStore(const std::vector<std::string>& expected)
@@ -134,7 +136,8 @@ TEST(ChineseSystem, ANewTextMarkStartsWithTheChineseFace)
     } empty = {{WS_POPUP | WS_CAPTION, 0, 0, 0, 0, 200, 100}, 0, 0, 0};
     HWND dialog = CreateDialogIndirectParamW(nullptr, &empty.header, nullptr, pcl6test::StandInSheet::Proc, 0);
     ASSERT_NE(dialog, nullptr);
-    CreateWindowW(L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 150, 200, dialog, HMENU(1009), nullptr, nullptr);
+    CreateWindowW(L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 150, 200, dialog, HMENU(IDC_TEXTWM_FACE),
+                  nullptr, nullptr);
     const std::u16string chinese = u"\u5FAE\u8F6F\u96C5\u9ED1";
     const struct {
         bool isNew;
@@ -145,7 +148,7 @@ TEST(ChineseSystem, ANewTextMarkStartsWithTheChineseFace)
         FillFaceCombo(dialog, face, c.isNew);
         EXPECT_EQ(qo::U16(face), c.face);
         WCHAR shown[64] = {};
-        GetComboSelectedText(GetDlgItem(dialog, 1009), shown, 64);
+        GetComboSelectedText(GetDlgItem(dialog, IDC_TEXTWM_FACE), shown, 64);
         EXPECT_EQ(qo::U16(shown), c.face) << "the face is installed and selected";
     }
     DestroyWindow(dialog);
@@ -191,16 +194,16 @@ TEST_F(WatermarkPageTest, ButtonsFollowTheChoiceAndTheSheet)
     for (const auto& r : rows) {
         Choose(r.row);
         EXPECT_EQ(Priv().WatermarkData.id, r.row);
-        EXPECT_EQ(Enabled(1195), r.firstPage) << r.row;
-        EXPECT_EQ(Enabled(1182), r.editDelete) << r.row;
-        EXPECT_EQ(Enabled(1066), r.editDelete) << r.row;
+        EXPECT_EQ(Enabled(IDC_WM_FIRST_PAGE_ONLY), r.firstPage) << r.row;
+        EXPECT_EQ(Enabled(IDC_WM_EDIT), r.editDelete) << r.row;
+        EXPECT_EQ(Enabled(IDC_WM_DELETE), r.editDelete) << r.row;
     }
-    EXPECT_EQ(qo::U16(Priv().FavoriteName), String(5005));
+    EXPECT_EQ(qo::U16(Priv().FavoriteName), String(IDS_UNTITLED));
     EXPECT_GT(changed, 0);
 
     // Defaults always count as a change and return to no watermark.
     changed = 0;
-    Click(1064);
+    Click(IDC_RESTORE_DEFAULTS);
     EXPECT_EQ(Priv().WatermarkData.id, 0);
     EXPECT_EQ(Selected(), 0);
     EXPECT_GT(changed, 0);
@@ -212,7 +215,9 @@ TEST_F(WatermarkPageTest, ButtonsFollowTheChoiceAndTheSheet)
     ctx->readOnly = 1;
     Priv().WatermarkData = Mark(3, L"Own");
     Open();
-    for (int id : {1145, 1185, 1186, 1182, 1066, 1195, 1454, 1455, 1394, 1064})
+    for (int id : {IDC_WM_LIST, IDC_WM_NEW_TEXT, IDC_WM_NEW_BITMAP, IDC_WM_EDIT, IDC_WM_DELETE,
+                   IDC_WM_FIRST_PAGE_ONLY, IDC_WM_SOFT_FONT, IDC_WM_GRAPHICS, IDC_WM_BITMAP_SOFT_FONT,
+                   IDC_RESTORE_DEFAULTS})
         EXPECT_FALSE(Enabled(id)) << id;
 }
 
@@ -250,11 +255,11 @@ TEST_F(WatermarkPageTest, AFullStoreRefusesBothNewButtons)
     Open();
     DialogDriver driver;
     driver.ignore = sheet;
-    Click(1185);
-    Click(1186);
+    Click(IDC_WM_NEW_TEXT);
+    Click(IDC_WM_NEW_BITMAP);
     ASSERT_EQ(driver.tips.size(), 2u);
-    EXPECT_EQ(driver.tips[0].text, String(2057));
-    EXPECT_EQ(driver.tips[1].text, String(2057));
+    EXPECT_EQ(driver.tips[0].text, String(IDS_WATERMARK_LIST_FULL));
+    EXPECT_EQ(driver.tips[1].text, String(IDS_WATERMARK_LIST_FULL));
 }
 
 TEST_F(WatermarkPageTest, NamesFollowTheText)
@@ -294,7 +299,7 @@ TEST_F(WatermarkPageTest, ANewTextMarkWithItsColourIsStoredAndApplied)
     Open();
     DialogDriver driver;
     driver.ignore = sheet;
-    driver.Then([](HWND dialog) { PostClick(dialog, 1176); });
+    driver.Then([](HWND dialog) { PostClick(dialog, IDC_TEXTWM_COLOUR); });
     driver.Then([](HWND colours) {
         // Wine's colour dialog: red, green and blue edits.
         SetDlgItemTextW(colours, 706, L"200");
@@ -303,10 +308,10 @@ TEST_F(WatermarkPageTest, ANewTextMarkWithItsColourIsStoredAndApplied)
         PostClick(colours, IDOK);
     });
     driver.Then([](HWND dialog) {
-        SetDlgItemTextW(dialog, 1218, L"Draft -> final");
+        SetDlgItemTextW(dialog, IDC_TEXTWM_TEXT, L"Draft -> final");
         PostClick(dialog, IDOK);
     });
-    Click(1185);
+    Click(IDC_WM_NEW_TEXT);
     EXPECT_TRUE(driver.tips.empty());
     EXPECT_EQ(CheckStore({"0|" + qo::Narrow(qo::U16(BuiltinWatermark(0).name)), "1|Confidential", "2|Watermark",
                           "3|Draft - final|Draft -> final"}),
@@ -315,7 +320,7 @@ TEST_F(WatermarkPageTest, ANewTextMarkWithItsColourIsStoredAndApplied)
     EXPECT_EQ(Priv().WatermarkData.colour, RGB(200, 16, 32));
     EXPECT_EQ(Rows().back(), u"Draft - final");
     EXPECT_EQ(Selected(), 3);
-    EXPECT_TRUE(Enabled(1182) && Enabled(1066));
+    EXPECT_TRUE(Enabled(IDC_WM_EDIT) && Enabled(IDC_WM_DELETE));
 
     const std::u16string dump = pcl6test::TempPath(u"wm-devmode.bin");
     files.push_back(dump);
@@ -336,16 +341,16 @@ TEST_F(WatermarkPageTest, DeletingNeedsTheStoreAndFallsBackToNoWatermark)
     DialogDriver driver;
     driver.ignore = sheet;
     ASSERT_TRUE(CreateDirectoryW(qo::W(SettingsPath() + u".tmp"), nullptr));
-    Click(1066);
+    Click(IDC_WM_DELETE);
     EXPECT_EQ(Rows().size(), 4u) << "the row stays while the record does";
     EXPECT_EQ(Priv().WatermarkData.id, 3);
     ASSERT_TRUE(RemoveDirectoryW(qo::W(SettingsPath() + u".tmp")));
-    Click(1066);
+    Click(IDC_WM_DELETE);
     EXPECT_EQ(Rows().size(), 3u);
     EXPECT_EQ(Priv().WatermarkData.id, 0);
     EXPECT_EQ(Selected(), 0);
     ASSERT_EQ(driver.tips.size(), 1u);
-    EXPECT_EQ(driver.tips[0].text, String(2057));
+    EXPECT_EQ(driver.tips[0].text, String(IDS_WATERMARK_LIST_FULL));
 }
 
 TEST_F(WatermarkPageTest, TheNewLabelIsNoName)
@@ -356,21 +361,22 @@ TEST_F(WatermarkPageTest, TheNewLabelIsNoName)
     driver.ignore = sheet;
     std::u16string shownName, shownAfterClearing;
     driver.Then([&](HWND dialog) {
-        shownName = DialogText(dialog, 1173);
+        shownName = DialogText(dialog, IDC_TEXTWM_NAME);
         PostClick(dialog, IDOK);   // the text is still the "<New>" label
     });
     driver.Then([&](HWND dialog) {
         // A text cleared on leaving the box becomes the label again.
-        SetDlgItemTextW(dialog, 1218, L"");
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(1218, EN_KILLFOCUS), LPARAM(GetDlgItem(dialog, 1218)));
-        shownAfterClearing = DialogText(dialog, 1173);
+        SetDlgItemTextW(dialog, IDC_TEXTWM_TEXT, L"");
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_TEXTWM_TEXT, EN_KILLFOCUS),
+                     LPARAM(GetDlgItem(dialog, IDC_TEXTWM_TEXT)));
+        shownAfterClearing = DialogText(dialog, IDC_TEXTWM_NAME);
         PostClick(dialog, IDCANCEL);
     });
-    Click(1185);
-    EXPECT_EQ(shownName, String(5025)) << "the label is shown whole, not cut by the name rule";
-    EXPECT_EQ(shownAfterClearing, String(5025));
+    Click(IDC_WM_NEW_TEXT);
+    EXPECT_EQ(shownName, String(IDS_NEW_ENTRY)) << "the label is shown whole, not cut by the name rule";
+    EXPECT_EQ(shownAfterClearing, String(IDS_NEW_ENTRY));
     ASSERT_EQ(driver.tips.size(), 1u);
-    EXPECT_EQ(driver.tips[0].text, String(2040));
+    EXPECT_EQ(driver.tips[0].text, String(IDS_WATERMARK_NAME_TAKEN));
     EXPECT_EQ(Rows().size(), 3u);
     EXPECT_EQ(Priv().WatermarkData.id, 0);
 }
@@ -388,15 +394,15 @@ TEST_F(WatermarkPageTest, TwentyTwoPagesPerSheetRefuseAMark)
 
     // The dialogs store nothing and leave the page as it was.
     driver.Then([](HWND dialog) {
-        SetDlgItemTextW(dialog, 1218, L"Memo");
+        SetDlgItemTextW(dialog, IDC_TEXTWM_TEXT, L"Memo");
         PostClick(dialog, IDOK);
     });
-    Click(1185);
+    Click(IDC_WM_NEW_TEXT);
     EXPECT_EQ(Rows().size(), 3u);
     EXPECT_EQ(Priv().WatermarkData.id, 0);
     ASSERT_EQ(driver.tips.size(), 2u);
-    EXPECT_EQ(driver.tips[0].text, String(2067));
-    EXPECT_EQ(driver.tips[1].text, String(2067));
+    EXPECT_EQ(driver.tips[0].text, String(IDS_WATERMARK_NOT_22UP));
+    EXPECT_EQ(driver.tips[1].text, String(IDS_WATERMARK_NOT_22UP));
 }
 
 TEST_F(WatermarkPageTest, BitmapMarksThroughTheOpenFileDialog)
@@ -408,13 +414,13 @@ TEST_F(WatermarkPageTest, BitmapMarksThroughTheOpenFileDialog)
     driver.ignore = sheet;
     // A built-in record's name is refused; then Browse picks the bitmap in Wine's open-file dialog.
     driver.Then([&](HWND dialog) {
-        SetDlgItemTextW(dialog, 1173, L"Confidential");
-        SetDlgItemTextW(dialog, 1207, qo::W(logo));
+        SetDlgItemTextW(dialog, IDC_BMPWM_NAME, L"Confidential");
+        SetDlgItemTextW(dialog, IDC_BMPWM_PATH, qo::W(logo));
         PostClick(dialog, IDOK);
     });
     driver.Then([](HWND dialog) {
-        SetDlgItemTextW(dialog, 1207, L"");
-        PostClick(dialog, 1208);
+        SetDlgItemTextW(dialog, IDC_BMPWM_PATH, L"");
+        PostClick(dialog, IDC_BMPWM_BROWSE);
     });
     driver.Then([&](HWND files) {
         SetDlgItemTextW(files, 0x480, qo::W(logo));   // the file name: an edit or a combo box's edit
@@ -422,12 +428,12 @@ TEST_F(WatermarkPageTest, BitmapMarksThroughTheOpenFileDialog)
         PostClick(files, IDOK);
     });
     driver.Then([](HWND dialog) {
-        SetDlgItemTextW(dialog, 1173, L"Logo");
+        SetDlgItemTextW(dialog, IDC_BMPWM_NAME, L"Logo");
         PostClick(dialog, IDOK);
     });
-    Click(1186);
+    Click(IDC_WM_NEW_BITMAP);
     ASSERT_GE(driver.tips.size(), 1u);
-    EXPECT_EQ(driver.tips[0].text, String(2040));
+    EXPECT_EQ(driver.tips[0].text, String(IDS_WATERMARK_NAME_TAKEN));
     EXPECT_EQ(CheckStore({"0|" + qo::Narrow(qo::U16(BuiltinWatermark(0).name)), "1|Confidential", "2|Watermark", "3|Logo|"}),
               0);
     const WatermarkRecord& mark = Priv().WatermarkData;
@@ -473,7 +479,7 @@ TEST_F(WatermarkPageTest, APrinterConnectionOffersNoNewBitmapMark)
         opened = true;
         PostClick(dialog, IDCANCEL);
     });
-    Click(1186);
+    Click(IDC_WM_NEW_BITMAP);
     EXPECT_FALSE(opened);
 
     ClosePrinter(ctx->hPrinter);

@@ -5,6 +5,7 @@
 //   pcl6wmui page-confidential|page-bitmap|text|text-new|image SECONDS
 #include "ImageWatermarkDialog.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "QoWide.h"
 #include "SettingsStore.h"
 #include "ShotLibraries.h"
@@ -107,14 +108,15 @@ int main(int argc, char** argv)
         const bool text = mode != "image";
         ctx->privatePart->WatermarkData = text ? draft : logo;
         WatermarkDialogParam param = {BYTE(mode == "text-new" ? 0 : 1), ctx.get()};
-        DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(text ? 646 : 647), nullptr,
+        DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(text ? IDD_TEXT_WATERMARK : IDD_BITMAP_WATERMARK),
+                        nullptr,
                         text ? TextWatermarkDialogProc : ImageWatermarkDialogProc, reinterpret_cast<LPARAM>(&param));
         return 0;
     }
     ctx->privatePart->WatermarkData = mode == "page-bitmap" ? logo : BuiltinWatermark(1);
     PROPSHEETPAGEW page = {sizeof page};
     page.hInstance = ctx->resourceLibrary;
-    page.pszTemplate = MAKEINTRESOURCEW(645);
+    page.pszTemplate = MAKEINTRESOURCEW(IDD_WATERMARK);
     page.pfnDlgProc = WatermarkPageProc;
     page.lParam = reinterpret_cast<LPARAM>(ctx.get());
     HPROPSHEETPAGE pages[] = {CreatePropertySheetPageW(&page)};
