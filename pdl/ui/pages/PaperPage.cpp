@@ -490,7 +490,7 @@ void FormatCustomPaperEntry(const DriverUiContext* ctx, const CustomPaperRecord&
 {
     WCHAR unitName[100];
     const bool inches = paper.unit == 2;
-    LoadPageString(ctx, inches ? 192 : 191, unitName, 100);
+    LoadPageString(ctx, inches ? IDS_UNIT_IN : IDS_UNIT_MM, unitName, 100);
     const bool comma = IsDecimalComma();
     int width, length, scale;
     if (inches) {

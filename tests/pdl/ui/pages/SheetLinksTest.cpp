@@ -9,21 +9,9 @@
 #include "PaperSize.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 
 namespace {
-
-// Controls of the three pages.
-enum : int {
-    kOneSided = 1240,      // Basic
-    kLongEdge = 1125,
-    kOpposite = 1394,
-    kProfiles = 1009,
-    kTypeCombo = 1009,     // Paper
-    kSourceCombo = 1393,
-    kTypeIcon = 1446,
-    kBooklet = 1473,       // Layout
-    kBookletIcon = 1453,
-};
 
 struct SheetPage {
     HWND window = nullptr;
@@ -47,9 +35,9 @@ protected:
     }
     void OpenAll()
     {
-        basic = Make(111, BasicPageProc);
-        paper = Make(693, PaperPageProc);
-        layout = Make(626, LayoutPageProc);
+        basic = Make(IDD_BASIC, BasicPageProc);
+        paper = Make(IDD_PAPER, PaperPageProc);
+        layout = Make(IDD_LAYOUT, LayoutPageProc);
         ASSERT_TRUE(basic.window && paper.window && layout.window);
         changed = unchanged = 0;
     }
@@ -97,38 +85,38 @@ protected:
 TEST_F(SheetLinksTest, DependentPagesHearOfTheChange)
 {
     OpenAll();
-    ASSERT_TRUE(Enabled(layout, kBooklet));
+    ASSERT_TRUE(Enabled(layout, IDC_LAYOUT_BOOKLET_CHECK));
 
-    Click(basic, kOpposite);
+    Click(basic, IDC_BASIC_OPPOSITE);
     ASSERT_EQ(Priv().Opposite, 1);
-    EXPECT_FALSE(Enabled(layout, kBooklet)) << "printing on the opposite side forbids the booklet";
-    EXPECT_TRUE(Visible(layout, kBookletIcon));
-    Click(basic, kOpposite);
-    EXPECT_TRUE(Enabled(layout, kBooklet));
-    EXPECT_FALSE(Visible(layout, kBookletIcon));
+    EXPECT_FALSE(Enabled(layout, IDC_LAYOUT_BOOKLET_CHECK)) << "printing on the opposite side forbids the booklet";
+    EXPECT_TRUE(Visible(layout, IDC_LAYOUT_BOOKLET_ICON));
+    Click(basic, IDC_BASIC_OPPOSITE);
+    EXPECT_TRUE(Enabled(layout, IDC_LAYOUT_BOOKLET_CHECK));
+    EXPECT_FALSE(Visible(layout, IDC_LAYOUT_BOOKLET_ICON));
 
-    Click(layout, kBooklet);
+    Click(layout, IDC_LAYOUT_BOOKLET_CHECK);
     ASSERT_EQ(Priv().SimpleBookle, 1);
-    ChooseData(paper, kTypeCombo, 264);   // recycled paper: no two-sided printing, no booklet
+    ChooseData(paper, IDC_PAPER_TYPE_COMBO, 264);   // recycled paper: no two-sided printing, no booklet
     EXPECT_EQ(Priv().SimpleBookle, 0) << "a booklet the paper type forbids is not printed";
-    EXPECT_FALSE(Checked(layout, kBooklet));
-    EXPECT_FALSE(Enabled(layout, kBooklet));
+    EXPECT_FALSE(Checked(layout, IDC_LAYOUT_BOOKLET_CHECK));
+    EXPECT_FALSE(Enabled(layout, IDC_LAYOUT_BOOKLET_CHECK));
     EXPECT_EQ(BasicTwoSidedAvailable(), 0);
-    ChooseData(paper, kTypeCombo, 1);
-    EXPECT_TRUE(Enabled(layout, kBooklet));
+    ChooseData(paper, IDC_PAPER_TYPE_COMBO, 1);
+    EXPECT_TRUE(Enabled(layout, IDC_LAYOUT_BOOKLET_CHECK));
     EXPECT_EQ(BasicTwoSidedAvailable(), 1);
 
     Tell(basic, PSN_SETACTIVE);
-    Click(basic, kLongEdge);
+    Click(basic, IDC_BASIC_LONG_EDGE);
     ASSERT_EQ(Pub().dmDuplex, DMDUP_VERTICAL);
     Tell(paper, PSN_SETACTIVE);
-    EXPECT_FALSE(Enabled(paper, kTypeCombo)) << "two-sided printing holds the paper type";
-    EXPECT_TRUE(Visible(paper, kTypeIcon));
+    EXPECT_FALSE(Enabled(paper, IDC_PAPER_TYPE_COMBO)) << "two-sided printing holds the paper type";
+    EXPECT_TRUE(Visible(paper, IDC_PAPER_TYPE_ICON));
     Tell(basic, PSN_SETACTIVE);
-    Click(basic, kOneSided);
+    Click(basic, IDC_BASIC_ONE_SIDED);
     Tell(paper, PSN_SETACTIVE);
-    EXPECT_TRUE(Enabled(paper, kTypeCombo));
-    EXPECT_FALSE(Visible(paper, kTypeIcon));
+    EXPECT_TRUE(Enabled(paper, IDC_PAPER_TYPE_COMBO));
+    EXPECT_FALSE(Visible(paper, IDC_PAPER_TYPE_ICON));
 }
 
 // Apply on the Paper page: the Basic page shows the changed settings as untitled at once, the page is
@@ -136,18 +124,18 @@ TEST_F(SheetLinksTest, DependentPagesHearOfTheChange)
 TEST_F(SheetLinksTest, ApplyOnAnyPageCommitsThroughTheSheet)
 {
     OpenAll();
-    const std::u16string before = Text(basic, kProfiles);
+    const std::u16string before = Text(basic, IDC_BASIC_PROFILE_COMBO);
     WCHAR untitledName[kProfileNameChars];
     GetDefaultProfileName(ctx.get(), untitledName);
     const std::u16string untitled = qo::U16(untitledName);
     ASSERT_NE(before, untitled);
     Tell(paper, PSN_SETACTIVE);
-    ChooseData(paper, kSourceCombo, 2);   // tray 1
+    ChooseData(paper, IDC_PAPER_SOURCE_COMBO, 2);   // tray 1
     ASSERT_EQ(Priv().SourceTray, 2);
-    EXPECT_EQ(Text(basic, kProfiles), before);
+    EXPECT_EQ(Text(basic, IDC_BASIC_PROFILE_COMBO), before);
 
     EXPECT_EQ(Tell(paper, PSN_APPLY), PSNRET_NOERROR);
-    EXPECT_EQ(Text(basic, kProfiles), untitled);
+    EXPECT_EQ(Text(basic, IDC_BASIC_PROFILE_COMBO), untitled);
     EXPECT_EQ(ctx->commitDone, 1);
     EXPECT_EQ(unchanged, 1);
     EXPECT_EQ(pcl6test::SheetResults::committed, 1);
