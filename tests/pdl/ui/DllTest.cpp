@@ -1,9 +1,11 @@
-// The PCL6 library as Windows loads it from the printer-driver folder: file naming after the module, the
-// language resource library and its fallbacks, resource strings, the default and repaired DEVMODE decoded by
-// an independent reader, the status monitor launch and the driver pipes.
+// The PCL6 library's services, linked into this test and run as the library Windows loads from the
+// printer-driver folder (whose module handle they are given): file naming after the module, the language
+// resource library and its fallbacks, resource strings, the default and repaired DEVMODE decoded by an
+// independent reader, the status monitor launch and the driver pipes.
 #include "Pcl6TestSupport.h"
 
 #include "Pcl6Devmode.h"
+#include "Pcl6Support.h"
 #include "QoStrSafe.h"
 #include "QoThread.h"
 
@@ -24,13 +26,7 @@ protected:
         const std::u16string path = DriverFolder() + u"\\qorowanPCL6UI.dll";
         module = LoadLibraryW(qo::W(path));
         ASSERT_NE(module, nullptr) << "the stage is installed into the prefix's driver folder";
-    }
-    template <typename F>
-    static F Get(const char* name)
-    {
-        auto function = reinterpret_cast<F>(GetProcAddress(module, name));
-        EXPECT_NE(function, nullptr) << name;
-        return function;
+        SetPcl6Module(module);
     }
     static void SetSuffix(const WCHAR* driver, const WCHAR* suffix)
     {
@@ -54,17 +50,6 @@ protected:
     }
     static inline HMODULE module;
 };
-
-using GetModuleBaseNameFn = BOOL(WINAPI*)(WCHAR*);
-using NameFn = BOOL(WINAPI*)(const WCHAR*, WCHAR*);
-using LoadResourceDllFn = int(WINAPI*)(const WCHAR*, HMODULE*);
-using LoadResStringFn = int(WINAPI*)(HMODULE, UINT, WCHAR*, int);
-using FlagFn = BOOL(WINAPI*)();
-using LaunchFn = void(WINAPI*)(const WCHAR*);
-using PipeFn = BOOL(WINAPI*)(const WCHAR*);
-using InitPublicFn = HRESULT(WINAPI*)(DEVMODEW*, const WCHAR*);
-using PrivateFn = HRESULT(WINAPI*)(PrivateDevmode*, const WCHAR*);
-using ValidateFn = HRESULT(WINAPI*)(PrivateDevmode*);
 
 // The page procedures the library carries, read from its symbol table: those of the five document pages and the
 // device page, and no other (a page procedure no sheet adds is dead weight in the library).
@@ -95,17 +80,16 @@ TEST(Pcl6LibraryCode, CarriesOnlyThePageProceduresOfItsSheets)
 TEST_F(Pcl6Library, NamesItsFilesAfterItsModule)
 {
     WCHAR base[130];
-    ASSERT_TRUE(Get<GetModuleBaseNameFn>("GetModuleBaseName")(base));
+    ASSERT_TRUE(GetModuleBaseName(base));
     EXPECT_EQ(qo::U16(base), u"qorowanPCL6UI");
     SetSuffix(L"QoTest Names", L"enus");
     WCHAR name[MAX_PATH];
-    ASSERT_TRUE(Get<NameFn>("GetResourceDllName")(L"QoTest Names", name));
+    ASSERT_TRUE(GetResourceDllName(L"QoTest Names", name));
     EXPECT_EQ(qo::U16(name), u"qorowanPCL6UIenus.dll");
 }
 
 TEST_F(Pcl6Library, ResourceLibraryFallsBackToLanguageThenEnglish)
 {
-    auto loadDll = Get<LoadResourceDllFn>("LoadResourceDll");
     const std::u16string folder = DriverFolder();
     const std::u16string english = folder + u"\\qorowanPCL6UIenus.dll";
     const std::u16string language = folder + u"\\qorowanPCL6UIxq.dll";
@@ -126,7 +110,7 @@ TEST_F(Pcl6Library, ResourceLibraryFallsBackToLanguageThenEnglish)
         SCOPED_TRACE(qo::Narrow(qo::U16(c.driver)));
         SetSuffix(c.driver, c.suffix);
         HMODULE library = reinterpret_cast<HMODULE>(1);
-        EXPECT_EQ(loadDll(c.driver, &library), 0);
+        EXPECT_EQ(LoadResourceDll(c.driver, &library), 0);
         ASSERT_NE(library, nullptr);
         EXPECT_EQ(LoadedFile(library), c.loaded);
         FreeLibrary(library);
@@ -136,17 +120,16 @@ TEST_F(Pcl6Library, ResourceLibraryFallsBackToLanguageThenEnglish)
 
 TEST_F(Pcl6Library, ResourceStringsWithAVisibleFallback)
 {
-    auto loadString = Get<LoadResStringFn>("LoadResString");
     WCHAR text[64];
-    EXPECT_EQ(loadString(nullptr, 4017, text, 64), 16);
+    EXPECT_EQ(LoadResString(nullptr, 4017, text, 64), 16);
     EXPECT_EQ(qo::U16(text), u"id:4017 missing!");
     text[0] = L'?';
-    EXPECT_EQ(loadString(nullptr, 4017, text, 33), 0) << "shorter than twice the text plus two";
+    EXPECT_EQ(LoadResString(nullptr, 4017, text, 33), 0) << "shorter than twice the text plus two";
     EXPECT_EQ(text[0], 0);
 
     SetSuffix(L"QoTest Strings", L"enus");
     HMODULE library = nullptr;
-    Get<LoadResourceDllFn>("LoadResourceDll")(L"QoTest Strings", &library);
+    LoadResourceDll(L"QoTest Strings", &library);
     ASSERT_NE(library, nullptr);
     struct Case {
         UINT id;
@@ -154,38 +137,35 @@ TEST_F(Pcl6Library, ResourceStringsWithAVisibleFallback)
     } cases[] = {{4017, u"Automatically Select"}, {4018, u"Manual Feed"}, {4019, u"Tray 1"}, {116, u"A4"},
                  {108, u"Letter"}, {146, u"[No Watermark]"}, {202, u"Default Settings"}};
     for (const Case& c : cases) {
-        ASSERT_GT(loadString(library, c.id, text, 64), 0) << c.id;
+        ASSERT_GT(LoadResString(library, c.id, text, 64), 0) << c.id;
         EXPECT_EQ(qo::U16(text), c.text);
     }
-    EXPECT_GT(loadString(library, 207, text, 64), 0) << "held-job message";
-    EXPECT_EQ(loadString(library, 9999, text, 64), 16);
+    EXPECT_GT(LoadResString(library, 207, text, 64), 0) << "held-job message";
+    EXPECT_EQ(LoadResString(library, 9999, text, 64), 16);
     EXPECT_EQ(qo::U16(text), u"id:9999 missing!");
     FreeLibrary(library);
 }
 
 TEST_F(Pcl6Library, SuffixSetsTheProcessFlagsOnlyForBareLanguageCodes)
 {
-    auto name = Get<NameFn>("GetResourceDllName");
-    auto decimalComma = Get<FlagFn>("IsDecimalComma");
-    auto rightToLeft = Get<FlagFn>("IsRightToLeft");
     WCHAR out[MAX_PATH];
     for (const WCHAR* suffix : {L"deDE", L"arSA", L"heIL", L"enus"}) {
         SetSuffix(L"QoTest Flags", suffix);
-        name(L"QoTest Flags", out);
+        GetResourceDllName(L"QoTest Flags", out);
     }
-    EXPECT_FALSE(decimalComma()) << "the full code deDE is not a decimal-comma suffix";
-    EXPECT_FALSE(rightToLeft());
+    EXPECT_FALSE(IsDecimalComma()) << "the full code deDE is not a decimal-comma suffix";
+    EXPECT_FALSE(IsRightToLeft());
     SetSuffix(L"QoTest Flags", L"de");
-    name(L"QoTest Flags", out);
+    GetResourceDllName(L"QoTest Flags", out);
     EXPECT_EQ(qo::U16(out), u"qorowanPCL6UIde.dll");
-    EXPECT_TRUE(decimalComma());
-    EXPECT_FALSE(rightToLeft());
+    EXPECT_TRUE(IsDecimalComma());
+    EXPECT_FALSE(IsRightToLeft());
     SetSuffix(L"QoTest Flags", L"he");
-    name(L"QoTest Flags", out);
-    EXPECT_TRUE(rightToLeft());
+    GetResourceDllName(L"QoTest Flags", out);
+    EXPECT_TRUE(IsRightToLeft());
     SetSuffix(L"QoTest Flags", L"enus");
-    name(L"QoTest Flags", out);
-    EXPECT_TRUE(decimalComma() && rightToLeft()) << "the flags are never cleared";
+    GetResourceDllName(L"QoTest Flags", out);
+    EXPECT_TRUE(IsDecimalComma() && IsRightToLeft()) << "the flags are never cleared";
 }
 
 // Runs in a process of its own (test_pcl6_dll_fresh): the flags are still clear when it starts.
@@ -193,10 +173,7 @@ class FreshProcess : public Pcl6Library {};
 
 TEST_F(FreshProcess, RightToLeftFollowsTheLibraryALocaleCodeLoads)
 {
-    auto loadDll = Get<LoadResourceDllFn>("LoadResourceDll");
-    auto rightToLeft = Get<FlagFn>("IsRightToLeft");
-    auto decimalComma = Get<FlagFn>("IsDecimalComma");
-    ASSERT_FALSE(rightToLeft());
+    ASSERT_FALSE(IsRightToLeft());
     const std::u16string folder = DriverFolder();
     const std::u16string german = folder + u"\\qorowanPCL6UIde.dll";
     ASSERT_TRUE(CopyFileW(qo::W(folder + u"\\qorowanPCL6UIenus.dll"), qo::W(german), FALSE));
@@ -213,49 +190,45 @@ TEST_F(FreshProcess, RightToLeftFollowsTheLibraryALocaleCodeLoads)
         SCOPED_TRACE(qo::Narrow(qo::U16(c.suffix)));
         SetSuffix(L"QoTest Locale Flags", c.suffix);
         HMODULE library = nullptr;
-        loadDll(L"QoTest Locale Flags", &library);
+        LoadResourceDll(L"QoTest Locale Flags", &library);
         ASSERT_NE(library, nullptr);
         EXPECT_EQ(LoadedFile(library), c.loaded);
-        EXPECT_EQ(rightToLeft() != FALSE, c.rightToLeft);
+        EXPECT_EQ(IsRightToLeft() != FALSE, c.rightToLeft);
         FreeLibrary(library);
     }
-    EXPECT_FALSE(decimalComma()) << "the German library found through deDE keeps the flag of the code";
+    EXPECT_FALSE(IsDecimalComma()) << "the German library found through deDE keeps the flag of the code";
     EXPECT_TRUE(DeleteFileW(qo::W(german)));
 }
 
 TEST_F(Pcl6Library, HelpFileByLanguageWithEnglishDefault)
 {
-    auto help = Get<NameFn>("BuildHelpFilePath");
     const std::u16string folder = DriverFolder();
     WCHAR path[MAX_PATH];
     SetSuffix(L"QoTest Help", L"xhYY");
-    ASSERT_TRUE(help(L"QoTest Help", path));
+    ASSERT_TRUE(BuildHelpFilePath(L"QoTest Help", path));
     EXPECT_EQ(qo::U16(path), folder + u"\\qorowanPCL6UIenus.chm") << "named even when it does not exist";
     const std::u16string language = folder + u"\\qorowanPCL6UIxh.chm";
     ASSERT_TRUE(WriteBytes(qo::W(language), "help"));
-    ASSERT_TRUE(help(L"QoTest Help", path));
+    ASSERT_TRUE(BuildHelpFilePath(L"QoTest Help", path));
     EXPECT_EQ(qo::U16(path), language);
     DeleteFileW(qo::W(language));
 }
 
 TEST_F(Pcl6Library, DefaultAndRepairedRecordsReadByAnIndependentDecoder)
 {
-    auto initPublic = Get<InitPublicFn>("InitPublicDevmode");
-    auto initPrivate = Get<PrivateFn>("InitPrivateDevmode");
-    auto validate = Get<ValidateFn>("ValidatePrivateDevmode");
     const WCHAR* driver = L"Quorel CedarFX Series PCL6";
     Pcl6Devmode record;
     memset(&record, 0xA5, sizeof record);
-    ASSERT_EQ(initPublic(&record.pub, driver), S_OK);
-    ASSERT_EQ(initPrivate(&record.priv, driver), S_OK);
-    EXPECT_EQ(initPrivate(nullptr, driver), HRESULT(0x8000000A));
-    EXPECT_EQ(initPublic(nullptr, driver), E_FAIL);
+    ASSERT_EQ(InitPublicDevmode(&record.pub, driver), S_OK);
+    ASSERT_EQ(InitPrivateDevmode(&record.priv, driver), S_OK);
+    EXPECT_EQ(InitPrivateDevmode(nullptr, driver), HRESULT(0x8000000A));
+    EXPECT_EQ(InitPublicDevmode(nullptr, driver), E_FAIL);
 
     HMODULE library = nullptr;
-    Get<LoadResourceDllFn>("LoadResourceDll")(driver, &library);
+    LoadResourceDll(driver, &library);
     WCHAR favorite[256], noWatermark[32];
-    Get<LoadResStringFn>("LoadResString")(library, 202, favorite, 256);
-    Get<LoadResStringFn>("LoadResString")(library, 146, noWatermark, 32);
+    LoadResString(library, 202, favorite, 256);
+    LoadResString(library, 146, noWatermark, 32);
     FreeLibrary(library);
 
     const std::u16string file = TempPath(u"pcl6-default.bin");
@@ -267,8 +240,8 @@ TEST_F(Pcl6Library, DefaultAndRepairedRecordsReadByAnIndependentDecoder)
     std::string hostile = ReadBytes(qo::W(file));
     ASSERT_EQ(hostile.size(), sizeof record);
     memcpy(&record, hostile.data(), sizeof record);
-    ASSERT_EQ(validate(&record.priv), S_OK);
-    EXPECT_EQ(validate(nullptr), HRESULT(0x8000000A));
+    ASSERT_EQ(ValidatePrivateDevmode(&record.priv), S_OK);
+    EXPECT_EQ(ValidatePrivateDevmode(nullptr), HRESULT(0x8000000A));
     ASSERT_TRUE(WriteBytes(qo::W(file), std::string(reinterpret_cast<const char*>(&record), sizeof record)));
     EXPECT_EQ(RunPython("devmode.py", {"repaired", UnixPath(qo::W(file))}), 0);
     DeleteFileW(qo::W(file));
@@ -291,7 +264,7 @@ TEST_F(Pcl6Library, StatusMonitorStartsHiddenFromTheSystemFolder)
     GetCurrentDirectoryW(MAX_PATH, hostFolder);
 
     const DWORD start = GetTickCount();
-    Get<LaunchFn>("LaunchStatusMonitor")(L"Quorel CedarFX Series PCL6");
+    LaunchStatusMonitor(L"Quorel CedarFX Series PCL6");
     EXPECT_GE(GetTickCount() - start, 490u) << "the launch waits 500 ms";
     GetCurrentDirectoryW(MAX_PATH, hostFolderAfter);
     EXPECT_EQ(qo::U16(hostFolderAfter), qo::U16(hostFolder)) << "the host keeps its working folder";
@@ -325,7 +298,6 @@ TEST_F(Pcl6Library, StatusMonitorStartsHiddenFromTheSystemFolder)
 
 TEST_F(Pcl6Library, DriverPipesAreToldToClose)
 {
-    auto sendClose = Get<PipeFn>("SendPipeClose");
     for (const WCHAR* pipeName : {L"\\\\.\\pipe\\xpsnamedpipe", L"\\\\.\\pipe\\duplexnamedpipe"}) {
         SCOPED_TRACE(qo::Narrow(qo::U16(pipeName)));
         HANDLE server = CreateNamedPipeW(pipeName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
@@ -341,14 +313,14 @@ TEST_F(Pcl6Library, DriverPipesAreToldToClose)
             ReadFile(reader.server, reader.message, sizeof reader.message, &reader.read, nullptr);
             return DWORD(0);
         });
-        EXPECT_TRUE(sendClose(pipeName));
+        EXPECT_TRUE(SendPipeClose(pipeName));
         ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
         CloseHandle(thread);
         CloseHandle(server);
         ASSERT_EQ(reader.read, 12u);
         EXPECT_EQ(memcmp(reader.message, u"Close", 12), 0);
     }
-    EXPECT_FALSE(sendClose(L"\\\\.\\pipe\\qo-no-such-pipe"));
+    EXPECT_FALSE(SendPipeClose(L"\\\\.\\pipe\\qo-no-such-pipe"));
 }
 
 }  // namespace
