@@ -243,6 +243,17 @@ constexpr DWORD kCdmDriverDefault = 4;
 BOOL Pcl6ConvertDevMode(const WCHAR* printerName, const DEVMODEW* pdmIn, DEVMODEW* pdmOut, LONG* pcbNeeded,
                         DWORD fMode);
 
+// The numbers of pages per sheet (MultipleUp) the driver prints, in the order the Layout page lists them.
+constexpr int kPagesPerSheet[] = {1, 2, 4, 8, 16, 22};
+constexpr int kPagesPerSheetCount = sizeof kPagesPerSheet / sizeof kPagesPerSheet[0];
+constexpr bool IsPagesPerSheet(int value)
+{
+    for (int allowed : kPagesPerSheet)
+        if (value == allowed)
+            return true;
+    return false;
+}
+
 // 600-dpi dots to tenths of a millimetre, rounded.
 inline int DotsToTenthMm(int dots) { return static_cast<int>(dots * 254.0 / 600.0 + 0.5); }
 

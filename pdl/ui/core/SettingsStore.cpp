@@ -88,14 +88,6 @@ void RepairLoadedSettings(DEVMODEW* dm)
 
 }  // namespace
 
-bool IsPagesPerSheet(int value)
-{
-    for (int allowed : {1, 2, 4, 8, 16, 22})
-        if (value == allowed)
-            return true;
-    return false;
-}
-
 bool NameList::Contains(const WCHAR* name) const
 {
     for (const auto& slot : names)

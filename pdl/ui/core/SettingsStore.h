@@ -78,9 +78,6 @@ protected:
     void Loaded(void* out, const std::vector<BYTE>& record, int size) override;
 };
 
-// The numbers of pages per sheet the driver prints: 1, 2, 4, 8, 16 and 22.
-bool IsPagesPerSheet(int value);
-
 int FindCustomPaperById(int id, CustomPaperRecord* record);
 // Every stored custom paper, in the order of the store's list.
 std::vector<CustomPaperRecord> LoadAllCustomPapers();

@@ -37,8 +37,10 @@ enum : int {
 };
 
 const ComboRow kPagesRows[] = {
-    {IDS_PAGES_1, 1}, {IDS_PAGES_2, 2}, {IDS_PAGES_4, 4}, {IDS_PAGES_8, 8}, {IDS_PAGES_16, 16}, {IDS_PAGES_22, 22},
+    {IDS_PAGES_1, kPagesPerSheet[0]}, {IDS_PAGES_2, kPagesPerSheet[1]}, {IDS_PAGES_4, kPagesPerSheet[2]},
+    {IDS_PAGES_8, kPagesPerSheet[3]}, {IDS_PAGES_16, kPagesPerSheet[4]}, {IDS_PAGES_22, kPagesPerSheet[5]},
 };
+static_assert(sizeof kPagesRows / sizeof kPagesRows[0] == kPagesPerSheetCount);
 const ComboRow kOrderTwoPortrait[] = {
     {IDS_ORDER_TOP_BOTTOM, 0}, {IDS_ORDER_BOTTOM_TOP, 0},
 };   // two per sheet: the position is the order
@@ -76,8 +78,6 @@ const int kEditingControls[] = {kPortrait,   kLandscape,   kPagesLabel,    kPage
                                 kPercentLabel, kScaleRange, kBookletCheck, kBookletLabel, kRotateCheck,
                                 kTonerCheck, kDensityLabel, kDensityCombo, kRestore,     IDC_LAYOUT_FRAME_TITLE};
 
-constexpr int kPagesPerSheet[] = {1, 2, 4, 8, 16, 22};
-
 PrivateDevmode& Private(DriverUiContext* ctx) { return *ctx->privatePart; }
 
 void RedrawPreview(HWND page)
@@ -100,7 +100,7 @@ int SelectedIndex(HWND page, int id) { return static_cast<int>(SendDlgItemMessag
 
 int PagesIndex(int multipleUp)
 {
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < kPagesPerSheetCount; ++i)
         if (kPagesPerSheet[i] == multipleUp)
             return i;
     return 0;
@@ -239,7 +239,7 @@ void InitPage(LayoutPage* self, HWND page, DriverUiContext* ctx)
     self->bookletCheck.Bind(page, kBookletCheck);
 
     PrivateDevmode& priv = Private(ctx);
-    FillComboFromTable(page, ctx, kPagesCombo, 6, kPagesRows, PagesIndex(priv.MultipleUp));
+    FillComboFromTable(page, ctx, kPagesCombo, kPagesPerSheetCount, kPagesRows, PagesIndex(priv.MultipleUp));
     FillOrderList(page, ctx, priv.MultipleUp, false);
     FillComboFromTable(page, ctx, kFrameCombo, 2, kFrameRows, priv.PageBorder == 1 ? 1 : 0);
     FillComboFromTable(page, ctx, kDensityCombo, 3, kDensityRows,
@@ -257,7 +257,7 @@ void PagesPerSheetChosen(LayoutPage* self, HWND page, DriverUiContext* ctx)
 {
     PrivateDevmode& priv = Private(ctx);
     const int index = SelectedIndex(page, kPagesCombo);
-    if (index < 0 || index >= 6)
+    if (index < 0 || index >= kPagesPerSheetCount)
         return;
     const int value = kPagesPerSheet[index];
     const int current = priv.MultipleUp;
