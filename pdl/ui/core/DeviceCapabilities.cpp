@@ -46,7 +46,7 @@ std::vector<CustomPaperRecord> ListCustomPapers()
     const int count = store.List(names.get(), NameList::kSlots);
     for (int i = 0; i < count; ++i) {
         CustomPaperRecord record = {};
-        if (store.Load(names->names[i], &record, sizeof record))
+        if (store.Load(names->names[i], &record))
             papers.push_back(record);
     }
     return papers;

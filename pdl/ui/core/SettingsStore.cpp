@@ -51,15 +51,15 @@ private:
 };
 
 // Every record of the store, in the order of its list (the first 32).
-template <typename Record>
-std::vector<Record> LoadAllRecords(SettingsStore& store)
+template <typename Record, typename Store>
+std::vector<Record> LoadAllRecords(Store& store)
 {
     NameList names;
     const int count = store.List(&names, NameList::kSlots);
     std::vector<Record> records;
     for (int i = 0; i < count; ++i) {
         Record record;
-        if (store.Load(names.names[i], &record, sizeof record))
+        if (store.Load(names.names[i], &record))
             records.push_back(record);
     }
     return records;
@@ -96,7 +96,7 @@ bool NameList::Contains(const WCHAR* name) const
     return false;
 }
 
-int SettingsStore::Save(const WCHAR* name, const void* record, int size)
+int SettingsStore::SaveRecord(const WCHAR* name, const void* record, int size)
 {
     WCHAR stored[kMaxNameChars];
     if (!record || size <= 0 || !StoredName(name, stored))
@@ -123,7 +123,7 @@ int SettingsStore::Remove(const WCHAR* name)
     return call.Save() ? 1 : 0;
 }
 
-int SettingsStore::Load(const WCHAR* name, void* out, int size)
+int SettingsStore::LoadRecord(const WCHAR* name, void* out, int size)
 {
     WCHAR stored[kMaxNameChars];
     if (!out || size <= 0 || !name || lstrlenW(name) > kMaxNameChars)
@@ -141,8 +141,6 @@ void SettingsStore::Loaded(void* out, const std::vector<BYTE>& record, int size)
 {
     memcpy(out, record.data(), size);
 }
-
-int SettingsStore::SaveCurrent(const WCHAR*, DriverUiContext*) { return 0; }
 
 int SettingsStore::List(NameList* names, int max)
 {
@@ -172,22 +170,20 @@ ProfileRecord ProfileStore::MakeRecord(const DriverUiContext* context)
     return record;
 }
 
-int ProfileStore::Save(const WCHAR* name, const void* context, int)
+int ProfileStore::Save(const WCHAR* name, const DriverUiContext* ctx)
 {
-    auto ctx = static_cast<const DriverUiContext*>(context);
     if (!ctx || !ctx->privatePart || !ctx->publicPart)
         return 0;
     ProfileRecord record = MakeRecord(ctx);
-    return SettingsStore::Save(name, &record, sizeof record);
+    return SaveRecord(name, &record, sizeof record);
 }
 
-int ProfileStore::Load(const WCHAR* name, void* context, int)
+int ProfileStore::Load(const WCHAR* name, DriverUiContext* ctx)
 {
-    auto ctx = static_cast<DriverUiContext*>(context);
     if (!ctx || !ctx->privatePart || !ctx->publicPart)
         return 0;
     ProfileRecord record;
-    if (!SettingsStore::Load(name, &record, sizeof record))
+    if (!LoadRecord(name, &record, sizeof record))
         return 0;
     // The file is outside input: the context keeps its own header (a stored dmSize or dmDriverExtra would
     // send later copies past the record), and the settings are repaired before any page indexes with them.
@@ -230,16 +226,6 @@ int ProfileStore::SaveCurrent(const WCHAR* name, DriverUiContext* context)
 
 int ProfileStore::Init() { return EnsureSettingsFile(false); }
 
-int CustomPaperStore::Save(const WCHAR* name, const void* record, int)
-{
-    return SettingsStore::Save(name, record, sizeof(CustomPaperRecord));
-}
-
-int CustomPaperStore::Load(const WCHAR* name, void* record, int)
-{
-    return SettingsStore::Load(name, record, sizeof(CustomPaperRecord));
-}
-
 void CustomPaperStore::Loaded(void* out, const std::vector<BYTE>& record, int size)
 {
     SettingsStore::Loaded(out, record, size);
@@ -262,7 +248,7 @@ int FindCustomPaperById(int id, CustomPaperRecord* record)
     NameList names;
     int count = store.List(&names, NameList::kSlots);
     for (int i = 0; i < count; ++i)
-        if (store.Load(names.names[i], record, sizeof *record) && record->paperId == id)
+        if (store.Load(names.names[i], record) && record->paperId == id)
             return 1;
     return 0;
 }
@@ -300,7 +286,7 @@ std::vector<WatermarkRecord> LoadAllWatermarks()
     if (store.Count() == 0)
         for (int i = 0; i < 3; ++i) {
             const WatermarkRecord seed = BuiltinWatermark(i);
-            store.Save(seed.name, &seed, sizeof seed);
+            store.Save(seed.name, seed);
         }
     return LoadAllRecords<WatermarkRecord>(store);
 }
@@ -320,7 +306,7 @@ int NextWatermarkId()
 
 int AddWatermark(const WatermarkRecord& record)
 {
-    return WatermarkStore().Save(record.name, &record, sizeof record);
+    return WatermarkStore().Save(record.name, record);
 }
 
 int UpdateWatermark(const WatermarkRecord& record)

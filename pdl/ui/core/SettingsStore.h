@@ -25,10 +25,7 @@ static_assert(sizeof(ProfileRecord) == 5784);
 class SettingsStore {
 public:
     virtual ~SettingsStore() = default;
-    virtual int Save(const WCHAR* name, const void* record, int size);
     virtual int Remove(const WCHAR* name);
-    virtual int Load(const WCHAR* name, void* out, int size);
-    virtual int SaveCurrent(const WCHAR* name, DriverUiContext* context);
     virtual int List(NameList* names, int max);
     virtual int Init();
     virtual int Count();
@@ -38,18 +35,22 @@ public:
 
 protected:
     explicit SettingsStore(const char* container) : container_(container) {}
+    // The record of size bytes stored under the name (replacing one of that name), and read back: 0 for a
+    // record of another size.
+    int SaveRecord(const WCHAR* name, const void* record, int size);
+    int LoadRecord(const WCHAR* name, void* out, int size);
     // Called with the record read from the file before it is handed out.
     virtual void Loaded(void* out, const std::vector<BYTE>& record, int size);
     const char* container_;
 };
 
-// Save(name, context, 0) and Load(name, context, 0) take a DriverUiContext.
+// Quick settings: the context's settings kept as a ProfileRecord, and put back into a context.
 class ProfileStore : public SettingsStore {
 public:
     ProfileStore() : SettingsStore("savesetting") {}
-    int Save(const WCHAR* name, const void* context, int size) override;
-    int Load(const WCHAR* name, void* context, int size) override;
-    int SaveCurrent(const WCHAR* name, DriverUiContext* context) override;
+    int Save(const WCHAR* name, const DriverUiContext* context);
+    int Load(const WCHAR* name, DriverUiContext* context);
+    int SaveCurrent(const WCHAR* name, DriverUiContext* context);
     int Init() override;
     static ProfileRecord MakeRecord(const DriverUiContext* context);
 };
@@ -57,8 +58,8 @@ public:
 class CustomPaperStore : public SettingsStore {
 public:
     CustomPaperStore() : SettingsStore("cuspapersetting") {}
-    int Save(const WCHAR* name, const void* record, int size) override;
-    int Load(const WCHAR* name, void* record, int size) override;
+    int Save(const WCHAR* name, const CustomPaperRecord& record) { return SaveRecord(name, &record, sizeof record); }
+    int Load(const WCHAR* name, CustomPaperRecord* record) { return LoadRecord(name, record, sizeof *record); }
 
 protected:
     void Loaded(void* out, const std::vector<BYTE>& record, int size) override;
@@ -67,6 +68,8 @@ protected:
 class WatermarkStore : public SettingsStore {
 public:
     WatermarkStore() : SettingsStore("watermarksetting") {}
+    int Save(const WCHAR* name, const WatermarkRecord& record) { return SaveRecord(name, &record, sizeof record); }
+    int Load(const WCHAR* name, WatermarkRecord* record) { return LoadRecord(name, record, sizeof *record); }
     // Puts the records in ascending id order (equal ids keep their order) with one save of the file; 1 when
     // they are in order afterwards. On failure the file stays as it was.
     int SortById();

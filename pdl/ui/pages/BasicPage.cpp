@@ -45,7 +45,6 @@ enum : UINT {
     kNameNeededMessage = IDS_PROFILE_NAME_NEEDED,
 };
 
-constexpr int kProfileRecordBytes = 8080;   // what the quick settings calls are told of the context
 constexpr int kFavoriteNameChars = 256;     // FavoriteName with its terminator
 constexpr int kComboTextChars = 256;
 
@@ -456,7 +455,7 @@ void Restore(BasicPage* self, DriverUiContext* ctx)
     LoadPageString(ctx, kDefaultProfileString, defaultName, kComboTextChars);
     std::unique_ptr<DriverUiContext> scratch = ScratchContext(ctx);
     ProfileStore store;
-    if (!scratch || !store.Load(defaultName, scratch.get(), kProfileRecordBytes))
+    if (!scratch || !store.Load(defaultName, scratch.get()))
         return;
     DEVMODEW& dm = Public(ctx);
     PrivateDevmode& priv = Private(ctx);
@@ -489,7 +488,7 @@ void FillProfileList(BasicPage* self, DriverUiContext* ctx)
     if (!store.Init())
         return;
     if (store.Count() == 0 && lstrlenW(Private(ctx).FavoriteName) <= SettingsStore::kMaxNameChars) {
-        store.Save(Private(ctx).FavoriteName, ctx, kProfileRecordBytes);
+        store.Save(Private(ctx).FavoriteName, ctx);
         store.SaveCurrent(Private(ctx).FavoriteName, ctx);
     }
     NameList names;
@@ -522,11 +521,11 @@ void EnsureStartProfiles(const BasicPage* self, DriverUiContext* ctx)
     std::unique_ptr<DriverUiContext> scratch = ScratchContext(ctx);
     if (!scratch || !store.Init())
         return;
-    if (!store.Load(initialName, scratch.get(), kProfileRecordBytes))
-        store.Save(initialName, defaults.get(), kProfileRecordBytes);
+    if (!store.Load(initialName, scratch.get()))
+        store.Save(initialName, defaults.get());
     const WCHAR* favorite = Private(ctx).FavoriteName;
-    if (!store.Load(favorite, scratch.get(), kProfileRecordBytes) && !Same(favorite, untitled))
-        store.Save(favorite, ctx, kProfileRecordBytes);
+    if (!store.Load(favorite, scratch.get()) && !Same(favorite, untitled))
+        store.Save(favorite, ctx);
 }
 
 void InitPage(BasicPage* self, HWND page, DriverUiContext* ctx)
@@ -619,7 +618,7 @@ void ProfileChosen(BasicPage* self, DriverUiContext* ctx)
         lstrcpynW(self->currentName, shown, 260);
     }
     ProfileStore store;
-    if (!store.Load(name, ctx, kProfileRecordBytes)) {
+    if (!store.Load(name, ctx)) {
         ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, kProfilesCaption, MB_ICONWARNING);
         return;
     }
@@ -678,7 +677,7 @@ void SaveProfile(BasicPage* self, DriverUiContext* ctx)
     WCHAR previous[kFavoriteNameChars];
     lstrcpynW(previous, priv.FavoriteName, kFavoriteNameChars);
     lstrcpynW(priv.FavoriteName, name, SettingsStore::kMaxNameChars);
-    if (!store.Save(priv.FavoriteName, ctx, kProfileRecordBytes)) {
+    if (!store.Save(priv.FavoriteName, ctx)) {
         SetFavoriteName(ctx, previous);
         ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, kProfilesCaption, MB_ICONWARNING);
         return;

@@ -382,7 +382,7 @@ bool Save(CustomPaperDialog* self, DriverUiContext* ctx)
         if (AskYesNoById(dialog, ctx, IDS_NAME_REPLACE) != IDYES)
             return false;
         CustomPaperRecord stored = {};
-        if (!store.Load(name, &stored, sizeof stored)) {
+        if (!store.Load(name, &stored)) {
             ErrorById(dialog, ctx, kSaveFailed);
             return false;
         }
@@ -398,7 +398,7 @@ bool Save(CustomPaperDialog* self, DriverUiContext* ctx)
     self->current.unit = self->unit;
     memset(self->current.name, 0, sizeof self->current.name);
     lstrcpynW(self->current.name, name, kNameChars);
-    if (!store.Save(name, &self->current, sizeof self->current)) {
+    if (!store.Save(name, self->current)) {
         ErrorById(dialog, ctx, kSaveFailed);
         return false;
     }
@@ -416,7 +416,7 @@ void Delete(CustomPaperDialog* self, DriverUiContext* ctx)
         return;
     CustomPaperStore store;
     CustomPaperRecord gone = {};
-    const bool known = store.Load(name, &gone, sizeof gone) == 1;
+    const bool known = store.Load(name, &gone) == 1;
     if (!store.Remove(name)) {
         ErrorById(dialog, ctx, kDeleteFailed);
         return;

@@ -52,7 +52,7 @@ protected:
         CustomPaperStore store;
         ASSERT_EQ(store.Init(), 1);
         for (const CustomPaperRecord& paper : {Paper(L"Label", 288, 2362, 3543), Paper(L"Strip", 289, 1890, 4724)})
-            ASSERT_EQ(store.Save(paper.name, &paper, sizeof paper), 1);
+            ASSERT_EQ(store.Save(paper.name, paper), 1);
     }
     template <typename F>
     static F Get(const char* name)

@@ -88,27 +88,27 @@ TEST_F(SettingsFile, StoresKeepOneRecordPerNameAndLimitNames)
 
     auto ctx = NewContext();
     ctx->publicPart->dmCopies = 2;
-    ASSERT_EQ(profiles.Save(L"Draft", ctx.get(), 0), 1);
+    ASSERT_EQ(profiles.Save(L"Draft", ctx.get()), 1);
     ctx->publicPart->dmCopies = 3;
-    ASSERT_EQ(profiles.Save(L"Draft", ctx.get(), 0), 1);
+    ASSERT_EQ(profiles.Save(L"Draft", ctx.get()), 1);
     EXPECT_EQ(Names(profiles), std::vector<std::u16string>{u"Draft"});
 
     const std::u16string name33(33, u'a'), name32(32, u'b');
     const std::string before = ReadBytes(qo::W(path));
-    EXPECT_EQ(profiles.Save(qo::W(name33), ctx.get(), 0), 0);
+    EXPECT_EQ(profiles.Save(qo::W(name33), ctx.get()), 0);
     EXPECT_EQ(ReadBytes(qo::W(path)), before) << "a refused name leaves the file alone";
-    ASSERT_EQ(profiles.Save(qo::W(name32), ctx.get(), 0), 1);
+    ASSERT_EQ(profiles.Save(qo::W(name32), ctx.get()), 1);
     EXPECT_EQ(Names(profiles).back(), std::u16string(31, u'b'));
 
     // Loading keeps the job's secure print choice and PIN.
     auto other = NewContext();
     other->privatePart->SecurePrintOn = 1;
     lstrcpyW(other->privatePart->SecurePrintPassword, L"1234");
-    ASSERT_EQ(profiles.Load(L"Draft", other.get(), 0), 1);
+    ASSERT_EQ(profiles.Load(L"Draft", other.get()), 1);
     EXPECT_EQ(other->publicPart->dmCopies, 3);
     EXPECT_EQ(other->privatePart->SecurePrintOn, 1);
     EXPECT_EQ(qo::U16(other->privatePart->SecurePrintPassword), u"1234");
-    EXPECT_EQ(profiles.Load(L"Nothing", other.get(), 0), 0);
+    EXPECT_EQ(profiles.Load(L"Nothing", other.get()), 0);
     EXPECT_EQ(profiles.Remove(L"Draft"), 1);
     EXPECT_EQ(profiles.Remove(L"Draft"), 0);
 
@@ -120,7 +120,6 @@ TEST_F(SettingsFile, StoresKeepOneRecordPerNameAndLimitNames)
     ASSERT_EQ(current->ChildCount(), 1);
     EXPECT_EQ(current->children[0]->name, "Two");
     CfgFree(tree);
-    EXPECT_EQ(papers.SaveCurrent(L"x", ctx.get()), 0);
 }
 
 TEST_F(SettingsFile, WatermarksSeedBuiltinsAndReuseTheLowestFreeId)
@@ -159,7 +158,7 @@ TEST_F(SettingsFile, CustomPaperIsFoundByIdAndSizesPapers)
     paper.length = 3600;
     lstrcpyW(paper.name, L"Photo");
     paper.paperId = 290;
-    ASSERT_EQ(CustomPaperStore().Save(L"Photo", &paper, sizeof paper), 1);
+    ASSERT_EQ(CustomPaperStore().Save(L"Photo", paper), 1);
     CustomPaperRecord found = {};
     ASSERT_EQ(FindCustomPaperById(290, &found), 1);
     EXPECT_EQ(qo::U16(found.name), u"Photo");
@@ -184,11 +183,11 @@ void StoreKnownRecords()
     ctx->privatePart->MultipleUp = 4;
     ctx->privatePart->SecurePrintOn = 1;
     lstrcpyW(ctx->privatePart->SecurePrintPassword, L"4321");
-    ASSERT_EQ(ProfileStore().Save(L"Draft ü", ctx.get(), 0), 1);
+    ASSERT_EQ(ProfileStore().Save(L"Draft ü", ctx.get()), 1);
     ASSERT_EQ(ProfileStore().SaveCurrent(L"Draft ü", ctx.get()), 1);
     CustomPaperRecord paper = {2400, 3600, {}, 290, 0, 1, 2400.4f, 3599.6f};
     lstrcpyW(paper.name, L"Photo");
-    ASSERT_EQ(CustomPaperStore().Save(L"Photo", &paper, sizeof paper), 1);
+    ASSERT_EQ(CustomPaperStore().Save(L"Photo", paper), 1);
     WatermarkRecord mark = Watermark(5, L"Secret", L"Top <endobj>\n secret>");
     mark.angle = -45;
     mark.colour = 0xFF;
@@ -204,7 +203,7 @@ TEST_F(SettingsFile, PythonReadsWhatTheStoresWriteAndTheStoresReadWhatPythonWrit
 
     auto ctx = NewContext();
     lstrcpyW(ctx->privatePart->SecurePrintPassword, L"1111");
-    ASSERT_EQ(ProfileStore().Load(L"PyProfile", ctx.get(), 0), 1);
+    ASSERT_EQ(ProfileStore().Load(L"PyProfile", ctx.get()), 1);
     EXPECT_EQ(ctx->publicPart->dmCopies, 42);
     EXPECT_EQ(ctx->privatePart->MultipleUp, 16);
     EXPECT_EQ(qo::U16(ctx->privatePart->SecurePrintPassword), u"1111");
@@ -215,7 +214,7 @@ TEST_F(SettingsFile, PythonReadsWhatTheStoresWriteAndTheStoresReadWhatPythonWrit
     EXPECT_EQ(qo::U16(paper.name), u"PyPaper");
     EXPECT_EQ(paper.width, 3000);
     EXPECT_FLOAT_EQ(paper.lengthDots, 3999.75f);
-    ASSERT_EQ(CustomPaperStore().Load(L"Unterminated", &paper, 72), 1);
+    ASSERT_EQ(CustomPaperStore().Load(L"Unterminated", &paper), 1);
     EXPECT_EQ(qo::U16(paper.name), std::u16string(24, u'N')) << "a name with no terminator is cut to 24";
 
     std::vector<WatermarkRecord> marks = LoadAllWatermarks();
@@ -237,13 +236,13 @@ TEST_F(SettingsFile, HostileNamesAreRefusedBeforeTheFileIsTouched)
     CustomPaperRecord paper = {};
     WatermarkRecord mark = Watermark(9, L"x>y", L"");
     for (const WCHAR* name : {L"a>b", L"Draft,type:null", L"n,type"}) {
-        EXPECT_EQ(ProfileStore().Save(name, ctx.get(), 0), 0);
+        EXPECT_EQ(ProfileStore().Save(name, ctx.get()), 0);
         EXPECT_EQ(ProfileStore().SaveCurrent(name, ctx.get()), 0);
-        EXPECT_EQ(CustomPaperStore().Save(name, &paper, 72), 0);
+        EXPECT_EQ(CustomPaperStore().Save(name, paper), 0);
     }
     EXPECT_EQ(AddWatermark(mark), 0);
     EXPECT_EQ(ReadBytes(qo::W(path)), before);
-    ASSERT_EQ(CustomPaperStore().Save(L"a<endobj", &paper, 72), 1);
+    ASSERT_EQ(CustomPaperStore().Save(L"a<endobj", paper), 1);
     EXPECT_EQ(Names(*std::make_unique<CustomPaperStore>()), (std::vector<std::u16string>{u"Photo", u"a<endobj"}));
     EXPECT_EQ(RunPython("cfgfile.py", {"check-stores", UnixPath(qo::W(path))}), 0);
 }
@@ -303,9 +302,9 @@ TEST_F(SettingsFile, DamagedFileIsReadAgainKeptAsideAndToldOnce)
     StoreKnownRecords();
     auto ctx = NewContext();
     for (const WCHAR* name : {L"Office", L"Poster"})
-        ASSERT_EQ(ProfileStore().Save(name, ctx.get(), 0), 1);
+        ASSERT_EQ(ProfileStore().Save(name, ctx.get()), 1);
     CustomPaperRecord card = {1200, 2000, {}, 291, 0, 1, 1200.f, 2000.f};
-    ASSERT_EQ(CustomPaperStore().Save(L"Card", &card, sizeof card), 1);
+    ASSERT_EQ(CustomPaperStore().Save(L"Card", card), 1);
     ASSERT_EQ(AddWatermark(Watermark(6, L"Second", L"2")), 1);
     const std::string good = ReadBytes(qo::W(path));
     bool damaged = true;
@@ -403,7 +402,7 @@ TEST_F(SettingsFile, AWriterKilledMidSaveLeavesAWholeFile)
     for (int i = 0; i < 16; ++i) {
         WCHAR name[8];
         wsprintfW(name, L"P%02d", i);
-        ASSERT_EQ(ProfileStore().Save(name, ctx.get(), 0), 1);
+        ASSERT_EQ(ProfileStore().Save(name, ctx.get()), 1);
     }
     // Many kills at different moments of the writer's open-change-save cycle; every one must leave a whole
     // file with every profile in it.
@@ -420,8 +419,8 @@ TEST_F(SettingsFile, AWriterKilledMidSaveLeavesAWholeFile)
         EXPECT_FALSE(tree->damaged);
         CfgFree(tree);
         auto loaded = NewContext();
-        ASSERT_EQ(ProfileStore().Load(L"P00", loaded.get(), 0), 1);
-        ASSERT_EQ(ProfileStore().Load(L"P15", loaded.get(), 0), 1);
+        ASSERT_EQ(ProfileStore().Load(L"P00", loaded.get()), 1);
+        ASSERT_EQ(ProfileStore().Load(L"P15", loaded.get()), 1);
     }
     ASSERT_EQ(RunPython("cfgfile.py", {"check-profiles", UnixPath(qo::W(path)), "16"}), 0);
 }

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
             wsprintfW(name, L"%hs%03d", argv[2], i);
             lstrcpyW(paper.name, name);
             paper.paperId = static_cast<uint16_t>(288 + i);
-            if (!store.Save(name, &paper, sizeof paper))
+            if (!store.Save(name, paper))
                 return 2;
         }
         return 0;
@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         InitUiContext(ctx.get());
         for (int16_t i = 1;; ++i) {
             ctx->publicPart->dmCopies = i;
-            ProfileStore().Save(i % 2 ? L"Loop" : L"Loop with a longer name", ctx.get(), 0);
+            ProfileStore().Save(i % 2 ? L"Loop" : L"Loop with a longer name", ctx.get());
         }
     }
     return 1;

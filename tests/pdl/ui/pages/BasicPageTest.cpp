@@ -221,7 +221,7 @@ TEST_F(BasicPageTest, ProfileWhoseCustomPaperIsGoneGetsTheCountrysPaperWithItsSi
     Pub().dmPaperLength = 1500;
     ProfileStore store;
     ASSERT_EQ(store.Init(), 1);
-    ASSERT_EQ(store.Save(L"Photo", ctx.get(), 0), 1);
+    ASSERT_EQ(store.Save(L"Photo", ctx.get()), 1);
     SetStandardPaper(&Pub(), CountryDefaultPaper());
     Open();
     Pub().dmPaperSize = DMPAPER_A5;
@@ -241,7 +241,7 @@ TEST_F(BasicPageTest, SavingWhenFullOrUnderAStoredName)
     for (int i = 0; i < 16; ++i) {
         WCHAR name[8];
         wsprintfW(name, L"P%02d", i);
-        ASSERT_EQ(store.Save(name, ctx.get(), 0), 1);
+        ASSERT_EQ(store.Save(name, ctx.get()), 1);
     }
     Open();
     const size_t listed = Listed().size();
@@ -274,7 +274,7 @@ TEST_F(BasicPageTest, QuickSettingsTheFileRefusesChangeNothingAndSaySo)
     Open();
     Close();
     ReleasePageObjects(ctx.get());
-    ASSERT_EQ(ProfileStore().Save(L"Draft", ctx.get(), 0), 1);
+    ASSERT_EQ(ProfileStore().Save(L"Draft", ctx.get()), 1);
     Open();
     ChooseProfile(u"Draft");
     ASSERT_EQ(Favorite(), u"Draft");
@@ -327,7 +327,7 @@ TEST_F(BasicPageTest, DefaultsStoredUnderTheirEnglishNameShowTheLoadedLanguagesN
     Pub().dmCopies = 2;
     ProfileStore store;
     ASSERT_EQ(store.Init(), 1);
-    ASSERT_EQ(store.Save(L"Default Settings", ctx.get(), 0), 1);
+    ASSERT_EQ(store.Save(L"Default Settings", ctx.get()), 1);
     Pub().dmCopies = 1;
 
     Open();
@@ -444,7 +444,7 @@ TEST_F(BasicPageTest, TogglesCopiesAndRestore)
     // Restore reads the quick settings named by the library's string 202 (a sheet's first quick settings).
     ProfileStore store;
     ASSERT_EQ(store.Init(), 1);
-    ASSERT_EQ(store.Save(qo::W(String(IDS_DEFAULT_SETTINGS)), ctx.get(), 0), 1);
+    ASSERT_EQ(store.Save(qo::W(String(IDS_DEFAULT_SETTINGS)), ctx.get()), 1);
     Open();
     Click(IDC_BASIC_COLLATE);
     EXPECT_EQ(Pub().dmCollate, 1);
@@ -525,7 +525,7 @@ TEST_F(BasicPageTest, ReadOnlySheetDisablesEveryEditingControl)
 {
     ProfileStore store;
     ASSERT_EQ(store.Init(), 1);
-    ASSERT_EQ(store.Save(L"Draft", ctx.get(), 0), 1);
+    ASSERT_EQ(store.Save(L"Draft", ctx.get()), 1);
     ctx->readOnly = 1;
     Open();
     ShowWindow(page, SW_HIDE);

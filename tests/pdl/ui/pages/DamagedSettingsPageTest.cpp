@@ -59,9 +59,9 @@ TEST_F(DamagedSettingsPage, TellsOnceWhatWasKeptAndWhereTheDamagedCopyIs)
 {
     ASSERT_EQ(ProfileStore().Init(), 1);
     for (const WCHAR* name : {L"Office", L"Poster"})
-        ASSERT_EQ(ProfileStore().Save(name, ctx.get(), 0), 1);
+        ASSERT_EQ(ProfileStore().Save(name, ctx.get()), 1);
     CustomPaperRecord card = {1200, 2000, {}, 291, 0, 1, 1200.f, 2000.f};
-    ASSERT_EQ(CustomPaperStore().Save(L"Card", &card, sizeof card), 1);
+    ASSERT_EQ(CustomPaperStore().Save(L"Card", card), 1);
     std::string bytes = ReadBytes(qo::W(SettingsPath()));
     const size_t office = bytes.find("<object:Office,");
     ASSERT_NE(office, std::string::npos);

@@ -510,7 +510,7 @@ TEST(CustomPaperIds, SmallestFreeIdUntilTheStoreIsFull)
         wsprintfW(record.name, L"Paper %d", id);
         record.paperId = static_cast<uint16_t>(id);
         record.unit = 1;
-        return store.Save(record.name, &record, sizeof record);
+        return store.Save(record.name, record);
     };
     for (int id : {288, 289, 290})
         ASSERT_TRUE(save(id));

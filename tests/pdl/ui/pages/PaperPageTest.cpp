@@ -46,7 +46,7 @@ CustomPaperRecord Paper(const WCHAR* name, int id, int unit, float widthDots, fl
 
 void StorePaper(const CustomPaperRecord& paper)
 {
-    ASSERT_EQ(CustomPaperStore().Save(paper.name, &paper, sizeof paper), 1);
+    ASSERT_EQ(CustomPaperStore().Save(paper.name, paper), 1);
 }
 
 // The size of a standard paper in tenths of a millimetre, from the printer's paper table.

@@ -50,7 +50,7 @@ void StorePapers()
         lstrcpyW(record.name, p.name);
         record.paperId = p.id;
         record.unit = p.unit;
-        store.Save(p.name, &record, sizeof record);
+        store.Save(p.name, record);
     }
 }
 
