@@ -12,6 +12,11 @@
 // is given with WM_PAINT, which its own subclass prepares. Wine's edit control in a mirrored window places the
 // runs of its line in reverse order ("C:\a\b.bmp" read "bmp.b\a\:C"): the edits drop the inherited layout and
 // read from left to right.
+//
+// A disabled button's label: comctl32's buttons (the manifest's, which the sheet makes its pages with) draw
+// it on the DC they hand to the dialog, in its reading order; user32's draw it through DrawStateW on a memory
+// DC of their own, from left to right. A page keeps the activation context it was made in active while it
+// handles a message, so that the dialogs it opens get comctl32's buttons too.
 
 namespace {
 
@@ -30,8 +35,10 @@ bool IsClass(HWND window, const WCHAR* className)
     return window && GetClassNameW(window, name, 32) && lstrcmpiW(name, className) == 0;
 }
 
-LRESULT CALLBACK ReadingOrderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+LRESULT CALLBACK ReadingOrderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR context)
 {
+    HANDLE activationContext = reinterpret_cast<HANDLE>(context);
     switch (message) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
@@ -46,9 +53,16 @@ LRESULT CALLBACK ReadingOrderProc(HWND window, UINT message, WPARAM wParam, LPAR
         break;
     case WM_NCDESTROY:
         RemoveWindowSubclass(window, ReadingOrderProc, kSubclassId);
-        break;
+        if (activationContext)
+            ReleaseActCtx(activationContext);
+        return DefSubclassProc(window, message, wParam, lParam);
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    ULONG_PTR cookie = 0;
+    const bool activated = activationContext && ActivateActCtx(activationContext, &cookie);
+    const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+    if (activated)
+        DeactivateActCtx(0, cookie);
+    return result;
 }
 
 LRESULT CALLBACK TooltipReadingOrderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
@@ -104,7 +118,12 @@ void ApplyReadingOrder(HWND dialog)
     if (!IsRightToLeft() || !dialog)
         return;
     EnumChildWindows(dialog, LeftToRightEdit, 0);
-    SetWindowSubclass(dialog, ReadingOrderProc, kSubclassId, 0);
+    HANDLE activationContext = nullptr;
+    if (!GetCurrentActCtx(&activationContext))
+        activationContext = nullptr;
+    if (!SetWindowSubclass(dialog, ReadingOrderProc, kSubclassId, reinterpret_cast<DWORD_PTR>(activationContext)) &&
+        activationContext)
+        ReleaseActCtx(activationContext);
 }
 
 void ApplyTooltipReadingOrder(HWND tooltip)

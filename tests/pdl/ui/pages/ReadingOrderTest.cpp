@@ -11,6 +11,7 @@
 #include "qocommand.h"
 
 #include "BasicPage.h"
+#include "CfgFile.h"
 #include "FontSubstitutionDialog.h"
 #include "FontSubstitutionFile.h"
 #include "ImageWatermarkDialog.h"
@@ -20,6 +21,7 @@
 #include "Pcl6UiRes.h"
 #include "SecurePrintPage.h"
 #include "TextWatermarkDialog.h"
+#include "UserSettingsFile.h"
 #include "WatermarkPage.h"
 
 #include <algorithm>
@@ -304,29 +306,29 @@ protected:
                 << ") is laid out right to left";
     }
 
-    // Every text with Arabic letters that a control drew on its window comes out in FriBidi's order, and one
-    // that mixes them with Latin letters, digits or punctuation was drawn as a right-to-left paragraph; the
-    // texts named were among them. (The label of a disabled button is drawn by Wine's DrawStateW on a memory
-    // DC of its own, which takes no reading order from the button's DC: it is left out.)
+    // Every text with Arabic letters that a control drew comes out in FriBidi's order, and one that mixes
+    // them with Latin letters, digits or punctuation was drawn as a right-to-left paragraph; the texts named
+    // were among them.
     void ExpectReadFromRight(const std::vector<std::u16string>& expected)
     {
-        std::vector<const DrawnText*> arabic;
+        // Each text is asked of FriBidi once; each way it was drawn is checked once.
         std::vector<std::u16string> texts;
-        std::set<std::u16string> seen;
-        for (const DrawnText& d : drawn) {
-            if (!d.window || std::none_of(d.text.begin(), d.text.end(), IsArabic) || !seen.insert(d.text).second)
-                continue;
-            arabic.push_back(&d);
-            texts.push_back(d.text);
-        }
+        std::map<std::u16string, size_t> textIndex;
+        for (const DrawnText& d : drawn)
+            if (std::any_of(d.text.begin(), d.text.end(), IsArabic) && textIndex.emplace(d.text, texts.size()).second)
+                texts.push_back(d.text);
         const std::vector<std::u16string> visual = FriBidiVisual(texts);
         ASSERT_EQ(visual.size(), texts.size()) << "fribidi --rtl did not answer";
-        for (size_t i = 0; i < arabic.size(); ++i) {
-            const std::u16string& text = arabic[i]->text;
+        std::set<std::u16string> checked;
+        for (const DrawnText& d : drawn) {
+            auto index = textIndex.find(d.text);
+            if (index == textIndex.end() || !checked.insert(d.text + u'\n' + d.drawn + (d.rightToLeft ? u"1" : u"0")).second)
+                continue;
+            const std::u16string& text = d.text;
             const bool mixed = std::any_of(text.begin(), text.end(), [](char16_t c) { return !IsArabic(c) && c != u' '; });
             if (mixed)
-                EXPECT_TRUE(arabic[i]->rightToLeft) << qo::Narrow(text) << ": drawn as a left-to-right paragraph";
-            EXPECT_EQ(Readable(arabic[i]->drawn), Readable(visual[i])) << qo::Narrow(text) << ": glyphs not in FriBidi's order";
+                EXPECT_TRUE(d.rightToLeft) << qo::Narrow(text) << ": drawn as a left-to-right paragraph";
+            EXPECT_EQ(Readable(d.drawn), Readable(visual[index->second])) << qo::Narrow(text) << ": glyphs not in FriBidi's order";
         }
         for (const std::u16string& text : expected)
             EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const DrawnText& d) { return d.text.find(text) != std::u16string::npos; }))
@@ -394,6 +396,88 @@ TEST_F(ReadingOrder, WatermarkDialogs)
     lstrcpyW(logo.bitmapPath, L"C:\\users\\root\\Temp\\logo.bmp");
     show(IDD_BITMAP_WATERMARK, ImageWatermarkDialogProc, logo, "Bitmap watermark");
     ExpectReadFromRight({u"الحجم:", u"اللون..."});
+}
+
+// The damaged settings file's message names where the damaged copy is: a long path reads from left to right,
+// whole, on lines of its own (Wine orders each wrapped line by itself: a line that starts with a backslash
+// had it at its right end).
+TEST_F(ReadingOrder, DamagedSettingsMessagePath)
+{
+    const std::u16string path = u"C:\\users\\Kim Lee (Accounts)\\AppData\\Roaming\\Quorel\\qoalder\\"
+                                u"sprucesettings.dat.damaged-20261215105258";
+    SettingsDamageNotice waiting;
+    TakeSettingsDamageNotice(&waiting);
+    CfgRecovered recovered;
+    recovered.profiles = 3;
+    NoteSettingsDamage(qo::W(path), recovered);
+    DialogDriver driver;
+    OpenPage(111, BasicPageProc);
+    driver.ignore = sheet;
+    Pump(1500);
+    ASSERT_EQ(driver.tips.size(), 1u) << "no message";
+    // The path's lines without the left-to-right marks around them (which Wine draws as blanks).
+    auto withoutMarks = [](std::u16string text) {
+        text.erase(std::remove_if(text.begin(), text.end(), [](char16_t c) { return c == 0x200E || c == kArabic; }),
+                   text.end());
+        const size_t first = text.find_first_not_of(u' '), last = text.find_last_not_of(u' ');
+        return first == std::u16string::npos ? std::u16string() : text.substr(first, last - first + 1);
+    };
+    std::vector<std::u16string> lines;
+    for (const DrawnText& d : drawn) {
+        const std::u16string line = withoutMarks(d.text);
+        if (line.size() < 3 || path.find(line) == std::u16string::npos ||
+            std::find(lines.begin(), lines.end(), line) != lines.end())
+            continue;
+        lines.push_back(line);
+        EXPECT_EQ(Readable(withoutMarks(d.drawn)), Readable(line)) << qo::Narrow(line) << ": not drawn left to right";
+    }
+    std::u16string whole;
+    for (const std::u16string& line : lines)
+        whole += line;
+    EXPECT_GT(lines.size(), 1u) << "the path was not wrapped: make it longer";
+    EXPECT_EQ(qo::Narrow(whole), qo::Narrow(path)) << "the path's lines do not make the path";
+}
+
+// A disabled button's label with Arabic and Latin letters, digits or punctuation reads from the right too, also
+// in a dialog that a page of the sheet opens (the page made in the library's activation context, as the sheet
+// makes it).
+TEST_F(ReadingOrder, DisabledButtonsInADialogOfAPage)
+{
+    WCHAR library[MAX_PATH];
+    ASSERT_TRUE(GetModuleFileNameW(ctx->resourceLibrary, library, MAX_PATH));
+    ACTCTXW description = {sizeof description};
+    description.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    description.lpSource = library;
+    description.lpResourceName = MAKEINTRESOURCEW(2);
+    HANDLE context = CreateActCtxW(&description);
+    ASSERT_NE(context, INVALID_HANDLE_VALUE);
+    ULONG_PTR cookie = 0;
+    ASSERT_TRUE(ActivateActCtx(context, &cookie));
+    OpenPage(645, WatermarkPageProc);
+    DeactivateActCtx(0, cookie);
+
+    std::vector<std::u16string> disabled;
+    DialogDriver driver;
+    driver.ignore = sheet;
+    driver.Then([&](HWND dialog) {
+        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            WCHAR name[16];
+            const std::u16string label = WindowText(child);
+            if (GetClassNameW(child, name, 16) && lstrcmpiW(name, L"Button") == 0 &&
+                std::any_of(label.begin(), label.end(), IsArabic) &&
+                std::any_of(label.begin(), label.end(), [](char16_t c) { return !IsArabic(c) && c != u' ' && c != u'&'; })) {
+                EnableWindow(child, FALSE);
+                disabled.push_back(label);
+            }
+        }
+        Redraw(dialog);
+        PostClick(dialog, IDCANCEL);
+    });
+    Click(1185);   // New Text...
+    ASSERT_FALSE(disabled.empty()) << "no button of the text watermark dialog has a mixed label";
+    ExpectReadFromRight(disabled);
+    Close();
+    ReleaseActCtx(context);
 }
 
 // The font substitution list draws its items itself: the fonts' Latin names read from left to right, the
