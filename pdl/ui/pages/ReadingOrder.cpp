@@ -97,18 +97,28 @@ struct MessageBoxWatch {
 };
 thread_local MessageBoxWatch t_messageBox;
 
+// The watch of this thread, reached through a function of the default calling convention: in a CALLBACK
+// (ms_abi) procedure GCC 12 kept AddressSanitizer's pointer to the frame's shadow in %rdi, which the inline
+// thread-local access (__tls_get_addr) overwrites; the frame's shadow was then cleared through a wild pointer,
+// an access violation that Wine's hook call caught and unwound, leaving the frame's redzones poisoned on the
+// stack for whatever used it next.
+__attribute__((noinline)) MessageBoxWatch& ThisThreadsMessageBox()
+{
+    return t_messageBox;
+}
+
 // The first dialog activated after MessageBoxW was called is its box: once it is up and before it paints, it
 // reads its text from right to left. (The owner activated again when the box closes is left alone.)
 LRESULT CALLBACK MessageBoxHook(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_ACTIVATE && !t_messageBox.found) {
+    if (code == HCBT_ACTIVATE && !ThisThreadsMessageBox().found) {
         HWND box = reinterpret_cast<HWND>(wParam);
         if (IsClass(box, L"#32770")) {
-            t_messageBox.found = true;
+            ThisThreadsMessageBox().found = true;
             SetWindowSubclass(box, ReadingOrderProc, kSubclassId, 0);
         }
     }
-    return CallNextHookEx(t_messageBox.hook, code, wParam, lParam);
+    return CallNextHookEx(ThisThreadsMessageBox().hook, code, wParam, lParam);
 }
 
 }  // namespace
