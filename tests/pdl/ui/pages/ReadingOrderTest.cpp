@@ -411,7 +411,7 @@ TEST_F(ReadingOrder, DamagedSettingsMessagePath)
     recovered.profiles = 3;
     NoteSettingsDamage(qo::W(path), recovered);
     DialogDriver driver;
-    OpenPage(111, BasicPageProc);
+    OpenPage(IDD_BASIC, BasicPageProc);
     driver.ignore = sheet;
     Pump(1500);
     ASSERT_EQ(driver.tips.size(), 1u) << "no message";
@@ -453,7 +453,7 @@ TEST_F(ReadingOrder, DisabledButtonsInADialogOfAPage)
     ASSERT_NE(context, INVALID_HANDLE_VALUE);
     ULONG_PTR cookie = 0;
     ASSERT_TRUE(ActivateActCtx(context, &cookie));
-    OpenPage(645, WatermarkPageProc);
+    OpenPage(IDD_WATERMARK, WatermarkPageProc);
     DeactivateActCtx(0, cookie);
 
     std::vector<std::u16string> disabled;
@@ -473,7 +473,7 @@ TEST_F(ReadingOrder, DisabledButtonsInADialogOfAPage)
         Redraw(dialog);
         PostClick(dialog, IDCANCEL);
     });
-    Click(1185);   // New Text...
+    Click(IDC_WM_NEW_TEXT);
     ASSERT_FALSE(disabled.empty()) << "no button of the text watermark dialog has a mixed label";
     ExpectReadFromRight(disabled);
     Close();
