@@ -2,6 +2,7 @@
 
 #include "PageHelpers.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "QoWide.h"
 #include "UserSettingsFile.h"
 
@@ -10,8 +11,8 @@
 namespace {
 
 constexpr UINT kNoticeMessage = WM_APP + 0x2D1;
-constexpr UINT kCaptionId = 2090;
-constexpr UINT kTextId = 2091;
+constexpr UINT kCaptionId = IDS_SETTINGS_DAMAGED_CAPTION;
+constexpr UINT kTextId = IDS_SETTINGS_DAMAGED_TEXT;
 constexpr int kTextChars = 1024;
 constexpr char16_t kLeftToRightMark = 0x200E;
 

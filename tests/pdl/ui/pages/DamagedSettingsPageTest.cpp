@@ -73,7 +73,7 @@ TEST_F(DamagedSettingsPage, TellsOnceWhatWasKeptAndWhereTheDamagedCopyIs)
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(ReadBytes(qo::W(aside[0])), bytes);
     ASSERT_EQ(driver.tips.size(), 1u) << "told when the sheet opens";
-    EXPECT_EQ(driver.tips[0].title, String(2090));
+    EXPECT_EQ(driver.tips[0].title, String(IDS_SETTINGS_DAMAGED_CAPTION));
     const std::u16string text = driver.tips[0].text;
     EXPECT_NE(text.find(u"Quick settings: 1\nCustom papers: 1\nWatermarks: 0"), std::u16string::npos) << qo::Narrow(text);
     EXPECT_NE(text.find(aside[0]), std::u16string::npos) << qo::Narrow(text);
