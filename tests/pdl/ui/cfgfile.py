@@ -268,6 +268,9 @@ def check_paper(path, name, paper_id, unit, width, length):
 
 
 def main():
+    if len(sys.argv) < 3 or sys.argv[1] in ("-h", "--help"):
+        print(__doc__)
+        raise SystemExit(0 if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help") else 2)
     command, path = sys.argv[1], sys.argv[2]
     if command == "check-stores":
         check_stores(path)

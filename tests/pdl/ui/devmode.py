@@ -232,6 +232,9 @@ def check_record(path, pairs):
 
 
 def main():
+    if len(sys.argv) < 3 or sys.argv[1] in ("-h", "--help"):
+        print(__doc__)
+        raise SystemExit(0 if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help") else 2)
     command = sys.argv[1]
     if command == "defaults":
         check_defaults(sys.argv[2], sys.argv[3], sys.argv[4])
