@@ -266,9 +266,15 @@ bool DrawPage(HDC dc, const PageSource& source, int page)
         info.header.biClrUsed = 256;
         for (int i = 0; i < 256; i++) info.colors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
     }
+    // A page rendered at the device's resolution is copied as it is. Only a picture fitted to the paper is
+    // stretched, and smoothed while it is: Wine builds its halftoning tables at the first such call (~15 ms),
+    // even for a copy at the same size.
+    const BITMAPINFO* format = reinterpret_cast<BITMAPINFO*>(&info);
+    if (tw == image.width && th == image.height)
+        return SetDIBitsToDevice(dc, x, y, tw, th, 0, 0, 0, image.height, image.bits.get(), format, DIB_RGB_COLORS) != 0;
     SetStretchBltMode(dc, HALFTONE);
-    return StretchDIBits(dc, x, y, tw, th, 0, 0, image.width, image.height, image.bits.get(),
-                         reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY) != 0;
+    return StretchDIBits(dc, x, y, tw, th, 0, 0, image.width, image.height, image.bits.get(), format, DIB_RGB_COLORS,
+                         SRCCOPY) != 0;
 }
 
 std::u16string BaseName(const std::u16string& path)
