@@ -204,14 +204,17 @@ class Bench:
         return results, loads
 
     def startup(self):
-        """{step: [Cost]} of the start steps, run in turn: a program that loads nothing; one that loads what a
-        program printing through Wine's spooler loads (gdi32 and Wine's winspool.drv); one that loads our job's
-        libraries (which leave Wine's spooler out); the same making the memory DC the print host draws a page
-        on (for which Wine starts its desktop process); and the print command stopped at its command line."""
+        """{step: [Cost]} of the start steps, run in turn: a program that loads nothing; one that loads gdi32
+        and makes one memory DC (what any program that draws with GDI pays Wine, its desktop process included);
+        one that loads what a program printing through Wine's spooler loads (gdi32 and Wine's winspool.drv); one
+        that loads our job's libraries (which leave Wine's spooler out); the same making the memory DC the print
+        host draws a page on (for which Wine starts its desktop process); and the print command stopped at its
+        command line."""
         probe = os.path.join(self.build, "tools", "benchprobe", "qostartprobe.exe.so")
         libraries = ("qospool.dll", "qoengine.dll", "qocedarfaxdr.dll", "rasterpack.dll", "qoe2eui.dll")
         ours = ["gdi32.dll"] + [self.dos(os.path.join(self.drivers, name)) for name in libraries]
         steps = [("a program under Wine", [probe]),
+                 ("+ gdi32, a memory DC", [probe, "--memory-dc", "gdi32.dll"]),
                  ("+ gdi32, Wine's winspool.drv", [probe, "gdi32.dll", "winspool.drv"]),
                  ("+ our job's libraries", [probe] + ours),
                  ("+ our job's libraries, a memory DC", [probe, "--memory-dc"] + ours),
