@@ -9,6 +9,10 @@
 #include <initializer_list>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const BYTE DitherMatrixD[16][16] = {
     {38, 139, 50, 161, 39, 146, 57, 168, 38, 141, 51, 164, 39, 147, 58, 169},
     {186, 79, 214, 111, 192, 86, 222, 118, 187, 81, 216, 112, 194, 88, 224, 120},
@@ -244,8 +248,26 @@ public:
         out[1] = in[1];
         out[w_ - 2] = in[w_ - 2];
         out[w_ - 1] = in[w_ - 1];
-        for (int x = 0; x < n; ++x) {
-            // mean = window total / 25 > 245 exactly when the total reaches 246 * 25
+        // mean = window total / 25 > 245 exactly when the total reaches 246 * 25
+        int x = 0;
+#if defined(__SSE2__)
+        // Sixteen outputs at a time in 16-bit lanes: a window total is at most 25 * 255, and packing with
+        // unsigned saturation is the clamp to 0..255.
+        const __m128i lightest = _mm_set1_epi16(246 * 25 - 1);
+        auto load = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
+        auto window = [&](int at) {
+            const __m128i a = _mm_add_epi16(load(columns_ + at), load(columns_ + at + 1));
+            const __m128i b = _mm_add_epi16(load(columns_ + at + 2), load(columns_ + at + 3));
+            return _mm_add_epi16(_mm_add_epi16(a, b), load(columns_ + at + 4));
+        };
+        for (; x + 16 <= n; x += 16) {
+            const __m128i values = _mm_packus_epi16(load(acc_ + x), load(acc_ + x + 8));
+            const __m128i light = _mm_packs_epi16(_mm_cmpgt_epi16(window(x), lightest),
+                                                  _mm_cmpgt_epi16(window(x + 8), lightest));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 2), _mm_or_si128(values, light));
+        }
+#endif
+        for (; x < n; ++x) {
             const int window = columns_[x] + columns_[x + 1] + columns_[x + 2] + columns_[x + 3] + columns_[x + 4];
             const int v = acc_[x] < 0 ? 0 : acc_[x] > 255 ? 255 : acc_[x];
             out[x + 2] = static_cast<BYTE>(window >= 246 * 25 ? 255 : v);
@@ -341,6 +363,20 @@ void OrderedDither(const BYTE* gray, int width, int height, BYTE* frame)
 
 namespace {
 
+#if defined(__SSE2__)
+struct BitsReversed {
+    BYTE of[256];
+    constexpr BitsReversed() : of()
+    {
+        for (int i = 0; i < 256; ++i)
+            for (int bit = 0; bit < 8; ++bit)
+                if (i & (1 << bit)) of[i] |= BYTE(0x80 >> bit);
+    }
+    constexpr BYTE operator[](int i) const { return of[i]; }
+};
+constexpr BitsReversed kBitsReversed;
+#endif
+
 // Gray row y of a page whose width is a multiple of 8 (at most kMaxRow) halftoned into its two fax rows.
 void SuperfineRow(const BYTE* row, int width, int y, BYTE* first, BYTE* second)
 {
@@ -353,14 +389,36 @@ void SuperfineRow(const BYTE* row, int width, int y, BYTE* first, BYTE* second)
         memcpy(offsets + x, s + start, 16 - start);
         memcpy(offsets + x + 16 - start, s, start);
     }
-    for (int x = 0; x < width; ++x) {
-        const int g = row[x];
-        const int v = g + offsets[x];
-        firstFlags[x] = g == 0 || v <= 207 || (v >= 237 && v <= 250);
-        secondFlags[x] = g == 0 || v <= 236;
+    int x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time on bytes: the sum saturates at 255, which blackens neither row, as any sum
+    // above 250 does.
+    const __m128i zero = _mm_setzero_si128(), to207 = _mm_set1_epi8(char(207)), to236 = _mm_set1_epi8(char(236)),
+                  from237 = _mm_set1_epi8(char(237)), span = _mm_set1_epi8(250 - 237);
+    auto atMost = [](__m128i v, __m128i limit) { return _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v); };
+    for (; x + 16 <= width; x += 16) {
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i v = _mm_adds_epu8(g, _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + x)));
+        const __m128i black = _mm_cmpeq_epi8(g, zero);
+        const __m128i firstBlack =
+            _mm_or_si128(black, _mm_or_si128(atMost(v, to207), atMost(_mm_sub_epi8(v, from237), span)));
+        const __m128i secondBlack = _mm_or_si128(black, atMost(v, to236));
+        // The mask has the first pixel in its lowest bit; a fax byte has it in its highest.
+        const int f = _mm_movemask_epi8(firstBlack), t = _mm_movemask_epi8(secondBlack);
+        first[x / 8] = kBitsReversed[f & 0xFF];
+        first[x / 8 + 1] = kBitsReversed[f >> 8];
+        second[x / 8] = kBitsReversed[t & 0xFF];
+        second[x / 8 + 1] = kBitsReversed[t >> 8];
     }
-    PackRow(firstFlags, width, first);
-    PackRow(secondFlags, width, second);
+#endif
+    for (int i = x; i < width; ++i) {
+        const int g = row[i];
+        const int v = g + offsets[i];
+        firstFlags[i] = g == 0 || v <= 207 || (v >= 237 && v <= 250);
+        secondFlags[i] = g == 0 || v <= 236;
+    }
+    PackRow(firstFlags + x, width - x, first + x / 8);
+    PackRow(secondFlags + x, width - x, second + x / 8);
 }
 
 }  // namespace
