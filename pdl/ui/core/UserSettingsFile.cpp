@@ -38,6 +38,23 @@ BOOL GetSettingsFilePath(WCHAR* path)
     return SUCCEEDED(StringCchPrintfW(path, MAX_PATH, L"%ssprucesettings.dat", folder));
 }
 
+bool RepairSettingsTree(CfgObject* root, bool withWatermarks)
+{
+    if (!root || !CfgFindChildUtf8(root, "version"))
+        return false;
+    CfgObject* params = CfgFindChildUtf8(root, "UIParam");
+    if (!params)
+        params = CfgAddChild(root, L"UIParam", "null", nullptr, 0);
+    const WCHAR* containers[] = {L"savesetting", L"cursetting", L"cuspapersetting", L"watermarksetting"};
+    for (const WCHAR* name : containers) {
+        if (!withWatermarks && lstrcmpW(name, L"watermarksetting") == 0)
+            continue;
+        if (params && !CfgFindChild(params, name))
+            CfgAddChild(params, name, "null", nullptr, 0);
+    }
+    return params != nullptr;
+}
+
 int EnsureSettingsFile(bool withWatermarks)
 {
     WCHAR path[MAX_PATH];
@@ -61,18 +78,7 @@ int EnsureSettingsFile(bool withWatermarks)
         CfgFree(tree);
         return 0;
     }
-    CfgObject* root = tree->root.get();
-    CfgObject* params = CfgFindChildUtf8(root, "UIParam");
-    if (!params)
-        params = CfgAddChild(root, L"UIParam", "null", nullptr, 0);
-    const WCHAR* containers[] = {L"savesetting", L"cursetting", L"cuspapersetting", L"watermarksetting"};
-    for (const WCHAR* name : containers) {
-        if (!withWatermarks && lstrcmpW(name, L"watermarksetting") == 0)
-            continue;
-        if (params && !CfgFindChild(params, name))
-            CfgAddChild(params, name, "null", nullptr, 0);
-    }
-    int result = params && CfgSave(tree) ? 1 : 0;
+    int result = RepairSettingsTree(tree->root.get(), withWatermarks) && CfgSave(tree) ? 1 : 0;
     CfgFree(tree);
     return result;
 }

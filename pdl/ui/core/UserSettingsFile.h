@@ -5,6 +5,7 @@
 #include <memory>
 
 class CfgFileLock;
+struct CfgObject;
 struct CfgRecovered;
 
 // Builds the file's path (path holds MAX_PATH characters), creating the two folders when missing.
@@ -12,6 +13,9 @@ BOOL GetSettingsFilePath(WCHAR* path);
 // Makes sure the file holds "version" and "UIParam" with its containers ("watermarksetting" only when asked);
 // a file without "version" is moved aside and started anew. 1 on success.
 int EnsureSettingsFile(bool withWatermarks = true);
+// The repair EnsureSettingsFile makes on the tree read: false for a tree without "version", which is no
+// settings file and is started anew.
+bool RepairSettingsTree(CfgObject* root, bool withWatermarks);
 // Holds the settings file's lock over a call made of several store operations (null when it cannot be had).
 std::unique_ptr<CfgFileLock> LockSettingsFile();
 
