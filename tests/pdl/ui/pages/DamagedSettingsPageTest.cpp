@@ -3,6 +3,7 @@
 #include "PageTestSupport.h"
 
 #include "BasicPage.h"
+#include "CfgFile.h"
 #include "DialogDriver.h"
 #include "Pcl6UiRes.h"
 #include "SettingsStore.h"
@@ -55,17 +56,29 @@ protected:
     DialogDriver driver;
 };
 
+// Names of the records of one shelf of the settings file.
+std::vector<std::string> ShelfNames(const char* shelf)
+{
+    std::vector<std::string> names;
+    CfgTree* tree = CfgOpen(qo::W(SettingsPath()));
+    if (!tree)
+        return names;
+    EXPECT_FALSE(tree->damaged);
+    if (CfgObject* found = CfgFindChildUtf8(CfgFindChildUtf8(tree->root.get(), "UIParam"), shelf))
+        for (const auto& record : found->children)
+            names.push_back(record->name);
+    CfgFree(tree);
+    return names;
+}
+
 TEST_F(DamagedSettingsPage, TellsOnceWhatWasKeptAndWhereTheDamagedCopyIs)
 {
-    ASSERT_EQ(ProfileStore().Init(), 1);
-    for (const WCHAR* name : {L"Office", L"Poster"})
-        ASSERT_EQ(ProfileStore().Save(name, ctx.get()), 1);
-    CustomPaperRecord card = {1200, 2000, {}, 291, 0, 1, 1200.f, 2000.f};
-    ASSERT_EQ(CustomPaperStore().Save(L"Card", card), 1);
+    // One byte changed in a full file: the "<" of the first quick settings' header.
+    StoreFullSettings();
     std::string bytes = ReadBytes(qo::W(SettingsPath()));
     const size_t office = bytes.find("<object:Office,");
     ASSERT_NE(office, std::string::npos);
-    bytes[office + 3] = 'X';  // the first quick settings' header no longer reads
+    bytes[office] = 'x';
     ASSERT_TRUE(WriteBytes(qo::W(SettingsPath()), bytes));
 
     OpenAndRun();
@@ -75,12 +88,22 @@ TEST_F(DamagedSettingsPage, TellsOnceWhatWasKeptAndWhereTheDamagedCopyIs)
     ASSERT_EQ(driver.tips.size(), 1u) << "told when the sheet opens";
     EXPECT_EQ(driver.tips[0].title, String(IDS_SETTINGS_DAMAGED_CAPTION));
     const std::u16string text = driver.tips[0].text;
-    EXPECT_NE(text.find(u"Quick settings: 1\nCustom papers: 1\nWatermarks: 0"), std::u16string::npos) << qo::Narrow(text);
+    EXPECT_NE(text.find(u"Quick settings: 4\nCustom papers: 5\nWatermarks: 8"), std::u16string::npos) << qo::Narrow(text);
     EXPECT_NE(text.find(aside[0]), std::u16string::npos) << qo::Narrow(text);
-    EXPECT_NE(SendDlgItemMessageW(page, IDC_BASIC_PROFILE_COMBO, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                  reinterpret_cast<LPARAM>(L"Poster")),
-              CB_ERR)
-        << "the quick settings after the damaged one are listed";
+    for (const WCHAR* name : {L"Draft", L"Photo", L"Booklet", L"Poster"})
+        EXPECT_NE(SendDlgItemMessageW(page, IDC_BASIC_PROFILE_COMBO, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                      reinterpret_cast<LPARAM>(name)),
+                  CB_ERR)
+            << qo::Narrow(qo::U16(name)) << ": the quick settings after the damaged one are listed";
+    // The file written back holds them under their shelves.
+    const std::vector<std::string> profiles = ShelfNames("savesetting");
+    ASSERT_GE(profiles.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(profiles.begin(), profiles.begin() + 4),
+              (std::vector<std::string>{"Draft", "Photo", "Booklet", "Poster"}));
+    EXPECT_EQ(ShelfNames("cursetting"), std::vector<std::string>{"Poster"});
+    EXPECT_EQ(ShelfNames("cuspapersetting"),
+              (std::vector<std::string>{"Card", "Label", "Postcard", "Envelope", "Banner"}));
+    EXPECT_EQ(ShelfNames("watermarksetting").size(), 8u);
 
     Close();
     ReleasePageObjects(ctx.get());
