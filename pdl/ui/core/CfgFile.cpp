@@ -110,10 +110,14 @@ std::u16string LockName(const WCHAR* path)
     return qo::U16(name);
 }
 
+HANDLE OpenToRead(const WCHAR* path)
+{
+    return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 bool ReadWholeFile(const WCHAR* path, std::vector<BYTE>* bytes, DWORD* error)
 {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file = OpenToRead(path);
     if (file == INVALID_HANDLE_VALUE) {
         *error = GetLastError();
         return false;
@@ -572,8 +576,20 @@ CfgTree* CfgOpen(const WCHAR* path)
     std::vector<BYTE> bytes;
     DWORD error = 0;
     if (!ReadWholeFile(path, &bytes, &error)) {
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+            // Another program holds the file: it is left as it is (the sheet tells it, SettingsFileHeld).
+            DebugPrintf("CfgOpen: the settings file is held by another program\n");
             return nullptr;
+        }
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            // A file that cannot be read at all (too large, a folder in its place) is kept aside, told, and
+            // started anew.
+            DebugPrintf("CfgOpen: the settings file cannot be read, error %lu\n", static_cast<unsigned long>(error));
+            WCHAR aside[kCfgAsideChars];
+            if (!CfgKeepAside(path, true, aside))
+                return nullptr;
+            NoteSettingsUnreadable(aside);
+        }
         if (!ReplaceFileWith(path, CfgSerialize(*CfgSkeleton())) || !ReadWholeFile(path, &bytes, &error))
             return nullptr;
     }
@@ -586,6 +602,17 @@ CfgTree* CfgOpen(const WCHAR* path)
     }
     tree->lock = lock.Release();
     return tree;
+}
+
+bool CfgFileHeld(const WCHAR* path)
+{
+    HANDLE file = OpenToRead(path);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 BOOL CfgSave(CfgTree* tree)

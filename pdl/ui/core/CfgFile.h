@@ -61,6 +61,8 @@ private:
 // Reads the file (a missing file is first created as the skeleton); null when it cannot be opened or locked.
 // A damaged file reads as every record that reads whole (see CfgParse).
 CfgTree* CfgOpen(const WCHAR* path);
+// Whether another program holds the file open so that it cannot be read (CfgOpen then leaves it alone).
+bool CfgFileHeld(const WCHAR* path);
 // Replaces the file with the tree: written to a temporary file beside it, then renamed over it. A damaged
 // file is first copied aside (CfgKeepAside) and the user is to be told (NoteSettingsDamage).
 BOOL CfgSave(CfgTree* tree);

@@ -83,6 +83,12 @@ int EnsureSettingsFile(bool withWatermarks)
     return result;
 }
 
+bool SettingsFileHeld()
+{
+    WCHAR path[MAX_PATH];
+    return GetSettingsFilePath(path) && CfgFileHeld(path);
+}
+
 std::unique_ptr<CfgFileLock> LockSettingsFile()
 {
     WCHAR path[MAX_PATH];
@@ -92,7 +98,9 @@ std::unique_ptr<CfgFileLock> LockSettingsFile()
     return lock->Held() ? std::move(lock) : nullptr;
 }
 
-void NoteSettingsDamage(const WCHAR* copy, const CfgRecovered& recovered)
+namespace {
+
+void NoteSettings(SettingsNoticeKind kind, const WCHAR* copy, const CfgRecovered& recovered)
 {
     HKEY key;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kNoticeKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
@@ -104,9 +112,23 @@ void NoteSettingsDamage(const WCHAR* copy, const CfgRecovered& recovered)
                             static_cast<DWORD>(recovered.watermarks)};
     for (int i = 0; i < 3; ++i)
         RegSetValueExW(key, kNoticeCounts[i].value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&counts[i]), sizeof(DWORD));
+    const DWORD kindValue = static_cast<DWORD>(kind);
+    RegSetValueExW(key, L"Kind", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&kindValue), sizeof kindValue);
     RegSetValueExW(key, L"Copy", 0, REG_SZ, reinterpret_cast<const BYTE*>(copy),
                    static_cast<DWORD>((lstrlenW(copy) + 1) * sizeof(WCHAR)));
     RegCloseKey(key);
+}
+
+}  // namespace
+
+void NoteSettingsDamage(const WCHAR* copy, const CfgRecovered& recovered)
+{
+    NoteSettings(SettingsNoticeKind::Damaged, copy, recovered);
+}
+
+void NoteSettingsUnreadable(const WCHAR* copy)
+{
+    NoteSettings(SettingsNoticeKind::Unreadable, copy, CfgRecovered());
 }
 
 bool TakeSettingsDamageNotice(SettingsDamageNotice* notice)
@@ -128,6 +150,11 @@ bool TakeSettingsDamageNotice(SettingsDamageNotice* notice)
             type == REG_DWORD && value <= 0xFFFF)
             notice->*count.field = static_cast<int>(value);
     }
+    DWORD kind = 0;
+    size = sizeof kind;
+    if (RegQueryValueExW(key, L"Kind", nullptr, &type, reinterpret_cast<BYTE*>(&kind), &size) == ERROR_SUCCESS &&
+        type == REG_DWORD && kind <= static_cast<DWORD>(SettingsNoticeKind::Unreadable))
+        notice->kind = static_cast<SettingsNoticeKind>(kind);
     RegCloseKey(key);
     RegDeleteKeyW(HKEY_CURRENT_USER, kNoticeKey);
     return read && notice->copy[0];

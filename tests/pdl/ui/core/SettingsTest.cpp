@@ -390,6 +390,61 @@ TEST_F(SettingsFile, DamagedFileIsReadAgainKeptAsideAndToldOnce)
     }
 }
 
+TEST_F(SettingsFile, AFileThatCannotBeReadIsToldAndKeptAsideUnlessAnotherProgramHoldsIt)
+{
+    SettingsDamageNotice notice;
+    TakeSettingsDamageNotice(&notice);
+    StoreKnownRecords();
+    const std::string before = ReadBytes(qo::W(path));
+    CustomPaperRecord paper = {1200, 2000, {}, 291, 0, 1, 1200.f, 2000.f};
+
+    // Held open by another program: known as such (the sheet tells it), and never overwritten.
+    HANDLE held = CreateFileW(qo::W(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ProfileStore().Init(), 0);
+    EXPECT_EQ(CustomPaperStore().Save(L"Card", paper), 0);
+    EXPECT_TRUE(SettingsFileHeld());
+    CloseHandle(held);
+    EXPECT_FALSE(SettingsFileHeld());
+    EXPECT_EQ(ReadBytes(qo::W(path)), before);
+    EXPECT_TRUE(SettingsFiles(u"sprucesettings.dat.damaged-*").empty());
+    EXPECT_FALSE(TakeSettingsDamageNotice(&notice)) << "nothing waits to be told once the file is free";
+    EXPECT_EQ(Names(*std::make_unique<CustomPaperStore>()), std::vector<std::u16string>{u"Photo"}) << "read once released";
+
+    // Too large to be a settings file, or a folder in its place: kept aside as it is, told, started anew.
+    struct Case {
+        const char* what;
+        bool folder;
+    } cases[] = {{"over 64 MiB", false}, {"a folder", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(DeleteFileW(qo::W(path)));
+        if (c.folder) {
+            ASSERT_TRUE(CreateDirectoryW(qo::W(path), nullptr));
+        } else {
+            HANDLE big = CreateFileW(qo::W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            LARGE_INTEGER size;
+            size.QuadPart = 64 * 1024 * 1024 + 1;
+            ASSERT_TRUE(SetFilePointerEx(big, size, nullptr, FILE_BEGIN) && SetEndOfFile(big));
+            CloseHandle(big);
+        }
+        ASSERT_EQ(ProfileStore().Init(), 1);
+        EXPECT_EQ(ProfileStore().Count(), 0);
+        const std::vector<std::u16string> aside = SettingsFiles(u"sprucesettings.dat.damaged-*");
+        ASSERT_EQ(aside.size(), 1u);
+        WIN32_FILE_ATTRIBUTE_DATA kept = {};
+        ASSERT_TRUE(GetFileAttributesExW(qo::W(aside[0]), GetFileExInfoStandard, &kept));
+        if (c.folder)
+            EXPECT_TRUE(kept.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        else
+            EXPECT_EQ(kept.nFileSizeLow, 64u * 1024 * 1024 + 1);
+        ASSERT_TRUE(TakeSettingsDamageNotice(&notice));
+        EXPECT_EQ(notice.kind, SettingsNoticeKind::Unreadable);
+        EXPECT_EQ(qo::U16(notice.copy), aside[0]);
+        EXPECT_TRUE(c.folder ? RemoveDirectoryW(qo::W(aside[0])) : DeleteFileW(qo::W(aside[0])));
+    }
+}
+
 // A record of a settings file and where it lies: header at headerAt, data from dataAt to dataEnd, then its
 // footer "<endobj>".
 struct LaidRecord {

@@ -112,4 +112,32 @@ TEST_F(DamagedSettingsPage, TellsOnceWhatWasKeptAndWhereTheDamagedCopyIs)
     EXPECT_EQ(Aside().size(), 1u);
 }
 
+TEST_F(DamagedSettingsPage, TellsAFileThatCannotBeReadAndLeavesAHeldOneAsItIs)
+{
+    // A folder in the file's place: kept aside, told, and the sheet starts a new file.
+    ASSERT_TRUE(CreateDirectoryW(qo::W(SettingsPath()), nullptr));
+    OpenAndRun();
+    std::vector<std::u16string> aside = Aside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(RemoveDirectoryW(qo::W(aside[0])));
+    ASSERT_EQ(driver.tips.size(), 1u);
+    EXPECT_EQ(driver.tips[0].title, String(IDS_SETTINGS_UNREADABLE_CAPTION));
+    EXPECT_NE(driver.tips[0].text.find(aside[0]), std::u16string::npos) << qo::Narrow(driver.tips[0].text);
+    EXPECT_NE(SendDlgItemMessageW(page, IDC_BASIC_PROFILE_COMBO, CB_GETCOUNT, 0, 0), 0) << "the new file is used";
+    Close();
+    ReleasePageObjects(ctx.get());
+
+    // Held by another program: told, and the file is left as it is.
+    const std::string before = ReadBytes(qo::W(SettingsPath()));
+    HANDLE held = CreateFileW(qo::W(SettingsPath()), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    OpenAndRun();
+    CloseHandle(held);
+    ASSERT_EQ(driver.tips.size(), 2u);
+    EXPECT_EQ(driver.tips[1].title, String(IDS_SETTINGS_IN_USE_CAPTION));
+    EXPECT_NE(driver.tips[1].text.find(SettingsPath()), std::u16string::npos) << qo::Narrow(driver.tips[1].text);
+    EXPECT_EQ(ReadBytes(qo::W(SettingsPath())), before);
+    EXPECT_TRUE(Aside().empty());
+}
+
 }  // namespace
