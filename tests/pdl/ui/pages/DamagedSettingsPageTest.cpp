@@ -3,7 +3,6 @@
 #include "PageTestSupport.h"
 
 #include "BasicPage.h"
-#include "CfgFile.h"
 #include "DialogDriver.h"
 #include "Pcl6UiRes.h"
 #include "SettingsStore.h"
@@ -56,21 +55,6 @@ protected:
     DialogDriver driver;
 };
 
-// Names of the records of one shelf of the settings file.
-std::vector<std::string> ShelfNames(const char* shelf)
-{
-    std::vector<std::string> names;
-    CfgTree* tree = CfgOpen(qo::W(SettingsPath()));
-    if (!tree)
-        return names;
-    EXPECT_FALSE(tree->damaged);
-    if (CfgObject* found = CfgFindChildUtf8(CfgFindChildUtf8(tree->root.get(), "UIParam"), shelf))
-        for (const auto& record : found->children)
-            names.push_back(record->name);
-    CfgFree(tree);
-    return names;
-}
-
 TEST_F(DamagedSettingsPage, TellsOnceWhatWasKeptAndWhereTheDamagedCopyIs)
 {
     // One byte changed in a full file: the "<" of the first quick settings' header.
@@ -95,15 +79,16 @@ TEST_F(DamagedSettingsPage, TellsOnceWhatWasKeptAndWhereTheDamagedCopyIs)
                                       reinterpret_cast<LPARAM>(name)),
                   CB_ERR)
             << qo::Narrow(qo::U16(name)) << ": the quick settings after the damaged one are listed";
-    // The file written back holds them under their shelves.
-    const std::vector<std::string> profiles = ShelfNames("savesetting");
-    ASSERT_GE(profiles.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(profiles.begin(), profiles.begin() + 4),
-              (std::vector<std::string>{"Draft", "Photo", "Booklet", "Poster"}));
-    EXPECT_EQ(ShelfNames("cursetting"), std::vector<std::string>{"Poster"});
-    EXPECT_EQ(ShelfNames("cuspapersetting"),
-              (std::vector<std::string>{"Card", "Label", "Postcard", "Envelope", "Banner"}));
-    EXPECT_EQ(ShelfNames("watermarksetting").size(), 8u);
+    // The file written back holds them under their shelves, as an independent reader finds.
+    const std::string file = UnixPath(qo::W(SettingsPath()));
+    EXPECT_EQ(RunPython("cfgfile.py", {"check-shelf", file, "savesetting", "Draft", "Photo", "Booklet", "Poster", "..."}), 0);
+    EXPECT_EQ(RunPython("cfgfile.py", {"check-shelf", file, "cursetting", "Poster"}), 0);
+    EXPECT_EQ(RunPython("cfgfile.py", {"check-shelf", file, "cuspapersetting", "Card", "Label", "Postcard", "Envelope",
+                                       "Banner"}),
+              0);
+    EXPECT_EQ(RunPython("cfgfile.py", {"check-shelf", file, "watermarksetting", "[No Watermark]", "Confidential",
+                                       "Watermark", "Secret", "Draft copy", "Internal", "Void", "Sample"}),
+              0);
 
     Close();
     ReleasePageObjects(ctx.get());
