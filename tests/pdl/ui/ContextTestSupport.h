@@ -47,6 +47,15 @@ inline std::vector<std::u16string> SettingsFiles(const char16_t* pattern)
     return found;
 }
 
+// Removes the files of the settings folder matching the pattern, and the empty folders a test left in their
+// place.
+inline void RemoveSettingsFiles(const char16_t* pattern)
+{
+    for (const std::u16string& file : SettingsFiles(pattern))
+        if (!DeleteFileW(qo::W(file)))
+            RemoveDirectoryW(qo::W(file));
+}
+
 // Fills the user's settings file through the stores as a user with 5 quick settings ("Office" first, "Poster"
 // also the current settings), 5 custom papers and 8 watermarks (the three built-in ones first) has it.
 inline void StoreFullSettings()

@@ -55,9 +55,7 @@ protected:
     void SetUp() override
     {
         path = SettingsPath();
-        for (const char16_t* pattern : {u"sprucesettings.dat*"})
-            for (const std::u16string& file : SettingsFiles(pattern))
-                DeleteFileW(qo::W(file));
+        RemoveSettingsFiles(u"sprucesettings.dat*");
     }
     std::u16string path;
 };

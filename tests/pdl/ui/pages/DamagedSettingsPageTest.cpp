@@ -22,7 +22,7 @@ protected:
         PageTest::SetUp();
         SettingsDamageNotice notice;
         TakeSettingsDamageNotice(&notice);
-        DeleteFileW(qo::W(SettingsPath()));
+        RemoveSettingsFiles(u"sprucesettings.dat");
         DeleteAside();
     }
     void TearDown() override
@@ -31,11 +31,7 @@ protected:
         DeleteAside();
     }
     static std::vector<std::u16string> Aside() { return SettingsFiles(u"sprucesettings.dat.damaged-*"); }
-    static void DeleteAside()
-    {
-        for (const std::u16string& file : Aside())
-            DeleteFileW(qo::W(file));
-    }
+    static void DeleteAside() { RemoveSettingsFiles(u"sprucesettings.dat.damaged-*"); }
     // Opens the Basic page as the sheet does and lets its queue run, as the sheet's own loop would.
     void OpenAndRun()
     {
