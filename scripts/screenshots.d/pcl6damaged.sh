@@ -1,9 +1,10 @@
 # The message the PCL6 printing preferences give when the user's settings file was found damaged: the file
-# holds four quick settings, two custom papers and four watermarks, and the header of the quick settings
-# "Office" was damaged; the sheet opens with everything else (also the quick settings after "Office") and says
-# so once, in front of the sheet (Wine centres a message box on the screen), with the place of the damaged
-# copy. Then the same in the Arabic prefix, made on an Arabic system, where the installer chose the Arabic
-# library. pcl6pageshots shows the sheet; each prefix's user gets the settings file back as it was.
+# holds five quick settings, five custom papers and eight watermarks, and the "<" of the header of the first
+# quick settings, "Office", was changed; the sheet opens with everything else (also the quick settings after
+# "Office") and says so once, in front of the sheet (Wine centres a message box on the screen), with the place
+# of the damaged copy; then what it says of a file it cannot read at all and of one another program holds.
+# Then the same in the Arabic prefix, made on an Arabic system, where the installer chose the Arabic library.
+# pcl6pageshots shows the sheet; each prefix's user gets the settings file back as it was.
 pcl6damaged_prog="$build/tests/pdl/ui/pcl6pageshots.exe.so"
 pcl6damaged_folder() {
     winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null </dev/null | tr -d '\r')\\Quorel\\qoalder" 2>/dev/null
@@ -37,23 +38,32 @@ def watermark(wid, kind, name, text, size, lighten, angle, density, face_chosen)
                        wide("", 260), size, 0, 0, lighten, 0, angle, density, 5, 0, face_chosen, 0, 0, 50, 50, 1)
 
 records = obj("savesetting", b"null", children=[obj(n, b"binary", profile) for n in
-                                               ("Default Settings", "Office", "Draft 2-up", "Poster")])
+                                               ("Office", "Default Settings", "Draft 2-up", "Poster", "Booklet")])
 current = obj("cursetting", b"null", children=[obj("Default Settings", b"binary", profile)])
-papers = obj("cuspapersetting", b"null", children=[obj("Index card", b"binary", paper("Index card", 288, 127, 203)),
-                                                   obj("Label sheet", b"binary", paper("Label sheet", 289, 100, 150))])
+papers = obj("cuspapersetting", b"null", children=[
+    obj(n, b"binary", paper(n, 288 + i, w, l)) for i, (n, w, l) in enumerate(
+        [("Index card", 127, 203), ("Label sheet", 100, 150), ("Postcard", 100, 148), ("Envelope C6", 114, 162),
+         ("Banner", 210, 900)])])
 marks = obj("watermarksetting", b"null", children=[
     obj("[No Watermark]", b"binary", watermark(0, 0, "[No Watermark]", "", 54, 0, 0, 100, 0)),
     obj("Confidential", b"binary", watermark(1, 1, "Confidential", "Confidential", 114, 1, 45, 0, 1)),
     obj("Watermark", b"binary", watermark(2, 1, "Watermark", "Watermark", 114, 1, 45, 0, 1)),
-    obj("Internal", b"binary", watermark(3, 1, "Internal", "INTERNAL", 96, 1, 30, 0, 1))])
+    obj("Internal", b"binary", watermark(3, 1, "Internal", "INTERNAL", 96, 1, 30, 0, 1)),
+    obj("Draft", b"binary", watermark(4, 1, "Draft", "DRAFT", 96, 1, 30, 0, 1)),
+    obj("Copy", b"binary", watermark(5, 1, "Copy", "COPY", 96, 1, 30, 0, 1)),
+    obj("Sample", b"binary", watermark(6, 1, "Sample", "SAMPLE", 96, 1, 30, 0, 1)),
+    obj("Void", b"binary", watermark(7, 1, "Void", "VOID", 96, 1, 30, 0, 1))])
 tree = obj("cfgobj", b"null", children=[obj("version", b"string", b"1.001\0"),
                                         obj("UIParam", b"null", children=[records, current, papers, marks])])
 at = tree.index(b"<object:Office,")
-tree = tree[:at + 4] + b"\x8a" + tree[at + 5:]  # one byte of the header of "Office" changed
+tree = tree[:at] + b"x" + tree[at + 1:]  # the "<" of the header of "Office" changed
 open(path, "wb").write(tree)
 PYEOF
 }
-pcl6damaged_shot() {  # NAME: the picture in the prefix of the moment
+# pcl6damaged_shot NAME [folder|held]: the picture in the prefix of the moment; with folder, a folder stands
+# in the file's place (the sheet keeps it aside and starts a new file); with held, the sheet's program holds
+# the whole file open without sharing it, as another program may.
+pcl6damaged_shot() {
     pcl6damaged_dir="$(pcl6damaged_folder)"
     pcl6damaged_keep="$pcl6damaged_dir/sprucesettings.dat.before-pictures"
     rm -f "$pcl6damaged_keep"
@@ -64,7 +74,16 @@ pcl6damaged_shot() {  # NAME: the picture in the prefix of the moment
     wine "$pcl6damaged_prog" basic 1 >/dev/null 2>&1 </dev/null || true
     cp "$pcl6damaged_dir/sprucesettings.dat" "$pcl6damaged_dir/sprucesettings.dat.template"
     pcl6damaged_file
-    wine "$pcl6damaged_prog" basic 2 >/dev/null 2>&1 </dev/null &
+    set -- "$1" "${2:-}" ""
+    case "$2" in
+    folder)
+        rm -f "$pcl6damaged_dir/sprucesettings.dat"
+        mkdir "$pcl6damaged_dir/sprucesettings.dat" ;;
+    held)
+        cp "$pcl6damaged_dir/sprucesettings.dat.template" "$pcl6damaged_dir/sprucesettings.dat"
+        set -- "$1" "$2" "$(winepath -w "$pcl6damaged_dir/sprucesettings.dat" 2>/dev/null)" ;;
+    esac
+    wine "$pcl6damaged_prog" basic 2 $3 >/dev/null 2>&1 </dev/null &
     pcl6damaged_pid=$!
     pcl6damaged_i=0
     while ! xdotool search --name "^Quorel CedarFX Series PCL6 Printing Preferences\$" >/dev/null 2>&1 &&
@@ -78,7 +97,7 @@ pcl6damaged_shot() {  # NAME: the picture in the prefix of the moment
     xdotool key Return >/dev/null 2>&1 || true
     wait $pcl6damaged_pid 2>/dev/null || true
     wine reg delete 'HKCU\Software\Quorel\qoalder\DamagedSettings' /f >/dev/null 2>&1 </dev/null || true
-    rm -f "$pcl6damaged_dir"/sprucesettings.dat.damaged-* "$pcl6damaged_dir/sprucesettings.dat.template" \
+    rm -rf "$pcl6damaged_dir"/sprucesettings.dat.damaged-* "$pcl6damaged_dir/sprucesettings.dat.template" \
         "$pcl6damaged_dir/sprucesettings.dat"
     if [ -f "$pcl6damaged_keep" ]; then
         mv "$pcl6damaged_keep" "$pcl6damaged_dir/sprucesettings.dat"
@@ -86,7 +105,11 @@ pcl6damaged_shot() {  # NAME: the picture in the prefix of the moment
 }
 if [ -f "$pcl6damaged_prog" ]; then
     pcl6damaged_shot pcl6ui-damaged-settings
+    pcl6damaged_shot pcl6ui-settings-unreadable folder
+    pcl6damaged_shot pcl6ui-settings-in-use held
     qo_arabic
     pcl6damaged_shot pcl6ui-damaged-settings-ar
+    pcl6damaged_shot pcl6ui-settings-unreadable-ar folder
+    pcl6damaged_shot pcl6ui-settings-in-use-ar held
     qo_english
 fi

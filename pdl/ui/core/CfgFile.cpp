@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -109,10 +110,14 @@ std::u16string LockName(const WCHAR* path)
     return qo::U16(name);
 }
 
+HANDLE OpenToRead(const WCHAR* path)
+{
+    return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 bool ReadWholeFile(const WCHAR* path, std::vector<BYTE>* bytes, DWORD* error)
 {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file = OpenToRead(path);
     if (file == INVALID_HANDLE_VALUE) {
         *error = GetLastError();
         return false;
@@ -318,20 +323,60 @@ CfgObject* AddObject(CfgObject* parent, std::unique_ptr<CfgObject> object)
     return parent->children.back().get();
 }
 
-// The reader: reads the tree as the format frames it; from the first object that does not read, it goes on
-// looking for whole records (Resynchronise).
+// The name a record found in a damaged file is kept under: one the stores find it by and can write again
+// (UTF-8, no control characters, no ">" or ",type", at most kCfgRecordNameChars characters); what cannot be
+// read of it becomes U+FFFD.
+std::string StorableName(const std::string& name)
+{
+    std::u16string wide = qo::Widen(name);
+    if (wide.size() > kCfgRecordNameChars)
+        wide.resize(kCfgRecordNameChars - (IS_HIGH_SURROGATE(wide[kCfgRecordNameChars - 1]) ? 1 : 0));
+    for (size_t i = 0; i < wide.size(); ++i)
+        if (wide[i] < 0x20 || wide[i] == u'>' || (wide[i] == u',' && wide.compare(i + 1, 4, u"type") == 0))
+            wide[i] = 0xFFFD;
+    std::string stored;
+    return CfgNameToUtf8(qo::W(wide), &stored) ? stored : std::string();
+}
+
+// Whether a tree that reads as the writer writes it is also a settings file as the stores leave it. A well
+// formed file can still be damaged: a shelf or "UIParam" whose name was changed, a lost "version", a record
+// kept twice or under a name no store can find it by.
+bool InShape(const CfgObject& root)
+{
+    const CfgObject* params = nullptr;
+    for (const auto& child : root.children) {
+        if (child->name == "UIParam" && !params)
+            params = child.get();
+        else if (child->ChildCount() > 0)
+            return false;  // "UIParam" under another name, or twice
+    }
+    if (!params)
+        return true;
+    if (root.name != "cfgobj" || !CfgFindChildUtf8(const_cast<CfgObject*>(&root), "version"))
+        return false;
+    std::set<std::string> shelves;
+    for (const auto& shelf : params->children) {
+        if (!FindShelf(shelf->name) || !shelves.insert(shelf->name).second)
+            return false;
+        std::set<std::string> names;
+        for (const auto& record : shelf->children)
+            if (record->ChildCount() > 0 || StorableName(record->name) != record->name ||
+                !names.insert(record->name).second)
+                return false;
+    }
+    return true;
+}
+
+// The reader: takes the tree as the writer writes it; a file that reads otherwise is recovered (Recover).
 class Reader {
 public:
     Reader(const BYTE* bytes, size_t size) : bytes_(bytes), size_(size) {}
 
     std::unique_ptr<CfgObject> Read(bool* damaged)
     {
-        size_t at = 0;
-        if (!ReadStrictly(&at)) {
-            damaged_ = true;
-            Resynchronise(at + 1);
-        }
-        *damaged = damaged_ || !root_;
+        *damaged = !ReadStrictly() || !InShape(*root_);
+        if (*damaged)
+            Recover();
         return std::move(root_);
     }
 
@@ -341,101 +386,68 @@ private:
         int32_t declaredChildren;
     };
 
-    // Reads the tree from the start; false at the first object that does not read (at: its "<").
-    bool ReadStrictly(size_t* at)
+    // Reads the bytes as the writer writes them: false at the first byte that differs, or when the file ends
+    // before the root does (only the root's last LF may be missing).
+    bool ReadStrictly()
     {
+        std::vector<Open> open;
         size_t i = 0;
         while (i < size_) {
-            const BYTE c = bytes_[i];
-            if (c != '<') {
-                if (c != '\n')
-                    damaged_ = true;  // only the writer's LFs lie between tags
-                ++i;
-                continue;
-            }
-            *at = i;
-            std::string tag;
-            size_t end = 0;
-            if (!ReadTag(bytes_, size_, i, &tag, &end))
-                return false;
-            if (tag.compare(0, 6, "endobj") == 0) {
-                Close();
+            if (root_ && open.empty())
+                return false;  // bytes after the root
+            if (const size_t end = FooterEnd(bytes_, size_, i)) {
+                if (open.empty() || open.back().object->ChildCount() != open.back().declaredChildren ||
+                    (end < size_ && bytes_[end - 1] != '\n'))
+                    return false;
+                open.pop_back();
                 i = end;
                 continue;
             }
             Header header;
-            if (static_cast<int>(open_.size()) >= kMaxDepth || !ReadHeader(bytes_, size_, i, &header))
+            if (!BytesAt(bytes_, size_, i, kHeaderStart, kHeaderStartBytes) || static_cast<int>(open.size()) >= kMaxDepth ||
+                !ReadHeader(bytes_, size_, i, &header))
                 return false;
             size_t next = header.dataAt;
             if (header.length > 0) {
                 if (static_cast<uint64_t>(header.length) > size_ - next)
-                    return false;  // data cut short
-                next += header.length;
-                // Data is taken by its length: its footer or a child's header follows it at once, or the length
-                // is wrong.
-                if (!BytesAt(bytes_, size_, next, kFooter, kFooterBytes) &&
-                    !BytesAt(bytes_, size_, next, kHeaderStart, kHeaderStartBytes))
                     return false;
+                next += header.length;
+            } else if (next < size_ && bytes_[next] == '\n') {
+                ++next;
+            } else {
+                return false;
             }
             auto object = NewObject(header.name, header.type, bytes_ + header.dataAt, header.length);
-            if (const size_t footerEnd = header.length > 0 ? FooterEnd(bytes_, size_, next) : 0) {
-                // A record, kept with its footer.
-                if (header.children != 0)
-                    damaged_ = true;
-                if (!Add(std::move(object)))
-                    return false;
-                i = footerEnd;
-                continue;
+            CfgObject* added = nullptr;
+            if (!root_) {
+                root_ = std::move(object);
+                added = root_.get();
+            } else if (open.back().object->ChildCount() < open.back().declaredChildren) {
+                added = AddObject(open.back().object, std::move(object));
+            } else {
+                return false;  // more children than the header counts
             }
-            CfgObject* added = Add(std::move(object));
-            if (!added)
-                return false;
-            open_.push_back({added, header.children});
+            open.push_back({added, header.children});
             i = next;
         }
-        *at = size_;
-        if (!open_.empty() || !root_)
-            damaged_ = true;  // the file ends inside an object
-        return true;
+        return root_ && open.empty();
     }
 
-    // Appends an object to the one open (the first object read is the root); null for a second root.
-    CfgObject* Add(std::unique_ptr<CfgObject> object)
+    // Reads a file that does not read as the writer writes it, from its first byte: keeps every record that
+    // reads whole (header, exactly its data, footer; the data of a whole record is never searched for tags)
+    // under the shelf it belongs to, once, under a name the stores can find it by. A record's shelf is told by
+    // the shelf's header while the file reads in step. Where damage hides it, a damaged record's own footer
+    // followed at once by the next record keeps the shelf going; else the record tells its shelf: custom
+    // papers and watermarks by their lengths, a profile by the profile shelf being read, else the stored
+    // profiles, or the current settings' one record once the stored profiles were read to their end. Records
+    // of another length whose shelf cannot be told are left out; they stay in the damaged file's copy.
+    void Recover()
     {
-        if (!root_) {
-            root_ = std::move(object);
-            return root_.get();
-        }
-        return open_.empty() ? nullptr : AddObject(open_.back().object, std::move(object));
-    }
-
-    void Close()
-    {
-        if (open_.empty()) {
-            damaged_ = true;
-            return;
-        }
-        if (open_.back().object->ChildCount() != open_.back().declaredChildren)
-            damaged_ = true;  // the count in the header does not match the children read
-        open_.pop_back();
-    }
-
-    // After the object at from - 1 did not read: goes on from there and keeps every record that reads whole
-    // (header, exactly its data, footer; the data of a whole record is never searched for tags) and whose shelf
-    // can be told. The shelf is told by its header; after damage, by the damaged record's own footer followed
-    // at once by the next record (the shelf goes on), or else by the record's length (each shelf holds records
-    // of one length). Records of another length whose shelf cannot be told are left out; they stay in the
-    // damaged file's copy.
-    void Resynchronise(size_t from)
-    {
-        // The shelf that was being read when the damage came.
-        CfgObject* shelf = nullptr;
-        for (auto it = open_.rbegin(); it != open_.rend() && !shelf; ++it)
-            if (IsShelf(it->object))
-                shelf = it->object;
-        open_.clear();
-        bool sure = false;  // no damage since the last token read
-        size_t i = from;
+        root_.reset();
+        CfgObject* shelf = nullptr;   // the shelf being read, when it is known
+        bool sure = true;             // no damage since the last token read
+        bool profilesRead = false;    // "savesetting" was read in step to its footer
+        size_t i = 0;
         while (i < size_) {
             const BYTE* lt = static_cast<const BYTE*>(memchr(bytes_ + i, '<', size_ - i));
             if (!lt)
@@ -449,13 +461,15 @@ private:
                 bool placed = true;
                 if (known && header.length <= 0) {
                     ShelfNamed(known->name);  // an empty shelf
+                    profilesRead = profilesRead || known == &kShelves[0];
                     shelf = nullptr;
                 } else if (!shelf && header.name == "version") {
                     if (!CfgFindChildUtf8(Root(), "version"))
                         AddFirst(Root(), NewObject(header.name, header.type, bytes_ + header.dataAt, header.length));
-                } else if (CfgObject* place = sure && shelf ? shelf : PlaceByLength(shelf, header.length)) {
-                    if (!CfgFindChildUtf8(place, header.name.c_str()))
-                        AddObject(place, NewObject(header.name, header.type, bytes_ + header.dataAt, header.length));
+                } else if (CfgObject* place = sure && shelf ? shelf : PlaceByLength(shelf, header.length, profilesRead)) {
+                    const std::string name = StorableName(header.name);
+                    if (!CfgFindChildUtf8(place, name.c_str()))
+                        AddObject(place, NewObject(name, header.type, bytes_ + header.dataAt, header.length));
                     shelf = place;
                 } else {
                     placed = false;
@@ -467,15 +481,20 @@ private:
             if (const size_t end = FooterEnd(bytes_, size_, i)) {
                 // In step, a footer ends the shelf. After damage, a footer followed at once by a record is the
                 // damaged record's own and the shelf goes on; otherwise the shelf may have ended in the damage.
-                if (sure || !FollowedByRecord(end))
+                if (sure && shelf) {
+                    profilesRead = profilesRead || shelf->name == kShelves[0].name;
                     shelf = nullptr;
+                } else if (!sure && !FollowedByRecord(end)) {
+                    shelf = nullptr;
+                }
                 i = end;
                 continue;
             }
             if (BytesAt(bytes_, size_, i, kHeaderStart, kHeaderStartBytes) && ReadHeader(bytes_, size_, i, &header) &&
                 header.length <= 0 && header.dataAt < size_ && bytes_[header.dataAt] == '\n' &&
                 BytesAt(bytes_, size_, header.dataAt + 1, kHeaderStart, kHeaderStartBytes)) {
-                // A container's header: a shelf, or the root or "UIParam" above the shelves.
+                // A container's header: a shelf, the root or "UIParam" above the shelves, or a shelf whose name
+                // was damaged (its records tell which).
                 const Shelf* known = FindShelf(header.name);
                 shelf = known ? ShelfNamed(known->name) : nullptr;
                 sure = true;
@@ -491,16 +510,18 @@ private:
             AddFirst(root_.get(), NewObject("version", "string", "1.001", 6));
     }
 
-    // The shelf of a record found where its own shelf cannot be told: custom papers and watermarks have
-    // lengths of their own; a profile stays in the profile shelf being read, else goes to the stored profiles
-    // (the other profile shelf holds only a copy of the profile saved last).
-    CfgObject* PlaceByLength(CfgObject* shelf, int32_t length)
+    // The shelf of a record read where its own shelf cannot be told (see Recover).
+    CfgObject* PlaceByLength(CfgObject* shelf, int32_t length, bool profilesRead)
     {
-        if (length == kCfgProfileRecordBytes && shelf && FindShelf(shelf->name)->recordLength == length)
-            return shelf;
+        if (length == kCfgProfileRecordBytes) {
+            if (shelf && FindShelf(shelf->name)->recordLength == length)
+                return shelf;
+            CfgObject* current = profilesRead ? ShelfNamed(kShelves[1].name) : nullptr;
+            return current && current->ChildCount() == 0 ? current : ShelfNamed(kShelves[0].name);
+        }
         for (const Shelf& known : kShelves)
             if (known.recordLength == length)
-                return ShelfNamed(known.name);  // "savesetting" comes before "cursetting"
+                return ShelfNamed(known.name);
         return nullptr;
     }
 
@@ -508,12 +529,6 @@ private:
     {
         Header header;
         return WholeRecordEnd(bytes_, size_, at, &header) && !(FindShelf(header.name) && header.length <= 0);
-    }
-
-    static bool IsShelf(const CfgObject* object)
-    {
-        return FindShelf(object->name) && object->parent && object->parent->name == "UIParam" &&
-               object->parent->parent && !object->parent->parent->parent;
     }
 
     static void AddFirst(CfgObject* parent, std::unique_ptr<CfgObject> object)
@@ -542,8 +557,6 @@ private:
     const BYTE* bytes_;
     size_t size_;
     std::unique_ptr<CfgObject> root_;
-    std::vector<Open> open_;
-    bool damaged_ = false;
 };
 
 }  // namespace
@@ -563,8 +576,20 @@ CfgTree* CfgOpen(const WCHAR* path)
     std::vector<BYTE> bytes;
     DWORD error = 0;
     if (!ReadWholeFile(path, &bytes, &error)) {
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+            // Another program holds the file: it is left as it is (the sheet tells it, SettingsFileHeld).
+            DebugPrintf("CfgOpen: the settings file is held by another program\n");
             return nullptr;
+        }
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            // A file that cannot be read at all (too large, a folder in its place) is kept aside, told, and
+            // started anew.
+            DebugPrintf("CfgOpen: the settings file cannot be read, error %lu\n", static_cast<unsigned long>(error));
+            WCHAR aside[kCfgAsideChars];
+            if (!CfgKeepAside(path, true, aside))
+                return nullptr;
+            NoteSettingsUnreadable(aside);
+        }
         if (!ReplaceFileWith(path, CfgSerialize(*CfgSkeleton())) || !ReadWholeFile(path, &bytes, &error))
             return nullptr;
     }
@@ -577,6 +602,17 @@ CfgTree* CfgOpen(const WCHAR* path)
     }
     tree->lock = lock.Release();
     return tree;
+}
+
+bool CfgFileHeld(const WCHAR* path)
+{
+    HANDLE file = OpenToRead(path);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 BOOL CfgSave(CfgTree* tree)

@@ -40,6 +40,8 @@ constexpr size_t kCfgMaxTag = 255;
 constexpr int32_t kCfgProfileRecordBytes = 5784;
 constexpr int32_t kCfgCustomPaperRecordBytes = 72;
 constexpr int32_t kCfgWatermarkRecordBytes = 816;
+// The longest name a store keeps a record under, in characters.
+constexpr size_t kCfgRecordNameChars = 31;
 
 // Holds the named mutex of one settings file (recursive within a thread) while it lives.
 class CfgFileLock {
@@ -59,6 +61,8 @@ private:
 // Reads the file (a missing file is first created as the skeleton); null when it cannot be opened or locked.
 // A damaged file reads as every record that reads whole (see CfgParse).
 CfgTree* CfgOpen(const WCHAR* path);
+// Whether another program holds the file open so that it cannot be read (CfgOpen then leaves it alone).
+bool CfgFileHeld(const WCHAR* path);
 // Replaces the file with the tree: written to a temporary file beside it, then renamed over it. A damaged
 // file is first copied aside (CfgKeepAside) and the user is to be told (NoteSettingsDamage).
 BOOL CfgSave(CfgTree* tree);
@@ -85,10 +89,12 @@ constexpr int kCfgAsideChars = MAX_PATH + 40;
 // The records of each kind in a settings tree.
 CfgRecovered CfgCountRecords(const CfgObject* root);
 
-// The byte form of a tree, and the reader over bytes. damaged is set when the bytes did not read through as
-// the writer writes them; the tree then holds every record that reads whole (header, exactly its data,
-// footer) whose place under "UIParam" can be told, also after the damage (records whose place cannot be
-// told are left out).
+// The byte form of a tree, and the reader over bytes. damaged is set when the bytes do not read as the writer
+// writes them, or read as a settings file no store leaves (a shelf or "UIParam" under another name, no
+// "version", a record twice or under a name no store finds it by). The tree of a damaged file is the
+// settings file made again from every record that reads whole (header, exactly its data, footer), each once
+// under its own shelf, told by the shelf's header where it reads and by the record's length where the damage
+// hides it (records whose shelf cannot be told are left out); null when no record reads whole.
 std::string CfgSerialize(const CfgObject& root);
 std::unique_ptr<CfgObject> CfgParse(const BYTE* bytes, size_t size, bool* damaged);
 std::unique_ptr<CfgObject> CfgSkeleton();

@@ -38,6 +38,23 @@ BOOL GetSettingsFilePath(WCHAR* path)
     return SUCCEEDED(StringCchPrintfW(path, MAX_PATH, L"%ssprucesettings.dat", folder));
 }
 
+bool RepairSettingsTree(CfgObject* root, bool withWatermarks)
+{
+    if (!root || !CfgFindChildUtf8(root, "version"))
+        return false;
+    CfgObject* params = CfgFindChildUtf8(root, "UIParam");
+    if (!params)
+        params = CfgAddChild(root, L"UIParam", "null", nullptr, 0);
+    const WCHAR* containers[] = {L"savesetting", L"cursetting", L"cuspapersetting", L"watermarksetting"};
+    for (const WCHAR* name : containers) {
+        if (!withWatermarks && lstrcmpW(name, L"watermarksetting") == 0)
+            continue;
+        if (params && !CfgFindChild(params, name))
+            CfgAddChild(params, name, "null", nullptr, 0);
+    }
+    return params != nullptr;
+}
+
 int EnsureSettingsFile(bool withWatermarks)
 {
     WCHAR path[MAX_PATH];
@@ -61,20 +78,15 @@ int EnsureSettingsFile(bool withWatermarks)
         CfgFree(tree);
         return 0;
     }
-    CfgObject* root = tree->root.get();
-    CfgObject* params = CfgFindChildUtf8(root, "UIParam");
-    if (!params)
-        params = CfgAddChild(root, L"UIParam", "null", nullptr, 0);
-    const WCHAR* containers[] = {L"savesetting", L"cursetting", L"cuspapersetting", L"watermarksetting"};
-    for (const WCHAR* name : containers) {
-        if (!withWatermarks && lstrcmpW(name, L"watermarksetting") == 0)
-            continue;
-        if (params && !CfgFindChild(params, name))
-            CfgAddChild(params, name, "null", nullptr, 0);
-    }
-    int result = params && CfgSave(tree) ? 1 : 0;
+    int result = RepairSettingsTree(tree->root.get(), withWatermarks) && CfgSave(tree) ? 1 : 0;
     CfgFree(tree);
     return result;
+}
+
+bool SettingsFileHeld()
+{
+    WCHAR path[MAX_PATH];
+    return GetSettingsFilePath(path) && CfgFileHeld(path);
 }
 
 std::unique_ptr<CfgFileLock> LockSettingsFile()
@@ -86,7 +98,9 @@ std::unique_ptr<CfgFileLock> LockSettingsFile()
     return lock->Held() ? std::move(lock) : nullptr;
 }
 
-void NoteSettingsDamage(const WCHAR* copy, const CfgRecovered& recovered)
+namespace {
+
+void NoteSettings(SettingsNoticeKind kind, const WCHAR* copy, const CfgRecovered& recovered)
 {
     HKEY key;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kNoticeKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
@@ -98,9 +112,23 @@ void NoteSettingsDamage(const WCHAR* copy, const CfgRecovered& recovered)
                             static_cast<DWORD>(recovered.watermarks)};
     for (int i = 0; i < 3; ++i)
         RegSetValueExW(key, kNoticeCounts[i].value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&counts[i]), sizeof(DWORD));
+    const DWORD kindValue = static_cast<DWORD>(kind);
+    RegSetValueExW(key, L"Kind", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&kindValue), sizeof kindValue);
     RegSetValueExW(key, L"Copy", 0, REG_SZ, reinterpret_cast<const BYTE*>(copy),
                    static_cast<DWORD>((lstrlenW(copy) + 1) * sizeof(WCHAR)));
     RegCloseKey(key);
+}
+
+}  // namespace
+
+void NoteSettingsDamage(const WCHAR* copy, const CfgRecovered& recovered)
+{
+    NoteSettings(SettingsNoticeKind::Damaged, copy, recovered);
+}
+
+void NoteSettingsUnreadable(const WCHAR* copy)
+{
+    NoteSettings(SettingsNoticeKind::Unreadable, copy, CfgRecovered());
 }
 
 bool TakeSettingsDamageNotice(SettingsDamageNotice* notice)
@@ -122,6 +150,11 @@ bool TakeSettingsDamageNotice(SettingsDamageNotice* notice)
             type == REG_DWORD && value <= 0xFFFF)
             notice->*count.field = static_cast<int>(value);
     }
+    DWORD kind = 0;
+    size = sizeof kind;
+    if (RegQueryValueExW(key, L"Kind", nullptr, &type, reinterpret_cast<BYTE*>(&kind), &size) == ERROR_SUCCESS &&
+        type == REG_DWORD && kind <= static_cast<DWORD>(SettingsNoticeKind::Unreadable))
+        notice->kind = static_cast<SettingsNoticeKind>(kind);
     RegCloseKey(key);
     RegDeleteKeyW(HKEY_CURRENT_USER, kNoticeKey);
     return read && notice->copy[0];

@@ -5,6 +5,7 @@
 #include <memory>
 
 class CfgFileLock;
+struct CfgObject;
 struct CfgRecovered;
 
 // Builds the file's path (path holds MAX_PATH characters), creating the two folders when missing.
@@ -12,18 +13,33 @@ BOOL GetSettingsFilePath(WCHAR* path);
 // Makes sure the file holds "version" and "UIParam" with its containers ("watermarksetting" only when asked);
 // a file without "version" is moved aside and started anew. 1 on success.
 int EnsureSettingsFile(bool withWatermarks = true);
+// The repair EnsureSettingsFile makes on the tree read: false for a tree without "version", which is no
+// settings file and is started anew.
+bool RepairSettingsTree(CfgObject* root, bool withWatermarks);
+// Whether another program holds the settings file so that it cannot be read (the stores then fail and leave
+// it as it is).
+bool SettingsFileHeld();
 // Holds the settings file's lock over a call made of several store operations (null when it cannot be had).
 std::unique_ptr<CfgFileLock> LockSettingsFile();
 
-// A damaged settings file that was kept aside, waiting to be told to the user: where the copy is and what
-// the file gave back. Kept per user (HKCU "Software\Quorel\qoalder\DamagedSettings") from the moment the
-// file is kept aside until a sheet tells it, whichever process found the damage.
+// A settings file that could not be read as it was, waiting to be told to the user. Kept per user (HKCU
+// "Software\Quorel\qoalder\DamagedSettings") from the moment it is found until a sheet tells it, whichever
+// process found it.
+enum class SettingsNoticeKind {
+    Damaged = 0,     // copy: where the damaged file was kept; the counts: what it gave back
+    Unreadable = 1,  // the file could not be read at all (too large, a folder in its place) and was started
+                     // anew; copy: where the old one was kept
+    InUse = 2,       // another program holds the file, which is left as it is; copy: its path (told by the
+                     // sheet that found it so, never kept waiting)
+};
 struct SettingsDamageNotice {
     WCHAR copy[MAX_PATH + 40];
     int profiles;
     int customPapers;
     int watermarks;
+    SettingsNoticeKind kind;
 };
 void NoteSettingsDamage(const WCHAR* copy, const CfgRecovered& recovered);
+void NoteSettingsUnreadable(const WCHAR* copy);
 // The notice waiting, taken away so that it is told once; false when there is none.
 bool TakeSettingsDamageNotice(SettingsDamageNotice* notice);

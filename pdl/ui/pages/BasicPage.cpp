@@ -7,6 +7,7 @@
 #include "Pcl6UiRes.h"
 #include "SettingsDamageNotice.h"
 #include "SettingsStore.h"
+#include "UserSettingsFile.h"
 
 #include <prsht.h>
 
@@ -481,12 +482,13 @@ void Restore(BasicPage* self, DriverUiContext* ctx)
     Refresh(self, ctx);
 }
 
-// The quick settings' names into the list, the first stored from the current settings when there is none.
-void FillProfileList(BasicPage* self, DriverUiContext* ctx)
+// The quick settings' names into the list, the first stored from the current settings when there is none;
+// false when the file could not be had.
+bool FillProfileList(BasicPage* self, DriverUiContext* ctx)
 {
     ProfileStore store;
     if (!store.Init())
-        return;
+        return false;
     if (store.Count() == 0 && lstrlenW(Private(ctx).FavoriteName) <= SettingsStore::kMaxNameChars) {
         store.Save(Private(ctx).FavoriteName, ctx);
         store.SaveCurrent(Private(ctx).FavoriteName, ctx);
@@ -497,6 +499,7 @@ void FillProfileList(BasicPage* self, DriverUiContext* ctx)
     for (int i = 0; i < count; ++i)
         AddProfileEntry(self, ctx, names.names[i]);
     SendDlgItemMessageW(self->page, kProfileCombo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    return true;
 }
 
 // The stored quick settings of the driver defaults and of the current name exist before the list is shown.
@@ -567,7 +570,7 @@ void InitPage(BasicPage* self, HWND page, DriverUiContext* ctx)
     self->oppositeCheck.Bind(page, kOpposite);
     self->qualityCheck.Bind(page, kQualityCheck);
 
-    FillProfileList(self, ctx);
+    const bool listed = FillProfileList(self, ctx);
     self->saveButton.Enable(FALSE);
     self->deleteButton.Enable(FALSE);
     self->selectionMade = false;
@@ -587,7 +590,7 @@ void InitPage(BasicPage* self, HWND page, DriverUiContext* ctx)
     }
     ctx->ActivePage = kBasicPageNumber;
     SetClassLongPtrW(page, GCLP_HCURSOR, 0);
-    PostSettingsDamageNotice(page);
+    PostSettingsDamageNotice(page, !listed && SettingsFileHeld());
 }
 
 void RefreshSnapshot(BasicPage* self, DriverUiContext* ctx)
@@ -1003,9 +1006,9 @@ void DrawItem(BasicPage*, DriverUiContext* ctx, const DRAWITEMSTRUCT* item)
         DrawItemBitmap(item, ctx->imageLibrary, CollatePictureId(ctx), true);
 }
 
-INT_PTR OtherMessage(BasicPage*, HWND page, DriverUiContext* ctx, UINT message, WPARAM, LPARAM lParam)
+INT_PTR OtherMessage(BasicPage*, HWND page, DriverUiContext* ctx, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (HandleSettingsDamageNotice(page, ctx, message))
+    if (HandleSettingsDamageNotice(page, ctx, message, wParam))
         return TRUE;
     if (message == WM_MEASUREITEM) {
         auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);

@@ -11,8 +11,6 @@
 namespace {
 
 constexpr UINT kNoticeMessage = WM_APP + 0x2D1;
-constexpr UINT kCaptionId = IDS_SETTINGS_DAMAGED_CAPTION;
-constexpr UINT kTextId = IDS_SETTINGS_DAMAGED_TEXT;
 constexpr int kTextChars = 1024;
 constexpr char16_t kLeftToRightMark = 0x200E;
 
@@ -78,27 +76,43 @@ std::u16string PathLines(const WCHAR* path)
 
 }  // namespace
 
-void PostSettingsDamageNotice(HWND page)
+void PostSettingsDamageNotice(HWND page, bool held)
 {
-    PostMessageW(page, kNoticeMessage, 0, 0);
+    PostMessageW(page, kNoticeMessage, held ? 1 : 0, 0);
 }
 
-bool HandleSettingsDamageNotice(HWND page, const DriverUiContext* ctx, UINT message)
+bool HandleSettingsDamageNotice(HWND page, const DriverUiContext* ctx, UINT message, WPARAM wParam)
 {
     if (message != kNoticeMessage)
         return false;
     if (!ctx || !ctx->resourceLibrary)
         return true;  // nothing can be said without the texts: the notice waits for a sheet that can
     SettingsDamageNotice notice;
-    if (!TakeSettingsDamageNotice(&notice))
-        return true;
+    if (!TakeSettingsDamageNotice(&notice)) {
+        notice = {};
+        notice.kind = SettingsNoticeKind::InUse;
+        if (!wParam || !GetSettingsFilePath(notice.copy))
+            return true;
+    }
+    // The texts of each kind: a damaged file's counts and its copy; else the one path.
+    static const struct {
+        UINT caption, text;
+    } kTexts[] = {
+        {IDS_SETTINGS_DAMAGED_CAPTION, IDS_SETTINGS_DAMAGED_TEXT},
+        {IDS_SETTINGS_UNREADABLE_CAPTION, IDS_SETTINGS_UNREADABLE_TEXT},
+        {IDS_SETTINGS_IN_USE_CAPTION, IDS_SETTINGS_IN_USE_TEXT},
+    };
+    const auto& texts = kTexts[static_cast<int>(notice.kind)];
     WCHAR format[kTextChars], caption[kTextChars], text[2 * kTextChars];
-    LoadPageString(ctx, kTextId, format, kTextChars);
-    LoadPageString(ctx, kCaptionId, caption, kTextChars);
+    LoadPageString(ctx, texts.text, format, kTextChars);
+    LoadPageString(ctx, texts.caption, caption, kTextChars);
     const std::u16string lines = IsRightToLeft() ? PathLines(notice.copy) : std::u16string();
     const WCHAR* path = IsRightToLeft() ? reinterpret_cast<const WCHAR*>(lines.c_str()) : notice.copy;
-    if (qo::FormatW(text, sizeof text / sizeof text[0], format, notice.profiles, notice.customPapers,
-                    notice.watermarks, path) < 0)
+    const int written = notice.kind == SettingsNoticeKind::Damaged
+                            ? qo::FormatW(text, sizeof text / sizeof text[0], format, notice.profiles,
+                                          notice.customPapers, notice.watermarks, path)
+                            : qo::FormatW(text, sizeof text / sizeof text[0], format, path);
+    if (written < 0)
         lstrcpynW(text, path, kTextChars);
     HWND sheet = GetParent(page);
     ShowMessageBox(sheet ? sheet : page, text, caption, MB_OK | MB_ICONWARNING);

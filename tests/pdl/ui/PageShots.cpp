@@ -1,7 +1,8 @@
-// pcl6pageshots basic|layout [SECONDS]
+// pcl6pageshots basic|layout [SECONDS [HELD]]
 //
 // Shows the printing preferences of the installed PCL6 printer for the screenshots
-// (scripts/screenshots.d/pcl6pages.sh) and keeps them up for SECONDS (default 8):
+// (scripts/screenshots.d/pcl6pages.sh) and keeps them up for SECONDS (default 8), holding the file HELD (a
+// Windows path) open without sharing it meanwhile, as another program may:
 //   basic   the Basic page with A5 paper, which cannot be printed on both sides, printed on the opposite side:
 //           the pointer rests on the information icon, so that its tooltip gives both reasons
 //   layout  the Layout page with 4 pages per sheet, framed, on a landscape sheet
@@ -40,6 +41,15 @@ int main(int argc, char** argv)
 {
     const bool layout = argc > 1 && strcmp(argv[1], "layout") == 0;
     const DWORD seconds = argc > 2 ? static_cast<DWORD>(atoi(argv[2])) : 8;
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (argc > 3) {
+        WCHAR path[MAX_PATH];
+        if (!MultiByteToWideChar(CP_UTF8, 0, argv[3], -1, path, MAX_PATH))
+            return 2;
+        held = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (held == INVALID_HANDLE_VALUE)
+            return 2;
+    }
     WCHAR folder[MAX_PATH];
     DWORD needed = 0;
     if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed))
@@ -101,5 +111,7 @@ int main(int argc, char** argv)
     info.Reason = PROPSHEETUI_REASON_DESTROY;
     sheets(&info, 0);
     ClosePrinter(printer);
+    if (held != INVALID_HANDLE_VALUE)
+        CloseHandle(held);
     return 0;
 }

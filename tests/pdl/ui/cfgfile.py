@@ -17,6 +17,8 @@ objects, then "<endobj>" and LF. Names are UTF-8.
                                  fields changed (FIELD one of PROFILE_FIELDS)
   cfgfile.py check-profile FILE NAME [FIELD=VALUE ...]      checks that profile NAME is a whole record with
                                  those values
+  cfgfile.py check-shelf FILE SHELF NAME ... [...]   checks that the records of SHELF are exactly NAME ... in
+                                 this order (with a last "...", that they begin so), each of its shelf's length
 """
 import os
 import re
@@ -254,6 +256,21 @@ def check_watermarks(path, expected):
     assert len(expected) == len(found), (expected, found)
 
 
+RECORD_LENGTHS = {"savesetting": 5784, "cursetting": 5784, "cuspapersetting": 72, "watermarksetting": 816}
+
+
+def check_shelf(path, shelf, names):
+    root = parse(open(path, "rb").read())
+    records = containers(root).child(shelf).children
+    for record in records:
+        assert record.type == "binary" and len(record.data) == RECORD_LENGTHS[shelf], (record.name, len(record.data))
+    found = [record.name for record in records]
+    if names and names[-1] == "...":
+        names = names[:-1]
+        found = found[:len(names)]
+    assert found == names, (shelf, found, names)
+
+
 def check_paper(path, name, paper_id, unit, width, length):
     root = parse(open(path, "rb").read())
     paper = containers(root, ("cuspapersetting",)).child("cuspapersetting").child(name)
@@ -286,6 +303,8 @@ def main():
         add_profile(path, sys.argv[3], sys.argv[4], sys.argv[5:])
     elif command == "check-profile":
         check_profile(path, sys.argv[3], sys.argv[4:])
+    elif command == "check-shelf":
+        check_shelf(path, sys.argv[3], sys.argv[4:])
     else:
         raise SystemExit("unknown command " + command)
     print("cfgfile.py %s: ok" % command)

@@ -239,16 +239,20 @@ TEST(CfgFormat, DamagedFilesKeepEveryRecordThatReadsWhole)
     }
 }
 
-TEST(CfgFormat, MalformedTagsStopTheReaderSafely)
+TEST(CfgFormat, MalformedTagsAreLeftOutSafely)
 {
+    const std::string paper(72, 'p');
     const std::string good = "<object:cfgobj,type:null,len:0,childobjs:2>\n"
-                             "<object:a,type:binary,len:1,childobjs:0>1<endobj>\n";
+                             "<object:version,type:string,len:6,childobjs:0>1.001" + std::string(1, '\0') + "<endobj>\n"
+                             "<object:UIParam,type:null,len:0,childobjs:1>\n"
+                             "<object:cuspapersetting,type:null,len:0,childobjs:2>\n"
+                             "<object:a,type:binary,len:72,childobjs:0>" + paper + "<endobj>\n";
     const std::string cases[] = {
-        good + "<" + std::string(300, 'q') + "childobjs:0>",                     // tag longer than 255 bytes
-        good + "<objekt:b,type:binary,len:1,childobjs:0>2<endobj>\n<endobj>\n",   // not a header
-        good + "<object:b,type:binary,len:x1,childobjs:0>2<endobj>\n<endobj>\n",  // len not a number
-        good + "<object:b,type:binary,len:99999999999,childobjs:0>2<endobj>\n",   // len past the end
-        good + "<object:b;type:binary,len:1,childobjs:0>2<endobj>\n",             // name never ends
+        good + "<" + std::string(300, 'q') + "childobjs:0>",                                // tag longer than 255 bytes
+        good + "<objekt:b,type:binary,len:72,childobjs:0>" + paper + "<endobj>\n<endobj>\n",  // not a header
+        good + "<object:b,type:binary,len:x72,childobjs:0>" + paper + "<endobj>\n<endobj>\n", // len not a number
+        good + "<object:b,type:binary,len:99999999999,childobjs:0>" + paper + "<endobj>\n",   // len past the end
+        good + "<object:b;type:binary,len:72,childobjs:0>" + paper + "<endobj>\n",           // name never ends
     };
     for (const std::string& bytes : cases) {
         SCOPED_TRACE(bytes.substr(good.size(), 40));
@@ -256,8 +260,10 @@ TEST(CfgFormat, MalformedTagsStopTheReaderSafely)
         auto root = Parse(bytes, &damaged);
         EXPECT_TRUE(damaged);
         ASSERT_TRUE(root);
-        ASSERT_NE(CfgFindChild(root.get(), L"a"), nullptr);
-        EXPECT_EQ(CfgFindChild(root.get(), L"b"), nullptr);
+        CfgObject* papers = CfgFindChild(CfgFindChild(root.get(), L"UIParam"), L"cuspapersetting");
+        ASSERT_NE(papers, nullptr);
+        ASSERT_EQ(papers->ChildCount(), 1);
+        EXPECT_EQ(DataOf(papers->children[0].get()), paper);
     }
 }
 
@@ -269,12 +275,7 @@ TEST(CfgFormat, DeepNestingIsCutOffNotFollowed)
     bool damaged = false;
     auto root = Parse(bytes, &damaged);
     EXPECT_TRUE(damaged);
-    ASSERT_TRUE(root);
-    int depth = 1;
-    for (CfgObject* o = root.get(); o->ChildCount() == 1; o = o->children[0].get())
-        ++depth;
-    EXPECT_LE(depth, 32);
-    EXPECT_FALSE(CfgSerialize(*root).empty());
+    EXPECT_FALSE(root) << "nothing in it is a record";
 }
 
 TEST(CfgFormat, NamesThatWouldBreakTheirHeaderAreRefused)

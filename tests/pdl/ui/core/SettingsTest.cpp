@@ -11,7 +11,9 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <optional>
 
 using namespace pcl6test;
 
@@ -53,9 +55,7 @@ protected:
     void SetUp() override
     {
         path = SettingsPath();
-        for (const char16_t* pattern : {u"sprucesettings.dat*"})
-            for (const std::u16string& file : SettingsFiles(pattern))
-                DeleteFileW(qo::W(file));
+        RemoveSettingsFiles(u"sprucesettings.dat*");
     }
     std::u16string path;
 };
@@ -315,6 +315,15 @@ TEST_F(SettingsFile, DamagedFileIsReadAgainKeptAsideAndToldOnce)
     auto headerAt = [&](const char* name) { return good.find(std::string("<object:") + name + ",type:binary"); };
     auto replaced = [&](size_t at, const std::string& with) { return std::string(good).replace(at, with.size(), with); };
     const size_t markCount = good.find("childobjs:", good.find("<object:watermarksetting")) + 10;
+    auto wholeRecord = [&](const char* name, size_t length) {
+        const size_t at = headerAt(name);
+        return good.substr(at, good.find('>', good.find(",childobjs:", at)) + 1 + length + 9 - at);
+    };
+    const std::string office = wholeRecord("Office", 5784), cardRecord = wholeRecord("Card", 72);
+    std::string twice = good, moved = good;
+    twice.insert(headerAt("Office"), office);
+    moved.erase(headerAt("Card"), cardRecord.size());
+    moved += cardRecord;
     struct Case {
         const char* what;
         std::string bytes;
@@ -329,6 +338,9 @@ TEST_F(SettingsFile, DamagedFileIsReadAgainKeptAsideAndToldOnce)
         {"random bytes over a footer and the next header",
          replaced(headerAt("Second") - 30, std::string("\x93\x01<endob\xff<obj\x01\x7f") + std::string(50, '\xa5')),
          {"watermarksetting/Secret", "watermarksetting/Second"}},
+        {"a shelf's name damaged", replaced(good.find("<object:savesetting,") + 18, "X"), {}},
+        {"a quick setting kept twice", twice, {}},
+        {"a record after the root's end", moved, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -374,6 +386,227 @@ TEST_F(SettingsFile, DamagedFileIsReadAgainKeptAsideAndToldOnce)
         EXPECT_EQ(SettingsFiles(u"sprucesettings.dat.damaged-*").size(), 1u) << "the good file is not set aside";
         EXPECT_FALSE(TakeSettingsDamageNotice(&notice));
     }
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeReadIsToldAndKeptAsideUnlessAnotherProgramHoldsIt)
+{
+    SettingsDamageNotice notice;
+    TakeSettingsDamageNotice(&notice);
+    StoreKnownRecords();
+    const std::string before = ReadBytes(qo::W(path));
+    CustomPaperRecord paper = {1200, 2000, {}, 291, 0, 1, 1200.f, 2000.f};
+
+    // Held open by another program: known as such (the sheet tells it), and never overwritten.
+    HANDLE held = CreateFileW(qo::W(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ProfileStore().Init(), 0);
+    EXPECT_EQ(CustomPaperStore().Save(L"Card", paper), 0);
+    EXPECT_TRUE(SettingsFileHeld());
+    CloseHandle(held);
+    EXPECT_FALSE(SettingsFileHeld());
+    EXPECT_EQ(ReadBytes(qo::W(path)), before);
+    EXPECT_TRUE(SettingsFiles(u"sprucesettings.dat.damaged-*").empty());
+    EXPECT_FALSE(TakeSettingsDamageNotice(&notice)) << "nothing waits to be told once the file is free";
+    EXPECT_EQ(Names(*std::make_unique<CustomPaperStore>()), std::vector<std::u16string>{u"Photo"}) << "read once released";
+
+    // Too large to be a settings file, or a folder in its place: kept aside as it is, told, started anew.
+    struct Case {
+        const char* what;
+        bool folder;
+    } cases[] = {{"over 64 MiB", false}, {"a folder", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(DeleteFileW(qo::W(path)));
+        if (c.folder) {
+            ASSERT_TRUE(CreateDirectoryW(qo::W(path), nullptr));
+        } else {
+            HANDLE big = CreateFileW(qo::W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            LARGE_INTEGER size;
+            size.QuadPart = 64 * 1024 * 1024 + 1;
+            ASSERT_TRUE(SetFilePointerEx(big, size, nullptr, FILE_BEGIN) && SetEndOfFile(big));
+            CloseHandle(big);
+        }
+        ASSERT_EQ(ProfileStore().Init(), 1);
+        EXPECT_EQ(ProfileStore().Count(), 0);
+        const std::vector<std::u16string> aside = SettingsFiles(u"sprucesettings.dat.damaged-*");
+        ASSERT_EQ(aside.size(), 1u);
+        WIN32_FILE_ATTRIBUTE_DATA kept = {};
+        ASSERT_TRUE(GetFileAttributesExW(qo::W(aside[0]), GetFileExInfoStandard, &kept));
+        if (c.folder)
+            EXPECT_TRUE(kept.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        else
+            EXPECT_EQ(kept.nFileSizeLow, 64u * 1024 * 1024 + 1);
+        ASSERT_TRUE(TakeSettingsDamageNotice(&notice));
+        EXPECT_EQ(notice.kind, SettingsNoticeKind::Unreadable);
+        EXPECT_EQ(qo::U16(notice.copy), aside[0]);
+        EXPECT_TRUE(c.folder ? RemoveDirectoryW(qo::W(aside[0])) : DeleteFileW(qo::W(aside[0])));
+    }
+}
+
+// A record of a settings file and where it lies: header at headerAt, data from dataAt to dataEnd, then its
+// footer "<endobj>".
+struct LaidRecord {
+    std::string shelf, name, data;
+    size_t headerAt, dataAt, dataEnd;
+};
+
+std::vector<LaidRecord> LayOut(const std::string& bytes)
+{
+    bool damaged = true;
+    auto root = CfgParse(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), &damaged);
+    EXPECT_FALSE(damaged);
+    std::vector<LaidRecord> laid;
+    size_t from = 0;
+    auto add = [&](const std::string& shelf, const CfgObject& record) {
+        const size_t at = bytes.find("<object:" + record.name + ",type:", from);
+        const size_t dataAt = bytes.find('>', bytes.find(",childobjs:", at)) + 1;
+        laid.push_back({shelf, record.name, std::string(reinterpret_cast<const char*>(record.data.data()), record.dataLength),
+                        at, dataAt, dataAt + record.dataLength});
+        from = laid.back().dataEnd;
+    };
+    add("", *CfgFindChild(root.get(), L"version"));
+    for (const auto& shelf : CfgFindChild(root.get(), L"UIParam")->children)
+        for (const auto& record : shelf->children)
+            add(shelf->name, *record);
+    return laid;
+}
+
+// The record that starts at `at` when it reads whole as the writer writes one (its header, exactly its
+// data, its footer): its name, else nothing.
+std::optional<std::string> WholeRecordAt(const std::string& bytes, size_t at)
+{
+    // The tag ends at the first ">" after "childobjs" (or "endobj") and holds at most 255 bytes; a header tag
+    // is "object:NAME,type:TYPE,len:N,childobjs:M", the name up to the first ",type:", N and M digits only.
+    const size_t key = std::min<size_t>(bytes.find("childobjs", at), bytes.find("endobj", at));
+    const size_t close = key == std::string::npos ? key : bytes.find('>', key);
+    if (close == std::string::npos || close - at - 1 > 255 || bytes.compare(at, 8, "<object:") != 0)
+        return std::nullopt;
+    const std::string tag = bytes.substr(at + 1, close - at - 1);
+    auto digits = [&](size_t from, size_t* end) {
+        *end = from;
+        while (*end < tag.size() && tag[*end] >= '0' && tag[*end] <= '9')
+            ++*end;
+        return *end > from && *end - from < 10;
+    };
+    const size_t nameEnd = tag.find(",type:");
+    const size_t typeEnd = nameEnd == std::string::npos ? nameEnd : tag.find(',', nameEnd + 6);
+    size_t lengthEnd = 0, countEnd = 0;
+    if (typeEnd == std::string::npos || tag.compare(typeEnd, 5, ",len:") != 0 || !digits(typeEnd + 5, &lengthEnd) ||
+        tag.compare(lengthEnd, 11, ",childobjs:") != 0 || !digits(lengthEnd + 11, &countEnd) || countEnd != tag.size())
+        return std::nullopt;
+    const size_t end = close + 1 + std::stoul(tag.substr(typeEnd + 5, lengthEnd - typeEnd - 5));
+    if (end > bytes.size() || bytes.compare(end, 8, "<endobj>") != 0)
+        return std::nullopt;
+    return tag.substr(7, nameEnd - 7);
+}
+
+// The records each shelf of the tree shows once the sheet has repaired it, as "name" -> data.
+std::map<std::string, std::map<std::string, std::string>> Shown(const CfgObject* root)
+{
+    std::map<std::string, std::map<std::string, std::string>> shown;
+    CfgObject* params = root ? CfgFindChildUtf8(const_cast<CfgObject*>(root), "UIParam") : nullptr;
+    for (const char* name : {"savesetting", "cursetting", "cuspapersetting", "watermarksetting"}) {
+        auto& records = shown[name];
+        if (CfgObject* shelf = CfgFindChildUtf8(params, name))
+            for (const auto& record : shelf->children)
+                if (!records.emplace(record->name, std::string(reinterpret_cast<const char*>(record->data.data()),
+                                                                 record->dataLength)).second)
+                    records["(twice) " + record->name] = "";
+    }
+    return shown;
+}
+
+// What is wrong with the records the damaged bytes show, against the records of the file before the damage
+// (laid, with a record's place moved by `shift` bytes from `from` on); empty when nothing is.
+std::string CheckShown(const std::string& damaged, const std::vector<LaidRecord>& laid, size_t changedFrom,
+                       size_t changedTo, size_t from, long shift)
+{
+    bool wasDamaged = false;
+    auto root = CfgParse(reinterpret_cast<const BYTE*>(damaged.data()), damaged.size(), &wasDamaged);
+    if (!root || !RepairSettingsTree(root.get(), true))
+        root = CfgSkeleton();  // started anew, as the sheet does
+    const auto shown = Shown(root.get());
+    // Each record shown is a record of its own shelf, with its data.
+    for (const auto& [shelf, records] : shown)
+        for (const auto& [name, data] : records) {
+            bool known = false;
+            for (const LaidRecord& record : laid)
+                known = known || (record.shelf == shelf && record.data == data);
+            if (!known)
+                return "shown misplaced or not whole: " + shelf + "/" + name;
+        }
+    // Each record that reads whole is shown, under its own name unless the damage is in its header.
+    for (const LaidRecord& record : laid) {
+        if (record.shelf.empty())
+            continue;
+        const size_t at = record.headerAt >= from ? record.headerAt + shift : record.headerAt;
+        const bool touched = !(changedTo <= record.headerAt || changedFrom >= record.dataEnd + 8);
+        const std::optional<std::string> name = touched ? WholeRecordAt(damaged, at) : record.name;
+        if (!name)
+            continue;
+        const auto& records = shown.at(record.shelf);
+        auto found = records.begin();
+        while (found != records.end() && found->second != record.data)
+            ++found;
+        if (found == records.end()) {
+            // A record whose name the damage made another's is kept once.
+            bool twice = false;
+            for (const LaidRecord& other : laid)
+                twice = twice || (&other != &record && other.shelf == record.shelf && other.name == *name);
+            if (!twice)
+                return "not shown: " + record.shelf + "/" + record.name;
+        } else if (!touched && found->first != record.name) {
+            return "renamed: " + record.shelf + "/" + record.name + " as " + found->first;
+        }
+    }
+    // The file written back reads as it was written.
+    const std::string written = CfgSerialize(*root);
+    bool again = true;
+    auto reread = CfgParse(reinterpret_cast<const BYTE*>(written.data()), written.size(), &again);
+    if (again || !reread || CfgSerialize(*reread) != written)
+        return "the file written back does not read whole";
+    return "";
+}
+
+// Every single-byte change, deletion and insertion within the tags of a full settings file: the records
+// the sheet then shows are the records that read whole, each in its own shelf, and so they are written back.
+TEST_F(SettingsFile, EveryByteOfTheTagsDamagedShowsEveryWholeRecordInItsShelf)
+{
+    StoreFullSettings();
+    const std::string good = ReadBytes(qo::W(path));
+    const std::vector<LaidRecord> laid = LayOut(good);
+    ASSERT_EQ(laid.size(), 1u + 5 + 1 + 5 + 8);
+    std::vector<bool> inData(good.size() + 1, false);
+    for (const LaidRecord& record : laid)
+        for (size_t i = record.dataAt; i < record.dataEnd; ++i)
+            inData[i] = true;
+    const char changes[] = {'<', '>', ':', ',', '\n', '\0', '0', '7', 'x', '\xff'};
+    const char inserts[] = {'<', '>', ',', '0', 'x'};
+    int cases = 0, failed = 0;
+    std::string failures;
+    auto check = [&](const std::string& what, size_t at, const std::string& damaged, size_t changedTo, size_t from,
+                     long shift) {
+        ++cases;
+        const std::string fault = CheckShown(damaged, laid, at, changedTo, from, shift);
+        if (!fault.empty() && ++failed <= 12)
+            failures += what + " at " + std::to_string(at) + ": " + fault + "\n";
+    };
+    for (size_t at = 0; at < good.size(); ++at) {
+        if (inData[at])
+            continue;
+        for (char c : changes)
+            if (good[at] != c) {
+                std::string damaged = good;
+                damaged[at] = c;
+                check(std::string("'") + (c == '\n' ? "\\n" : std::string(1, c)) + "' for a byte", at, damaged, at + 1, at + 1, 0);
+            }
+        check("byte deleted", at, std::string(good).erase(at, 1), at + 1, at + 1, -1);
+    }
+    for (size_t at = 1; at <= good.size(); ++at)
+        if (!inData[at] || !inData[at - 1])
+            for (char c : inserts)
+                check(std::string("'") + c + "' inserted", at, std::string(good).insert(at, 1, c), at, at, 1);
+    EXPECT_EQ(failed, 0) << "of " << cases << " damaged files, first failures:\n" << failures;
 }
 
 TEST_F(SettingsFile, ConcurrentWritersLoseNoRecord)

@@ -22,7 +22,7 @@ protected:
         PageTest::SetUp();
         SettingsDamageNotice notice;
         TakeSettingsDamageNotice(&notice);
-        DeleteFileW(qo::W(SettingsPath()));
+        RemoveSettingsFiles(u"sprucesettings.dat");
         DeleteAside();
     }
     void TearDown() override
@@ -31,11 +31,7 @@ protected:
         DeleteAside();
     }
     static std::vector<std::u16string> Aside() { return SettingsFiles(u"sprucesettings.dat.damaged-*"); }
-    static void DeleteAside()
-    {
-        for (const std::u16string& file : Aside())
-            DeleteFileW(qo::W(file));
-    }
+    static void DeleteAside() { RemoveSettingsFiles(u"sprucesettings.dat.damaged-*"); }
     // Opens the Basic page as the sheet does and lets its queue run, as the sheet's own loop would.
     void OpenAndRun()
     {
@@ -57,15 +53,12 @@ protected:
 
 TEST_F(DamagedSettingsPage, TellsOnceWhatWasKeptAndWhereTheDamagedCopyIs)
 {
-    ASSERT_EQ(ProfileStore().Init(), 1);
-    for (const WCHAR* name : {L"Office", L"Poster"})
-        ASSERT_EQ(ProfileStore().Save(name, ctx.get()), 1);
-    CustomPaperRecord card = {1200, 2000, {}, 291, 0, 1, 1200.f, 2000.f};
-    ASSERT_EQ(CustomPaperStore().Save(L"Card", card), 1);
+    // One byte changed in a full file: the "<" of the first quick settings' header.
+    StoreFullSettings();
     std::string bytes = ReadBytes(qo::W(SettingsPath()));
     const size_t office = bytes.find("<object:Office,");
     ASSERT_NE(office, std::string::npos);
-    bytes[office + 3] = 'X';  // the first quick settings' header no longer reads
+    bytes[office] = 'x';
     ASSERT_TRUE(WriteBytes(qo::W(SettingsPath()), bytes));
 
     OpenAndRun();
@@ -75,18 +68,57 @@ TEST_F(DamagedSettingsPage, TellsOnceWhatWasKeptAndWhereTheDamagedCopyIs)
     ASSERT_EQ(driver.tips.size(), 1u) << "told when the sheet opens";
     EXPECT_EQ(driver.tips[0].title, String(IDS_SETTINGS_DAMAGED_CAPTION));
     const std::u16string text = driver.tips[0].text;
-    EXPECT_NE(text.find(u"Quick settings: 1\nCustom papers: 1\nWatermarks: 0"), std::u16string::npos) << qo::Narrow(text);
+    EXPECT_NE(text.find(u"Quick settings: 4\nCustom papers: 5\nWatermarks: 8"), std::u16string::npos) << qo::Narrow(text);
     EXPECT_NE(text.find(aside[0]), std::u16string::npos) << qo::Narrow(text);
-    EXPECT_NE(SendDlgItemMessageW(page, IDC_BASIC_PROFILE_COMBO, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                  reinterpret_cast<LPARAM>(L"Poster")),
-              CB_ERR)
-        << "the quick settings after the damaged one are listed";
+    for (const WCHAR* name : {L"Draft", L"Photo", L"Booklet", L"Poster"})
+        EXPECT_NE(SendDlgItemMessageW(page, IDC_BASIC_PROFILE_COMBO, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                      reinterpret_cast<LPARAM>(name)),
+                  CB_ERR)
+            << qo::Narrow(qo::U16(name)) << ": the quick settings after the damaged one are listed";
+    // The file written back holds them under their shelves, as an independent reader finds.
+    const std::string file = UnixPath(qo::W(SettingsPath()));
+    EXPECT_EQ(RunPython("cfgfile.py", {"check-shelf", file, "savesetting", "Draft", "Photo", "Booklet", "Poster", "..."}), 0);
+    EXPECT_EQ(RunPython("cfgfile.py", {"check-shelf", file, "cursetting", "Poster"}), 0);
+    EXPECT_EQ(RunPython("cfgfile.py", {"check-shelf", file, "cuspapersetting", "Card", "Label", "Postcard", "Envelope",
+                                       "Banner"}),
+              0);
+    EXPECT_EQ(RunPython("cfgfile.py", {"check-shelf", file, "watermarksetting", "[No Watermark]", "Confidential",
+                                       "Watermark", "Secret", "Draft copy", "Internal", "Void", "Sample"}),
+              0);
 
     Close();
     ReleasePageObjects(ctx.get());
     OpenAndRun();
     EXPECT_EQ(driver.tips.size(), 1u) << "not told again for the same damaged file";
     EXPECT_EQ(Aside().size(), 1u);
+}
+
+TEST_F(DamagedSettingsPage, TellsAFileThatCannotBeReadAndLeavesAHeldOneAsItIs)
+{
+    // A folder in the file's place: kept aside, told, and the sheet starts a new file.
+    ASSERT_TRUE(CreateDirectoryW(qo::W(SettingsPath()), nullptr));
+    OpenAndRun();
+    std::vector<std::u16string> aside = Aside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(RemoveDirectoryW(qo::W(aside[0])));
+    ASSERT_EQ(driver.tips.size(), 1u);
+    EXPECT_EQ(driver.tips[0].title, String(IDS_SETTINGS_UNREADABLE_CAPTION));
+    EXPECT_NE(driver.tips[0].text.find(aside[0]), std::u16string::npos) << qo::Narrow(driver.tips[0].text);
+    EXPECT_NE(SendDlgItemMessageW(page, IDC_BASIC_PROFILE_COMBO, CB_GETCOUNT, 0, 0), 0) << "the new file is used";
+    Close();
+    ReleasePageObjects(ctx.get());
+
+    // Held by another program: told, and the file is left as it is.
+    const std::string before = ReadBytes(qo::W(SettingsPath()));
+    HANDLE held = CreateFileW(qo::W(SettingsPath()), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    OpenAndRun();
+    CloseHandle(held);
+    ASSERT_EQ(driver.tips.size(), 2u);
+    EXPECT_EQ(driver.tips[1].title, String(IDS_SETTINGS_IN_USE_CAPTION));
+    EXPECT_NE(driver.tips[1].text.find(SettingsPath()), std::u16string::npos) << qo::Narrow(driver.tips[1].text);
+    EXPECT_EQ(ReadBytes(qo::W(SettingsPath())), before);
+    EXPECT_TRUE(Aside().empty());
 }
 
 }  // namespace
