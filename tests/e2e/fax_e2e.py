@@ -19,6 +19,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 from faxstream import MAGIC, read_stream, tiff_frames
 
@@ -92,6 +93,18 @@ def write_noise_bmp(path):
         f.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, row * height, 11811, 11811, 256, 0))
         f.write(b"".join(bytes((i, i, i, 0)) for i in range(256)))
         f.write(os.urandom(row * height))
+
+
+def write_huge_png(path, side=30000):
+    """An 8-bit gray PNG of side x side pixels, white with a black band across its top tenth: under 1 MB."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    packer = zlib.compressobj(9)
+    black, white = b"\0" + b"\0" * side, b"\0" + b"\xff" * side
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0)))
+        data = b"".join(packer.compress(black if y < side // 10 else white) for y in range(side)) + packer.flush()
+        f.write(chunk(b"IDAT", data) + chunk(b"IEND", b""))
 
 
 def reg_text(key_values):
@@ -220,6 +233,31 @@ class FaxEndToEnd(unittest.TestCase):
         self.assertEqual(code, 3, err)
         self.assertEqual(streams, [])
         self.assertIn("escape101 1 1", notes)
+
+    def test_a_huge_picture_is_printed_scaled_within_300_mb(self):
+        """A PNG of 30000 x 30000 pixels (under 1 MB as a file) is read scaled down as it is read: the print
+        command's peak memory stays under 300 MB and the page is faxed."""
+        png = os.path.join(self.work, "huge.png")
+        write_huge_png(png)
+        self.assertLess(os.path.getsize(png), 1 << 20)
+        # The peak of the printing process alone, measured by a Python of its own that waits for it.
+        measure = ("import resource, subprocess, sys; subprocess.run(sys.argv[1:]); "
+                   "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr)")
+        before = self.received()
+        run = subprocess.run(
+            [sys.executable, "-c", measure, "wine", os.path.join(STAGE, "qoprint.exe"), "-p", PRINTER,
+             "-r", "200x200", dos(png)],
+            env=wine_env({"QO_E2E_INFO": "good", "QO_E2E_COVER": "none", "QO_E2E_NUMBERS": "0312345678",
+                          "QO_E2E_RESULT": dos(os.path.join(self.work, "notes.txt"))}),
+            capture_output=True, text=True, timeout=300)
+        time.sleep(0.3)
+        peak_kb = int(run.stderr.strip().splitlines()[-1])
+        print("qoprint's peak for a 30000 x 30000 PNG: %d KB" % peak_kb, file=sys.stderr)
+        self.assertIn("1 page printed", run.stdout, run.stderr)
+        self.assertLess(peak_kb, 300 * 1024, run.stderr)
+        streams = [open(os.path.join(self.record, n), "rb").read() for n in sorted(self.received() - before)]
+        self.assertEqual(len(streams), 1)
+        self.check_image(read_stream(streams[0]).image, 1, "200x200")
 
     def test_a_job_loads_no_part_of_wines_spooler(self):
         """Wine's winspool.drv, what it imports (compstui, comctl32) and Wine's local spooler cost a one-page
