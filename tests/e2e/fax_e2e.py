@@ -17,6 +17,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import zlib
@@ -122,20 +123,24 @@ def reg_text(key_values):
 
 def register_printer(work, printer, driver, port_name, port):
     """A printer of the fax graphics driver with the test user-interface library (jobfiles/), on a TCP/IP
-    port to 127.0.0.1:port; the library must lie in the driver folder."""
+    port to 127.0.0.1:port (no port at all without port_name); the library must lie in the driver folder."""
     base = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Print"
     reg = os.path.join(work, "printer.reg")
+    printer_values = {"Name": printer, "Port": port_name, "Printer Driver": driver, "Print Processor": "winprint",
+                      "Datatype": "RAW", "Attributes": 0x40, "Priority": 1}
+    keys = [
+        (base + r"\Environments\Windows x64\Drivers\Version-3" + "\\" + driver,
+         {"Driver": "qocedarfaxdr.dll", "Data File": "qocedarfaxdr.dll", "Configuration File": "qoe2eui.dll",
+          "Version": 3}),
+        (base + r"\Printers" + "\\" + printer, printer_values),
+    ]
+    if port_name:
+        keys.append((r"HKEY_LOCAL_MACHINE\Software\Quorel\Spooler\Ports" + "\\" + port_name,
+                     {"Monitor": "TCPMON.DLL", "IPAddress": "127.0.0.1", "PortNumber": port, "Protocol": 1}))
+    else:
+        del printer_values["Port"]
     with open(reg, "w", encoding="utf-16") as f:
-        f.write(reg_text([
-            (base + r"\Environments\Windows x64\Drivers\Version-3" + "\\" + driver,
-             {"Driver": "qocedarfaxdr.dll", "Data File": "qocedarfaxdr.dll", "Configuration File": "qoe2eui.dll",
-              "Version": 3}),
-            (base + r"\Printers" + "\\" + printer,
-             {"Name": printer, "Port": port_name, "Printer Driver": driver, "Print Processor": "winprint",
-              "Datatype": "RAW", "Attributes": 0x40, "Priority": 1}),
-            (r"HKEY_LOCAL_MACHINE\Software\Quorel\Spooler\Ports" + "\\" + port_name,
-             {"Monitor": "TCPMON.DLL", "IPAddress": "127.0.0.1", "PortNumber": port, "Protocol": 1}),
-        ]))
+        f.write(reg_text(keys))
     subprocess.run(["wine", "regedit", "/S", dos(reg)], env=wine_env(), check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -162,14 +167,15 @@ class FaxEndToEnd(unittest.TestCase):
     def received(self):
         return {n for n in os.listdir(self.record) if n.startswith("tcp-")}
 
-    def fax(self, *args, info="good", cover="none", numbers="0312345678,0398765432", document=None, debug="-all"):
+    def fax(self, *args, info="good", cover="none", numbers="0312345678,0398765432", document=None, debug="-all",
+            printer=PRINTER):
         """Prints through the host; returns (exit code, stderr, new TCP streams, notes of the UI library)."""
         result = os.path.join(self.work, "notes.txt")
         if os.path.exists(result):
             os.remove(result)
         before = self.received()
         run = subprocess.run(
-            ["wine", os.path.join(STAGE, "qoprint.exe"), "-p", PRINTER, *args, dos(document or self.pdf)],
+            ["wine", os.path.join(STAGE, "qoprint.exe"), "-p", printer, *args, dos(document or self.pdf)],
             env=wine_env({"QO_E2E_INFO": info, "QO_E2E_COVER": cover, "QO_E2E_NUMBERS": numbers,
                           "QO_E2E_RESULT": dos(result), "WINEDEBUG": debug}),
             capture_output=True, text=True, timeout=300)
@@ -233,6 +239,40 @@ class FaxEndToEnd(unittest.TestCase):
         self.assertEqual(code, 3, err)
         self.assertEqual(streams, [])
         self.assertIn("escape101 1 1", notes)
+
+    def test_a_failed_send_says_why_in_words(self):
+        """Nothing listening, a device that resets the connection, a printer without a port: the console tells
+        which and where, and the exit code stays 3."""
+        resetting = socket.socket()
+        resetting.bind(("127.0.0.1", 0))
+        resetting.listen(4)
+
+        def reset_each():
+            while True:
+                try:
+                    peer, _ = resetting.accept()
+                except OSError:
+                    return
+                peer.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                peer.close()
+        threading.Thread(target=reset_each, daemon=True).start()
+        off = free_port()
+        reset = resetting.getsockname()[1]
+        cases = [
+            ("QoFax E2E Off", "QOE2E_OFF", off, "the device at 127.0.0.1:%d refused the connection" % off),
+            ("QoFax E2E Reset", "QOE2E_RESET", reset,
+             "the device at 127.0.0.1:%d closed the connection while the job was being sent" % reset),
+            ("QoFax E2E No Port", None, 0, "the printer has no port set up"),
+        ]
+        try:
+            for printer, port_name, port, words in cases:
+                with self.subTest(printer=printer):
+                    register_printer(self.work, printer, DRIVER, port_name, port)
+                    code, err, streams, notes = self.fax("-r", "200x200", printer=printer)
+                    self.assertEqual(code, 3, err)
+                    self.assertIn("qoprint: the document could not be sent: %s\n" % words, err)
+        finally:
+            resetting.close()
 
     def test_a_huge_picture_is_printed_scaled_within_300_mb(self):
         """A PNG of 30000 x 30000 pixels (under 1 MB as a file) is read scaled down as it is read: the print
