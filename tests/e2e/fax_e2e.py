@@ -276,7 +276,7 @@ class FaxEndToEnd(unittest.TestCase):
 
     def test_a_huge_picture_is_printed_scaled_within_300_mb(self):
         """A PNG of 30000 x 30000 pixels (under 1 MB as a file) is read scaled down as it is read: the print
-        command's peak memory stays under 300 MB and the page is faxed."""
+        command's peak memory stays under 300 MB and the page is faxed. A BMP that large is refused."""
         png = os.path.join(self.work, "huge.png")
         write_huge_png(png)
         self.assertLess(os.path.getsize(png), 1 << 20)
@@ -298,6 +298,18 @@ class FaxEndToEnd(unittest.TestCase):
         streams = [open(os.path.join(self.record, n), "rb").read() for n in sorted(self.received() - before)]
         self.assertEqual(len(streams), 1)
         self.check_image(read_stream(streams[0]).image, 1, "200x200")
+        # A BMP is decoded whole: one above 16 million pixels is refused, by its size.
+        bmp = os.path.join(self.work, "large.bmp")
+        width, height = 4100, 4000
+        row = (width + 31) // 32 * 4
+        with open(bmp, "wb") as f:
+            f.write(b"BM" + struct.pack("<IHHI", 14 + 40 + 8 + row * height, 0, 0, 14 + 40 + 8))
+            f.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 1, 0, row * height, 0, 0, 2, 0))
+            f.write(b"\0\0\0\0\xff\xff\xff\0" + b"\xff" * (row * height))
+        code, err, streams, notes = self.fax("-r", "200x200", document=bmp)
+        self.assertEqual(code, 2, err)
+        self.assertIn("the picture is too large to print (4100 x 4000 pixels)", err)
+        self.assertEqual(streams, [])
 
     def test_a_job_loads_no_part_of_wines_spooler(self):
         """Wine's winspool.drv, what it imports (compstui, comctl32) and Wine's local spooler cost a one-page
