@@ -40,7 +40,8 @@ private:
 // A transfer's view of the main dialog: its buttons, its lists and the progress box.
 class CDialogTransferView : public IDeviceTransferView {
 public:
-    explicit CDialogTransferView(CFaxAddressDlg& dlg) : m_dlg(dlg) {}
+    // device: where the link goes, named under the message of a link that could not be opened.
+    CDialogTransferView(CFaxAddressDlg& dlg, std::u16string device) : m_dlg(dlg), m_device(std::move(device)) {}
 
     HWND TransferWindow() override { return m_dlg.m_hWnd; }
     bool Confirm(UINT textId, UINT titleId) override { return ShowTip(textId, titleId, TRUE, &m_dlg) == TIP_OK; }
@@ -61,7 +62,7 @@ public:
         int outcome = success ? TIP_SUCCESS
                               : (textId == IDS_READ_TIMEOUT || textId == IDS_WRITE_TIMEOUT) ? TIP_TIMEOUT : TIP_FAILURE;
         if (m_box && m_box->m_hWnd) {
-            m_box->SetTipResult(textId, outcome);
+            m_box->SetTipResultText(OutcomeText(textId), outcome);
         } else {
             m_queuedText = textId;
             m_queuedOutcome = outcome;
@@ -72,7 +73,7 @@ public:
     void ShowQueuedOutcome()
     {
         if (m_box && m_queuedText) {
-            m_box->SetTipResult(m_queuedText, m_queuedOutcome);
+            m_box->SetTipResultText(OutcomeText(m_queuedText), m_queuedOutcome);
             m_queuedText = 0;
         }
     }
@@ -97,7 +98,17 @@ public:
     }
 
 private:
+    // "The device is not connected" says, on a line of its own, which device was tried.
+    std::u16string OutcomeText(UINT textId) const
+    {
+        std::u16string text = LoadResString(textId);
+        if ((textId == IDS_READ_NO_DEVICE || textId == IDS_WRITE_NO_DEVICE) && !m_device.empty())
+            text += u"\n" + m_device;
+        return text;
+    }
+
     CFaxAddressDlg& m_dlg;
+    std::u16string m_device;
     CTransferProgressDlg* m_box = nullptr;
     UINT m_queuedText = 0;
     int m_queuedOutcome = TIP_FAILURE;
@@ -128,7 +139,8 @@ public:
         target.printerName = g_faxAddr.PrinterName;
         m_link = std::make_unique<CDeviceLink>();
         if (!m_link->Start(dlg.m_hWnd, target)) TraceLine(u"Device link threads not started");
-        m_view = std::make_unique<CDialogTransferView>(dlg);
+        m_view = std::make_unique<CDialogTransferView>(
+            dlg, target.usb ? u"USB (" + target.printerName + u")" : target.host + u":" + qo::Widen(DEVICE_TCP_PORT));
         m_transfer = std::make_unique<CPhoneBookTransfer>(*m_link, g_phoneBook, *m_view);
     }
 

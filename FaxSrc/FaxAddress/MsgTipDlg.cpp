@@ -116,7 +116,12 @@ void CMsgTipDlg::Layout()
 
 void CMsgTipDlg::SetTipResult(UINT textId, int outcome)
 {
-    m_text = LoadResString(textId);
+    SetTipResultText(LoadResString(textId), outcome);
+}
+
+void CMsgTipDlg::SetTipResultText(const std::u16string& text, int outcome)
+{
+    m_text = text;
     Layout();
     if (outcome == TIP_SUCCESS) {
         KillTimer(kProgressTimer);

@@ -28,6 +28,7 @@ public:
     // Replaces the text by string textId and shows the outcome: success fills the bar and closes the box
     // after a second; failure and time-out hide the bar and show OK.
     void SetTipResult(UINT textId, int outcome);
+    void SetTipResultText(const std::u16string& text, int outcome);
     int Result() const { return m_result; }
 
 protected:

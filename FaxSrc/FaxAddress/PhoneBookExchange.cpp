@@ -113,12 +113,22 @@ void ImportPhoneBookFrom(CFaxAddressDlg& dlg, const std::u16string& file)
     default:
         break;
     }
+    if (records.empty()) {
+        // Nothing in the file looks like a record (other line ends, another text encoding, other vCard
+        // names): said, so that the user does not take the silence for an empty file read well.
+        std::u16string text = LoadResString(IDS_IMPORT_NOTHING);
+        size_t at = text.find(u"%s");
+        if (at != std::u16string::npos)
+            text.replace(at, 2, file);
+        ShowTipText(text, IDS_IMPORT, FALSE, &dlg);
+    }
     ImportOutcome outcome = ImportRecords(g_phoneBook, records);
     if (outcome.limitReached)
         ShowTip(IDS_IMPORT_LIMIT, IDS_IMPORT, FALSE, &dlg);
     dlg.RefreshPhoneBookList();
     dlg.ModelChanged();
-    // Every record the file held is accounted for: taken, or refused (no name or number, or no room).
-    if (outcome.added > 0 || outcome.refused > 0)
+    // Every record the file held is accounted for: taken, or refused (no name or number, a broken line, or no
+    // room).
+    if (!records.empty())
         ShowTipText(ImportSummary(outcome.added, outcome.refused), IDS_IMPORT, FALSE, &dlg);
 }

@@ -79,6 +79,19 @@ std::vector<std::u16string> SplitCsvLine(std::u16string_view line)
     }
 }
 
+// The pieces of a text between its lone CR and LF characters.
+std::vector<std::u16string_view> SplitAtLineBreaks(std::u16string_view text)
+{
+    std::vector<std::u16string_view> pieces;
+    for (;;) {
+        size_t cut = text.find_first_of(u"\r\n");
+        pieces.push_back(text.substr(0, cut));
+        if (cut == std::u16string_view::npos)
+            return pieces;
+        text.remove_prefix(cut + 1);
+    }
+}
+
 }  // namespace
 
 PhoneBookFormat FormatFromPath(const std::u16string& path)
@@ -117,8 +130,7 @@ std::string BuildCsvExport(const std::vector<Tag_PhoneInfo>& entries, const std:
 
 std::u16string DecodeImportBytes(const std::string& bytes)
 {
-    size_t n = strnlen(bytes.data(), bytes.size());
-    return qo::Widen(std::string_view(bytes.data(), n), CP_THREAD_ACP);
+    return qo::Widen(bytes, CP_THREAD_ACP);
 }
 
 std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text)
@@ -138,7 +150,14 @@ std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text)
         }
         std::u16string card = text.substr(b, e - b);
         p = e;
-        records.push_back({TrimBlanks(Between(card, u"FN:")), TrimBlanks(Between(card, u"TEL;WORK;FAX:"))});
+        std::u16string name = Between(card, u"FN:"), fax = Between(card, u"TEL;WORK;FAX:");
+        // A zero byte in the card, or a line break inside its name or number, leaves nothing to trust.
+        if (card.find(u'\0') != std::u16string::npos || name.find_first_of(u"\r\n") != std::u16string::npos ||
+            fax.find_first_of(u"\r\n") != std::u16string::npos) {
+            records.push_back({});
+            continue;
+        }
+        records.push_back({TrimBlanks(name), TrimBlanks(fax)});
     }
     return records;
 }
@@ -149,15 +168,20 @@ std::vector<ImportedRecord> ReadCsvRecords(const std::u16string& text, const std
     std::u16string_view rest(text);
     while (!rest.empty()) {
         size_t end = rest.find(u"\r\n");
-        if (end == std::u16string_view::npos) {
-            // A last line without CR LF is not read; it is counted as a record that was refused.
-            records.push_back({});
-            break;
-        }
+        // A last line without CR LF is not read.
+        bool ended = end != std::u16string_view::npos;
         std::u16string_view line = rest.substr(0, end);
-        rest.remove_prefix(end + 2);
+        rest.remove_prefix(ended ? end + 2 : rest.size());
         if (line.empty())
             continue;
+        // A lone CR or LF never joins two lines into one record, and a zero byte is never cut away: every
+        // piece of such a line that holds anything is counted as a refused record, and the next line is read.
+        if (!ended || line.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string_view::npos) {
+            for (std::u16string_view piece : SplitAtLineBreaks(line))
+                if (piece.find_first_not_of(u'\0') != std::u16string_view::npos)
+                    records.push_back({});
+            continue;
+        }
         std::vector<std::u16string> fields = SplitCsvLine(line);
         if (fields[0] == headerName)
             continue;

@@ -23,15 +23,17 @@ struct ImportedRecord {
     std::u16string fax;
 };
 
-// The file's bytes as text: thread code page, a zero byte ends the text.
+// The file's bytes as text in the thread code page; a zero byte stays in the text (as U+0000).
 std::u16string DecodeImportBytes(const std::string& bytes);
 // Cards from "BEGIN:VCARD\r\n" to "END:VCARD\r\n"; name from "FN:", number from "TEL;WORK;FAX:", both trimmed.
-// A card without its end gives an empty record (so it is counted as refused).
+// A card without its end, a card holding a zero byte and a card whose name or number holds a lone CR or LF
+// give an empty record (so they are counted as refused).
 std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text);
 // Lines ended by CR LF; fields separated by commas, a field may be quoted ("..." with "" for a quote); a quote
 // that is not closed on its line is an ordinary character. Name = field 1, number = field 2 (empty when the
 // line has no comma); blank lines and a line whose name is headerName are skipped. A last line without CR LF
-// gives an empty record (so it is counted as refused).
+// and a line holding a zero byte give an empty record (so they are counted as refused); so does each piece
+// of a line cut by a lone CR or LF.
 std::vector<ImportedRecord> ReadCsvRecords(const std::u16string& text, const std::u16string& headerName);
 
 struct ImportOutcome {

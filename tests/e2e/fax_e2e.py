@@ -17,8 +17,10 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
+import zlib
 
 from faxstream import MAGIC, read_stream, tiff_frames
 
@@ -94,6 +96,18 @@ def write_noise_bmp(path):
         f.write(os.urandom(row * height))
 
 
+def write_huge_png(path, side=30000):
+    """An 8-bit gray PNG of side x side pixels, white with a black band across its top tenth: under 1 MB."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    packer = zlib.compressobj(9)
+    black, white = b"\0" + b"\0" * side, b"\0" + b"\xff" * side
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0)))
+        data = b"".join(packer.compress(black if y < side // 10 else white) for y in range(side)) + packer.flush()
+        f.write(chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
 def reg_text(key_values):
     lines = ["Windows Registry Editor Version 5.00", ""]
     for key, values in key_values:
@@ -109,20 +123,24 @@ def reg_text(key_values):
 
 def register_printer(work, printer, driver, port_name, port):
     """A printer of the fax graphics driver with the test user-interface library (jobfiles/), on a TCP/IP
-    port to 127.0.0.1:port; the library must lie in the driver folder."""
+    port to 127.0.0.1:port (no port at all without port_name); the library must lie in the driver folder."""
     base = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Print"
     reg = os.path.join(work, "printer.reg")
+    printer_values = {"Name": printer, "Port": port_name, "Printer Driver": driver, "Print Processor": "winprint",
+                      "Datatype": "RAW", "Attributes": 0x40, "Priority": 1}
+    keys = [
+        (base + r"\Environments\Windows x64\Drivers\Version-3" + "\\" + driver,
+         {"Driver": "qocedarfaxdr.dll", "Data File": "qocedarfaxdr.dll", "Configuration File": "qoe2eui.dll",
+          "Version": 3}),
+        (base + r"\Printers" + "\\" + printer, printer_values),
+    ]
+    if port_name:
+        keys.append((r"HKEY_LOCAL_MACHINE\Software\Quorel\Spooler\Ports" + "\\" + port_name,
+                     {"Monitor": "TCPMON.DLL", "IPAddress": "127.0.0.1", "PortNumber": port, "Protocol": 1}))
+    else:
+        del printer_values["Port"]
     with open(reg, "w", encoding="utf-16") as f:
-        f.write(reg_text([
-            (base + r"\Environments\Windows x64\Drivers\Version-3" + "\\" + driver,
-             {"Driver": "qocedarfaxdr.dll", "Data File": "qocedarfaxdr.dll", "Configuration File": "qoe2eui.dll",
-              "Version": 3}),
-            (base + r"\Printers" + "\\" + printer,
-             {"Name": printer, "Port": port_name, "Printer Driver": driver, "Print Processor": "winprint",
-              "Datatype": "RAW", "Attributes": 0x40, "Priority": 1}),
-            (r"HKEY_LOCAL_MACHINE\Software\Quorel\Spooler\Ports" + "\\" + port_name,
-             {"Monitor": "TCPMON.DLL", "IPAddress": "127.0.0.1", "PortNumber": port, "Protocol": 1}),
-        ]))
+        f.write(reg_text(keys))
     subprocess.run(["wine", "regedit", "/S", dos(reg)], env=wine_env(), check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -149,14 +167,15 @@ class FaxEndToEnd(unittest.TestCase):
     def received(self):
         return {n for n in os.listdir(self.record) if n.startswith("tcp-")}
 
-    def fax(self, *args, info="good", cover="none", numbers="0312345678,0398765432", document=None, debug="-all"):
+    def fax(self, *args, info="good", cover="none", numbers="0312345678,0398765432", document=None, debug="-all",
+            printer=PRINTER):
         """Prints through the host; returns (exit code, stderr, new TCP streams, notes of the UI library)."""
         result = os.path.join(self.work, "notes.txt")
         if os.path.exists(result):
             os.remove(result)
         before = self.received()
         run = subprocess.run(
-            ["wine", os.path.join(STAGE, "qoprint.exe"), "-p", PRINTER, *args, dos(document or self.pdf)],
+            ["wine", os.path.join(STAGE, "qoprint.exe"), "-p", printer, *args, dos(document or self.pdf)],
             env=wine_env({"QO_E2E_INFO": info, "QO_E2E_COVER": cover, "QO_E2E_NUMBERS": numbers,
                           "QO_E2E_RESULT": dos(result), "WINEDEBUG": debug}),
             capture_output=True, text=True, timeout=300)
@@ -220,6 +239,77 @@ class FaxEndToEnd(unittest.TestCase):
         self.assertEqual(code, 3, err)
         self.assertEqual(streams, [])
         self.assertIn("escape101 1 1", notes)
+
+    def test_a_failed_send_says_why_in_words(self):
+        """Nothing listening, a device that resets the connection, a printer without a port: the console tells
+        which and where, and the exit code stays 3."""
+        resetting = socket.socket()
+        resetting.bind(("127.0.0.1", 0))
+        resetting.listen(4)
+
+        def reset_each():
+            while True:
+                try:
+                    peer, _ = resetting.accept()
+                except OSError:
+                    return
+                peer.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                peer.close()
+        threading.Thread(target=reset_each, daemon=True).start()
+        off = free_port()
+        reset = resetting.getsockname()[1]
+        cases = [
+            ("QoFax E2E Off", "QOE2E_OFF", off, "the device at 127.0.0.1:%d refused the connection" % off),
+            ("QoFax E2E Reset", "QOE2E_RESET", reset,
+             "the device at 127.0.0.1:%d closed the connection while the job was being sent" % reset),
+            ("QoFax E2E No Port", None, 0, "the printer has no port set up"),
+        ]
+        try:
+            for printer, port_name, port, words in cases:
+                with self.subTest(printer=printer):
+                    register_printer(self.work, printer, DRIVER, port_name, port)
+                    code, err, streams, notes = self.fax("-r", "200x200", printer=printer)
+                    self.assertEqual(code, 3, err)
+                    self.assertIn("qoprint: the document could not be sent: %s\n" % words, err)
+        finally:
+            resetting.close()
+
+    def test_a_huge_picture_is_printed_scaled_within_300_mb(self):
+        """A PNG of 30000 x 30000 pixels (under 1 MB as a file) is read scaled down as it is read: the print
+        command's peak memory stays under 300 MB and the page is faxed. A BMP that large is refused."""
+        png = os.path.join(self.work, "huge.png")
+        write_huge_png(png)
+        self.assertLess(os.path.getsize(png), 1 << 20)
+        # The peak of the printing process alone, measured by a Python of its own that waits for it.
+        measure = ("import resource, subprocess, sys; subprocess.run(sys.argv[1:]); "
+                   "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr)")
+        before = self.received()
+        run = subprocess.run(
+            [sys.executable, "-c", measure, "wine", os.path.join(STAGE, "qoprint.exe"), "-p", PRINTER,
+             "-r", "200x200", dos(png)],
+            env=wine_env({"QO_E2E_INFO": "good", "QO_E2E_COVER": "none", "QO_E2E_NUMBERS": "0312345678",
+                          "QO_E2E_RESULT": dos(os.path.join(self.work, "notes.txt"))}),
+            capture_output=True, text=True, timeout=300)
+        time.sleep(0.3)
+        peak_kb = int(run.stderr.strip().splitlines()[-1])
+        print("qoprint's peak for a 30000 x 30000 PNG: %d KB" % peak_kb, file=sys.stderr)
+        self.assertIn("1 page printed", run.stdout, run.stderr)
+        self.assertLess(peak_kb, 300 * 1024, run.stderr)
+        streams = [open(os.path.join(self.record, n), "rb").read() for n in sorted(self.received() - before)]
+        self.assertEqual(len(streams), 1)
+        self.check_image(read_stream(streams[0]).image, 1, "200x200")
+        # A BMP is decoded whole: one above 16 million pixels is refused, by its size.
+        bmp = os.path.join(self.work, "large.bmp")
+        width, height = 4100, 4000
+        row = (width + 31) // 32 * 4
+        with open(bmp, "wb") as f:
+            f.write(b"BM" + struct.pack("<IHHI", 14 + 40 + 8 + row * height, 0, 0, 14 + 40 + 8))
+            f.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 1, 0, row * height, 0, 0, 2, 0))
+            f.write(b"\0\0\0\0\xff\xff\xff\0" + b"\xff" * (row * height))
+        code, err, streams, notes = self.fax("-r", "200x200", document=bmp)
+        self.assertEqual(code, 2, err)
+        self.assertIn("the picture is too large to print (4100 x 4000 pixels)", err)
+        self.assertEqual(streams, [])
 
     def test_a_job_loads_no_part_of_wines_spooler(self):
         """Wine's winspool.drv, what it imports (compstui, comctl32) and Wine's local spooler cost a one-page

@@ -24,22 +24,23 @@ void RunVCard(const BYTE* data, size_t size)
     Import(ReadVCardRecords(DecodeImportBytes(std::string(reinterpret_cast<const char*>(data), size))));
 }
 
-// Lines that hold anything are records, each exactly one: none is lost to a quote or a stray byte.
+// Every piece of a line (its text between CR LF, lone CRs and lone LFs) that holds anything but zero bytes is
+// a record, exactly one: none is lost to a quote, a stray byte or a line break, and no two are joined.
 void RunCsv(const BYTE* data, size_t size)
 {
     std::u16string text = DecodeImportBytes(std::string(reinterpret_cast<const char*>(data), size));
     std::vector<ImportedRecord> records = ReadCsvRecords(text, u"\u59d3\u540d");  // never met in these bytes
-    size_t lines = 0, p = 0;
-    for (;;) {
-        size_t end = text.find(u"\r\n", p);
-        if (end == std::u16string::npos) {
-            if (p < text.size()) ++lines;  // a last line without CR LF: a refused record
-            break;
+    size_t pieces = 0;
+    bool holds = false;
+    for (char16_t c : text + u"\n") {
+        if (c == u'\r' || c == u'\n') {
+            pieces += holds;
+            holds = false;
+        } else if (c != 0) {
+            holds = true;
         }
-        if (end > p) ++lines;
-        p = end + 2;
     }
-    FUZZ_CHECK(records.size() == lines);
+    FUZZ_CHECK(records.size() == pieces);
     Import(records);
 }
 

@@ -1,5 +1,5 @@
 // The pages the print command prints: every page of a PDF file (rendered with poppler) or one picture (a PNG
-// or BMP file, decoded by the system's imaging component).
+// file read by libpng, a BMP file decoded by the system's imaging component).
 #pragma once
 #include <memory>
 #include <string>
@@ -39,6 +39,7 @@ public:
 std::unique_ptr<PageSource> OpenPageSource(const std::u16string& path, std::u16string* error);
 
 std::unique_ptr<PageSource> OpenPdf(std::vector<BYTE> data, std::u16string* error);
+std::unique_ptr<PageSource> OpenPng(std::vector<BYTE> data, std::u16string* error);
 std::unique_ptr<PageSource> OpenPicture(const std::u16string& path, std::u16string* error);
 
 }  // namespace qoprint

@@ -206,6 +206,23 @@ bool PrinterExists(const std::u16string& printer)
     return false;
 }
 
+// The status text the spooler left on a job: why a job it could not send failed, in words (empty when none).
+std::u16string JobStatusText(const std::u16string& printer, int job)
+{
+    std::u16string name = printer, text;
+    HANDLE handle = nullptr;
+    if (!OpenPrinterW(qo::W(name), &handle, nullptr)) return text;
+    DWORD needed = 0;
+    GetJobW(handle, job, 1, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (needed && GetJobW(handle, job, 1, buffer.data(), needed, &needed)) {
+        auto* info = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
+        if (info->pStatus) text = qo::U16(info->pStatus);
+    }
+    ClosePrinter(handle);
+    return text;
+}
+
 short PageOrientation(const Options& options, const PageSource& source, int page)
 {
     if (options.orientation == Orientation::Landscape) return DMORIENT_LANDSCAPE;
@@ -361,9 +378,10 @@ int Print(const Options& options)
     if (EndDoc(dc) <= 0) {
         DWORD error = GetLastError();
         DeleteDC(dc);
+        std::u16string why = error == ERROR_PRINT_CANCELLED ? u"" : JobStatusText(printer, job);
         Say(error == ERROR_PRINT_CANCELLED ? u"the job was cancelled"
-                                           : u"the document could not be sent (error " +
-                                                 qo::Widen(std::to_string(error)) + u")");
+            : why.empty() ? u"the document could not be sent (error " + qo::Widen(std::to_string(error)) + u")"
+                          : u"the document could not be sent: " + why);
         return 3;
     }
     DeleteDC(dc);

@@ -151,8 +151,14 @@ HMODULE LoadDriverUi(HANDLE printer, const WCHAR* dllOverride) {
     if (dllOverride)
         return LoadLibraryExW(dllOverride, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed ? needed : 1);
+    // The first call may fail only for want of a buffer: a printer whose driver the prefix does not have
+    // (its "Printer Driver" value missing, empty, unknown or not text) is told here and never asked again.
+    if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed < sizeof(DRIVER_INFO_2W)) {
+        Fail("the printer has no driver this prefix knows");
+        return nullptr;
+    }
+    std::vector<BYTE> buffer(needed);
     if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed))
         return nullptr;
     auto* driver = reinterpret_cast<DRIVER_INFO_2W*>(buffer.data());

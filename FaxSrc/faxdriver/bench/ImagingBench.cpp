@@ -3,22 +3,9 @@
 // Run: build/FaxSrc/faxdriver/faxdrv_bench.exe (under Wine, with the prefix of scripts/prefix).
 // "--write-frames FOLDER" instead writes the fine and superfine frames of the sample page as raw 1-bit rows
 // (fine.raw, superfine.raw), so that scripts/bench can time another G4 encoder on the same bilevel pages.
-#pragma push_macro("_WIN32")
-#pragma push_macro("_WIN64")
-#pragma push_macro("__WIN32__")
-#pragma push_macro("WIN32")
-#pragma push_macro("WIN64")
-#undef _WIN32
-#undef _WIN64
-#undef __WIN32__
-#undef WIN32
-#undef WIN64
+#include "QoUnixHeadersBegin.h"
 #include <benchmark/benchmark.h>
-#pragma pop_macro("WIN64")
-#pragma pop_macro("WIN32")
-#pragma pop_macro("__WIN32__")
-#pragma pop_macro("_WIN64")
-#pragma pop_macro("_WIN32")
+#include "QoUnixHeadersEnd.h"
 
 #include "PageGeometry.h"
 #include "PageImaging.h"

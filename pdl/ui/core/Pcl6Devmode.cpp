@@ -108,6 +108,42 @@ const PrivateDevmode* PrivatePartOf(const DEVMODEW* dm)
     return signature == kPrivSignature ? priv : nullptr;
 }
 
+// The values of a caller's public settings this printer prints with; the merge takes no other (the setting
+// keeps its value), a conversion brings any other back to the default.
+bool KnownPrintQuality(int quality) { return quality == 600 || quality == 1200; }
+bool KnownScale(int scale) { return scale >= 25 && scale <= 400; }
+bool KnownMediaType(DWORD type) { return type >= 1 && type <= 264; }
+bool KnownSource(int source)
+{
+    for (const PaperBin& bin : PaperBins)
+        if (bin.bin == source)
+            return true;
+    return false;
+}
+
+// A converted record brought back to values the pages and the rendering driver know: each public setting the
+// record's size holds, and our private part when it carries one.
+void RepairConverted(DEVMODEW* dm)
+{
+    auto holds = [&](size_t offset, size_t size) { return offset + size <= dm->dmSize; };
+    if (holds(offsetof(DEVMODEW, dmOrientation), 2) && dm->dmOrientation != 1 && dm->dmOrientation != 2)
+        dm->dmOrientation = DMORIENT_PORTRAIT;
+    if (holds(offsetof(DEVMODEW, dmScale), 2) && !KnownScale(dm->dmScale))
+        dm->dmScale = 100;
+    if (holds(offsetof(DEVMODEW, dmCopies), 2) && (dm->dmCopies < 1 || dm->dmCopies > 999))
+        dm->dmCopies = 1;
+    if (holds(offsetof(DEVMODEW, dmDefaultSource), 2) && !KnownSource(dm->dmDefaultSource))
+        dm->dmDefaultSource = DMBIN_AUTO;
+    if (holds(offsetof(DEVMODEW, dmPrintQuality), 2) && !KnownPrintQuality(dm->dmPrintQuality))
+        dm->dmPrintQuality = 600;
+    if (holds(offsetof(DEVMODEW, dmCollate), 2) && dm->dmCollate != 0 && dm->dmCollate != 1)
+        dm->dmCollate = 0;
+    if (holds(offsetof(DEVMODEW, dmMediaType), 4) && !KnownMediaType(dm->dmMediaType))
+        dm->dmMediaType = 1;
+    if (dm->dmSize == kPublicDevmodeSize && PrivatePartOf(dm))
+        ValidatePrivateDevmode(reinterpret_cast<PrivateDevmode*>(reinterpret_cast<BYTE*>(dm) + dm->dmSize));
+}
+
 void MergePublicFields(Pcl6Devmode* target, const DEVMODEW* in)
 {
     DEVMODEW& out = target->pub;
@@ -118,7 +154,7 @@ void MergePublicFields(Pcl6Devmode* target, const DEVMODEW* in)
         out.dmOrientation = in->dmOrientation;
     if (both(DM_COPIES) && in->dmCopies >= 1 && in->dmCopies <= 999)
         out.dmCopies = in->dmCopies;
-    if (both(DM_PRINTQUALITY))
+    if (both(DM_PRINTQUALITY) && KnownPrintQuality(in->dmPrintQuality))
         out.dmPrintQuality = in->dmPrintQuality;
     if (both(DM_YRESOLUTION) && (in->dmYResolution == 600 || in->dmYResolution == 1200))
         out.dmYResolution = 600;
@@ -131,7 +167,7 @@ void MergePublicFields(Pcl6Devmode* target, const DEVMODEW* in)
                 target->priv.Duplex = inPriv->Duplex;
         }
     }
-    if (in->dmMediaType != 0)
+    if (KnownMediaType(in->dmMediaType))
         out.dmMediaType = in->dmMediaType;
     const DWORD paperBits = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
     if ((out.dmFields & paperBits) && (in->dmFields & paperBits)) {
@@ -155,9 +191,9 @@ void MergePublicFields(Pcl6Devmode* target, const DEVMODEW* in)
             out.dmPaperLength = 2794;
         }
     }
-    if (both(DM_DEFAULTSOURCE) && in->dmDefaultSource > 0)
+    if (both(DM_DEFAULTSOURCE) && KnownSource(in->dmDefaultSource))
         out.dmDefaultSource = in->dmDefaultSource;
-    if (both(DM_SCALE))
+    if (both(DM_SCALE) && KnownScale(in->dmScale))
         out.dmScale = in->dmScale;
     if (both(DM_COLLATE) && (in->dmCollate == 0 || in->dmCollate == 1))
         out.dmCollate = in->dmCollate;
@@ -579,6 +615,7 @@ BOOL Pcl6ConvertDevMode(const WCHAR* printerName, const DEVMODEW* pdmIn, DEVMODE
         pdmOut->dmDriverExtra = 112;
         if (ConvertDevmode(pdmOut, static_cast<DWORD>(*pcbNeeded), pdmIn, pdmIn->dmSize + pdmIn->dmDriverExtra) == 0)
             return FALSE;
+        RepairConverted(pdmOut);
         *pcbNeeded = k351Size;
         return TRUE;
     }
@@ -589,6 +626,7 @@ BOOL Pcl6ConvertDevMode(const WCHAR* printerName, const DEVMODEW* pdmIn, DEVMODE
         if (*pcbNeeded <= 0 ||
             ConvertDevmode(pdmOut, static_cast<DWORD>(*pcbNeeded), pdmIn, pdmIn->dmSize + pdmIn->dmDriverExtra) == 0)
             return FALSE;
+        RepairConverted(pdmOut);
         *pcbNeeded = pdmOut->dmSize + pdmOut->dmDriverExtra;
         return TRUE;
     }

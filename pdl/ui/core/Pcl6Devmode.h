@@ -219,6 +219,8 @@ void TerminateWatermarkStrings(WatermarkRecord* record);
 void TerminateCustomPaperName(CustomPaperRecord* record);
 
 DWORD DevmodeSpecVersion(const DEVMODEW* devmode);
+// Takes the incoming record's public settings that hold values this printer prints with (print quality 600 or
+// 1200, scale 25..400, one of its trays, media type 1..264, ...) and its private part when it is ours.
 int MergeDevmode(Pcl6Devmode* target, const DEVMODEW* incoming);
 
 // A copy of a DEVMODE (its dmSize + dmDriverExtra bytes, at least a whole DEVMODEW, the rest zero) in aligned
@@ -239,7 +241,8 @@ int CopyDevmodeOut(const Pcl6Devmode* devmode, const DEVMODEW* pdmIn, DEVMODEW* 
 constexpr DWORD kCdmConvert = 1;
 constexpr DWORD kCdmConvert351 = 2;
 constexpr DWORD kCdmDriverDefault = 4;
-// What the driver's DrvConvertDevMode export does.
+// What the driver's DrvConvertDevMode export does. A converted record comes back with its public settings
+// (and our private part) repaired to values this printer prints with.
 BOOL Pcl6ConvertDevMode(const WCHAR* printerName, const DEVMODEW* pdmIn, DEVMODEW* pdmOut, LONG* pcbNeeded,
                         DWORD fMode);
 

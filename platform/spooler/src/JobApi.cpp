@@ -354,8 +354,10 @@ int FinishJob(DWORD id, bool abort)
     if (!sent) {
         Trace("job %u: %u bytes not delivered to %s: %s", id, (unsigned)data.size(), qo::Narrow(port).c_str(),
               qo::Narrow(reason).c_str());
-        JobTable::Instance().With(id, [](SpoolJob& job) {
+        // The job stays, in error, with the reason as its status text: what a program shows its user.
+        JobTable::Instance().With(id, [&](SpoolJob& job) {
             job.status = (job.status & ~JOB_STATUS_PRINTING) | JOB_STATUS_ERROR;
+            job.statusText = reason;
         });
         SetLastError(error ? error : ERROR_WRITE_FAULT);
         return -1;

@@ -36,6 +36,18 @@ bool SendBlocks(SOCKET s, const std::vector<std::vector<BYTE>>& blocks)
     return true;
 }
 
+// What a user is told after "the device at host:port" when the connection could not be made.
+std::u16string ConnectFailure(DWORD error)
+{
+    switch (error) {
+    case WSAECONNREFUSED: return u" refused the connection";
+    case WSAETIMEDOUT: return u" did not answer for 30 seconds";
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH: return u" cannot be reached from this computer";
+    default: return u" could not be connected (error " + qo::Widen(std::to_string(error)) + u")";
+    }
+}
+
 bool DeliverTcp(const PortTarget& target, const std::vector<std::vector<BYTE>>& data, std::u16string* reason)
 {
     WSADATA wsa;
@@ -52,31 +64,46 @@ bool DeliverTcp(const PortTarget& target, const std::vector<std::vector<BYTE>>& 
     char service[8];
     wsprintfA(service, "%u", target.tcpPort);
     if (getaddrinfo(target.host.c_str(), service, &hints, &found) != 0 || !found) {
-        *reason = u"unknown address " + qo::Widen(target.host);
+        *reason = u"the device's address " + qo::Widen(target.host) + u" is not known";
         WSACleanup();
         SetLastError(ERROR_BAD_NET_NAME);
         return false;
     }
     DWORD error = 0;
-    for (addrinfo* a = found; a && !ok; a = a->ai_next) {
+    // Only an address that could not be connected passes the job on to the name's next address: one that
+    // took part of it is not sent it twice.
+    bool reached = false;
+    for (addrinfo* a = found; a && !ok && !reached; a = a->ai_next) {
         SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
         if (s == INVALID_SOCKET) continue;
         DWORD timeout = 30000;
         setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+        std::u16string device = u"the device at " + qo::Widen(target.host) + u":" + qo::Widen(service);
         if (connect(s, a->ai_addr, (int)a->ai_addrlen) != 0) {
             error = WSAGetLastError();
-            *reason = u"no connection to " + qo::Widen(target.host) + u":" + qo::Widen(service);
+            *reason = device + ConnectFailure(error);
         } else if (!SendBlocks(s, data)) {
             error = WSAGetLastError();
-            *reason = u"the connection broke while sending";
+            reached = true;
+            *reason = device + (error == WSAETIMEDOUT ? u" did not answer for 30 seconds"
+                                                      : u" closed the connection while the job was being sent");
         } else {
-            // Tell the device the job is complete and wait until it has taken everything and closed.
+            // Tell the device the job is complete and wait until it has taken everything and closed. A device
+            // that resets the connection instead may not have taken the job; one that stays silent for the
+            // whole wait has been sent every byte and is left to print them.
             shutdown(s, SD_SEND);
             char sink[256];
-            while (recv(s, sink, sizeof(sink), 0) > 0) {
+            int got;
+            while ((got = recv(s, sink, sizeof(sink), 0)) > 0) {
             }
-            ok = true;
+            if (got < 0 && WSAGetLastError() != WSAETIMEDOUT) {
+                error = WSAGetLastError();
+                reached = true;
+                *reason = device + u" closed the connection while the job was being sent";
+            } else {
+                ok = true;
+            }
         }
         closesocket(s);
     }
@@ -182,7 +209,8 @@ bool Deliver(const PortTarget& target, const std::vector<std::vector<BYTE>>& dat
     case PortTarget::File: return DeliverFile(target, data, reason);
     case PortTarget::Usb: return DeliverUsb(target, data, reason);
     default:
-        *reason = u"the port \"" + target.port + u"\" leads nowhere this spooler knows";
+        *reason = target.port.empty() ? u"the printer has no port set up"
+                                      : u"the port \"" + target.port + u"\" leads nowhere this spooler knows";
         SetLastError(ERROR_INVALID_PORT_ATTRIBUTES);
         return false;
     }

@@ -331,7 +331,9 @@ BOOL WINAPI QoGetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level,
         Key key(PrinterKeyPath(ours->name));
         if (key) driver = ReadText(key, L"Printer Driver");
     }
-    Key info(DriverKeyPath(driver ? *driver : std::u16string()));
+    // An empty name would open the folder of all drivers: no driver, as a missing name.
+    if (driver && driver->empty()) driver.reset();
+    Key info(driver ? DriverKeyPath(*driver) : std::u16string());
     if (!driver || !info) {  // Wine's own answer for a printer whose driver it does not have
         HANDLE wine = ForWine(printer);
         return wine ? GetPrinterDriverW(wine, environment, level, buffer, size, needed) : FALSE;

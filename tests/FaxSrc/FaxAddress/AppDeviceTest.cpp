@@ -406,10 +406,13 @@ TEST(AddressBookWithDevice, UnreachableSilentOrGarbledDeviceGivesItsMessageAndNo
         Driver d;
         ASSERT_TRUE(d.Start(address, 4602));
         d.Press(IDC_PB_READ);
-        HWND tip = d.WaitForTip(EnglishString(c.message), c.withinMs);
+        // A device that cannot be reached is named under the message.
+        const std::u16string text = EnglishString(c.message) +
+                                    (c.message == IDS_READ_NO_DEVICE ? u"\n" + qo::Widen(address) + u":9100" : u"");
+        HWND tip = d.WaitForTip(text, c.withinMs);
         ASSERT_TRUE(tip) << qo::Narrow(d.TipText());
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(tip, IDC_TIP_PROGRESS)));
-        ASSERT_TRUE(d.AnswerTip(EnglishString(c.message)));
+        ASSERT_TRUE(d.AnswerTip(text));
         // Nothing was loaded: Read again, every editing button still off.
         EXPECT_TRUE(d.Enabled(IDC_PB_READ));
         for (int id : {IDC_PB_ADD, IDC_IMPORT, IDC_EXPORT, IDC_MANAGE_GROUPS, IDC_PB_WRITE})

@@ -190,6 +190,49 @@ TEST_F(PhoneBookFileTest, ImportCountsWhatItRefuses)
     }
 }
 
+TEST_F(PhoneBookFileTest, BrokenLinesAndZeroBytesAreRefusedNeverJoinedOrCut)
+{
+    std::string tenRows;
+    for (int n = 1; n <= 10; ++n)
+        tenRows += "R" + std::to_string(n) + (n == 4 ? std::string("\0", 1) : "") + "," + std::to_string(n) + "\r\n";
+    const std::string card2 = "BEGIN:VCARD\r\nFN:B\r\nTEL;WORK;FAX:2\r\nEND:VCARD\r\n";
+    const struct {
+        std::string text;
+        bool csv;
+        int refused;
+        std::vector<std::pair<std::u16string, std::u16string>> taken;
+    } cases[] = {
+        // A lone LF: neither Bob's number nor "Room 12" is stored; both pieces are counted.
+        {"Alice,0311111111\r\nBob,0322222222\nRoom 12,0333333333\r\nDave,0344444444\r\n", true, 2,
+         {{u"Alice", u"0311111111"}, {u"Dave", u"0344444444"}}},
+        {"A,1\r\nB,2\rC,3\r\n", true, 2, {{u"A", u"1"}}},
+        // A zero byte refuses its row only; the rows after it are read.
+        {tenRows, true, 1, {{u"R1", u"1"}, {u"R2", u"2"}, {u"R3", u"3"}, {u"R5", u"5"}, {u"R6", u"6"},
+                            {u"R7", u"7"}, {u"R8", u"8"}, {u"R9", u"9"}, {u"R10", u"10"}}},
+        // LF line ends only, and UTF-16: each line is refused, none is taken.
+        {"A,1\nB,2\n", true, 2, {}},
+        {std::string("\xFF\xFE" "A\0,\0" "1\0\r\0\n\0" "B\0,\0" "2\0\r\0\n\0", 22), true, 2, {}},
+        // vCards: a zero byte between cards 2 and 3, then inside card 3; a lone LF inside a name.
+        {"BEGIN:VCARD\r\nFN:A\r\nTEL;WORK;FAX:1\r\nEND:VCARD\r\n" + card2 + std::string("\0", 1) +
+             "BEGIN:VCARD\r\nFN:C\r\nTEL;WORK;FAX:3\r\nEND:VCARD\r\n",
+         false, 0, {{u"A", u"1"}, {u"B", u"2"}, {u"C", u"3"}}},
+        {card2 + "BEGIN:VCARD\r\nFN:C\r\nTEL;WORK;FAX:3" + std::string("\0", 1) + "4\r\nEND:VCARD\r\n" + card2,
+         false, 1, {{u"B", u"2"}, {u"B", u"2"}}},
+        {"BEGIN:VCARD\r\nFN:Bob\nRoom 12\r\nTEL;WORK;FAX:2\r\nEND:VCARD\r\n" + card2, false, 1, {{u"B", u"2"}}},
+    };
+    for (const auto& c : cases) {
+        CPhoneBook scratch;
+        std::u16string text = DecodeImportBytes(c.text);
+        ImportOutcome r = ImportRecords(scratch, c.csv ? ReadCsvRecords(text, u"姓名") : ReadVCardRecords(text));
+        std::vector<std::pair<std::u16string, std::u16string>> taken;
+        for (const Tag_PhoneInfo& e : scratch.entries)
+            taken.emplace_back(AnsiFieldText(e.szName), AnsiFieldText(e.szFaxNumber));
+        EXPECT_EQ(taken, c.taken) << c.text;
+        EXPECT_EQ(r.added, static_cast<int>(c.taken.size())) << c.text;
+        EXPECT_EQ(r.refused, c.refused) << c.text;
+    }
+}
+
 TEST_F(PhoneBookFileTest, ImportStopsAt200Entries)
 {
     for (int n = 1; n <= 199; ++n)

@@ -433,12 +433,14 @@ protected:
     // Runs sheethost with the library from the driver folder to its end as a user does from a shell, what it
     // writes to standard output and error into *output; its exit code (137 when it was still running after
     // 20 s, as with a sheet shown: it is then ended by force).
-    static int RunToEnd(const std::vector<std::u16string>& arguments, std::string* output)
+    // Without withDll it loads the library the printer's driver names.
+    static int RunToEnd(const std::vector<std::u16string>& arguments, std::string* output, bool withDll = true)
     {
         const char* binary = getenv("QO_BINARY_DIR");
         std::string command = "timeout -s KILL 20 wine " +
-                              Quote(std::string(binary ? binary : ".") + "/tests/pdl/ui/bin/sheethost.exe") + " --dll " +
-                              Quote(qo::Narrow(DriverFolder() + u"\\qorowanPCL6UI.dll"));
+                              Quote(std::string(binary ? binary : ".") + "/tests/pdl/ui/bin/sheethost.exe");
+        if (withDll)
+            command += " --dll " + Quote(qo::Narrow(DriverFolder() + u"\\qorowanPCL6UI.dll"));
         for (const std::u16string& argument : arguments)
             command += " " + Quote(qo::Narrow(argument));
         return qotest::RunUnixCommand(command + " 2>&1", output);
@@ -493,6 +495,35 @@ TEST_F(SheetHostProcess, HelpPrintsTheUsage)
     EXPECT_NE(output.find("--devmode-in FILE"), std::string::npos) << output;
     EXPECT_EQ(RunToEnd({u"--no-such-option", kSeriesPrinter}, &output), 2);
     EXPECT_EQ(output.rfind("usage: sheethost ", 0), 0u) << output;
+}
+
+// A printer whose driver the prefix does not have has no library to load: told, and exit 2 (the second
+// question for the driver's size once corrupted the heap).
+TEST_F(SheetHostProcess, PrinterWithoutAKnownDriverIsTold)
+{
+    const std::u16string printer = u"QoTest Sheets No Driver";
+    const std::u16string path = u"System\\CurrentControlSet\\Control\\Print\\Printers\\" + printer;
+    for (const char* form : {"missing", "empty", "unknown", "number"}) {
+        SCOPED_TRACE(form);
+        DefinePrinter(printer, u"QA Driver Nobody Installed", u"qaPH");
+        HKEY key;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, qo::W(path), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        const std::string f = form;
+        if (f == "missing")
+            RegDeleteValueW(key, L"Printer Driver");
+        if (f == "empty")
+            SetText(key, L"Printer Driver", u"");
+        if (f == "number") {
+            DWORD number = 7;
+            RegSetValueExW(key, L"Printer Driver", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4);
+        }
+        RegCloseKey(key);
+        std::string output;
+        EXPECT_EQ(RunToEnd({printer}, &output, false), 2);
+        EXPECT_NE(output.find("sheethost: the printer has no driver this prefix knows"), std::string::npos) << output;
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(path));
+    }
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\QA Driver Nobody Installed");
 }
 
 // The driver is given no size with pdmIn and reads the record as its header describes it: a file that does not

@@ -94,7 +94,8 @@ protected:
         dm->dmFields = DM_PAPERSIZE | DM_ORIENTATION | DM_FORMNAME;
         dm->dmPaperSize = DMPAPER_A4;
         dm->dmOrientation = DMORIENT_LANDSCAPE;
-        printers_ = {u"QoRegistry Full" + suffix_, u"QoRegistry Bare" + suffix_, u"QoRegistry Short" + suffix_};
+        printers_ = {u"QoRegistry Full" + suffix_, u"QoRegistry Bare" + suffix_, u"QoRegistry Short" + suffix_,
+                     u"QoRegistry Empty Driver" + suffix_};
         WriteKey(kPrintersKey + printers_[0],
                  {{L"Name", printers_[0]}, {L"Port", u"FILE:"}, {L"Printer Driver", driver_},
                   {L"Print Processor", u"winprint"}, {L"Datatype", u"RAW"}, {L"Description", u"A printer of the test"},
@@ -111,6 +112,11 @@ protected:
                  {{L"Name", printers_[2]}, {L"Port", u"QOREG_PORT"}, {L"Printer Driver", u"QoRegistry No Driver"},
                   {L"Print Processor", u"winprint"}, {L"Datatype", u"RAW"}},
                  {}, std::vector<BYTE>(100, 1));
+        // An empty driver name: no driver, as Wine answers.
+        WriteKey(kPrintersKey + printers_[3],
+                 {{L"Name", printers_[3]}, {L"Port", u"QOREG_PORT"}, {L"Printer Driver", u""},
+                  {L"Print Processor", u"winprint"}, {L"Datatype", u"RAW"}},
+                 {});
         // Wine opens no printer whose key lacks the print processor or the data type.
         for (const char16_t* lacking : {u"Print Processor", u"Datatype"}) {
             std::u16string name = u"QoRegistry Without " + std::u16string(lacking) + suffix_;
@@ -189,7 +195,7 @@ TEST_F(RegistryPrinterTest, RecordsAreThoseWineGives)
         EXPECT_EQ(a4->Attributes, b4->Attributes);
 
         for (DWORD level : {1u, 2u}) {
-            if (name == printers_[2]) {  // a driver the registry does not have: Wine's answer, whatever it is
+            if (name == printers_[2] || name == printers_[3]) {  // no driver the registry has: Wine's answer
                 BYTE block[4096];
                 DWORD mineNeeded = 0, wineNeeded = 0;
                 SetLastError(0);

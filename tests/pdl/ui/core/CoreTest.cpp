@@ -205,6 +205,46 @@ TEST(MergeDevmode, UnknownCustomPaperFallsBackToA4Size)
     EXPECT_TRUE(ctx->devmode.pub.dmPaperSize == DMPAPER_A4 || ctx->devmode.pub.dmPaperSize == DMPAPER_LETTER);
 }
 
+// A caller's values this printer does not print with: the merge keeps the setting as it was, a conversion
+// gives the default; values it does print with are taken by both.
+TEST(MergeDevmode, CallersValuesThePrinterCannotPrintWithAreNotTaken)
+{
+    struct Values {
+        short scale, quality, source;
+        DWORD media;
+    };
+    const Values kDefaults = {100, 600, DMBIN_AUTO, 1};
+    const struct {
+        Values in, taken;
+    } cases[] = {
+        {{0, 600, DMBIN_AUTO, 1}, kDefaults},
+        {{-5, -4, 999, 0xFFFFFFFF}, kDefaults},
+        {{32767, 0, 0, 0}, kDefaults},
+        {{100, 32767, -1, 265}, kDefaults},
+        {{25, 1200, DMBIN_MANUAL, 257}, {25, 1200, DMBIN_MANUAL, 257}},
+        {{400, 600, DMBIN_UPPER, 264}, {400, 600, DMBIN_UPPER, 264}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in.scale);
+        Pcl6Devmode in = Incoming();
+        in.pub.dmScale = c.in.scale;
+        in.pub.dmPrintQuality = c.in.quality;
+        in.pub.dmDefaultSource = c.in.source;
+        in.pub.dmMediaType = c.in.media;
+        auto ctx = NewContext();
+        ASSERT_EQ(MergeDevmode(&ctx->devmode, &in.pub), 1);
+        Pcl6Devmode converted = Incoming();
+        LONG needed = kPcl6DevmodeSize;
+        ASSERT_TRUE(Pcl6ConvertDevMode(L"x", &in.pub, &converted.pub, &needed, kCdmConvert));
+        for (const DEVMODEW* dm : {&ctx->devmode.pub, &converted.pub}) {
+            EXPECT_EQ(dm->dmScale, c.taken.scale);
+            EXPECT_EQ(dm->dmPrintQuality, c.taken.quality);
+            EXPECT_EQ(dm->dmDefaultSource, c.taken.source);
+            EXPECT_EQ(dm->dmMediaType, c.taken.media);
+        }
+    }
+}
+
 TEST(ConvertDevmode, ConvertsTo351AndBackBySize)
 {
     Pcl6Devmode in = Incoming();
