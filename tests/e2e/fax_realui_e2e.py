@@ -122,6 +122,25 @@ class FaxThroughTheRealUserInterface(unittest.TestCase):
         for text in texts.values():
             self.assertIn(text, seen)
 
+    def test_the_command_line_names_resolutions_and_refuses_what_the_printer_lacks(self):
+        def run(*args):
+            return subprocess.run(["wine", os.path.join(common.STAGE, "qoprint.exe"), *args], env=common.wine_env(),
+                                  stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        shown = run("--help")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertTrue(shown.stdout.startswith("usage: qoprint "), shown.stdout)
+        self.assertIn("superfine (200x400)", shown.stdout)
+        before = self.received()
+        cases = [(["-r", "250x250"], 'the printer "%s" does not print at 250x250 dpi' % PRINTER),
+                 (["-r", "hyperfine"], "resolution must be standard, fine, superfine, ultrafine"),
+                 (["--resolution", "1200x600"], 'does not print at 1200x600 dpi')]
+        for options, said in cases:
+            with self.subTest(options=options):
+                refused = run("-p", PRINTER, *options, common.dos(self.pdf))
+                self.assertEqual(refused.returncode, 1, refused.stderr)
+                self.assertIn(said, refused.stderr)
+        self.assertEqual(self.received(), before)  # nothing was sent
+
     def test_job_over_the_size_limit_is_not_sent_and_the_fax_monitor_says_so(self):
         noise = os.path.join(self.work, "noise.bmp")
         common.write_noise_bmp(noise)
