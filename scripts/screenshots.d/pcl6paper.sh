@@ -2,7 +2,8 @@
 # entered in inches; in English and in Arabic (in the Arabic prefix, made on an Arabic system: the library
 # the installer chose there is right to left, and Wine's own buttons and frame are Arabic and right to left
 # too). pcl6papershot stores two custom papers in the user settings file of the prefix and shows the window
-# until it is told that the picture was taken.
+# until it is told that the picture was taken. pcl6ui-paper-duplex: A5 chosen on the Paper page while
+# two-sided printing is on, and the message that says what the page did (A4 and two-sided printing stay).
 pcl6paper_prog="$build/tests/pdl/ui/pcl6papershot.exe.so"
 pcl6paper_shot() {  # NAME KIND
     pcl6paper_ready="$build/pcl6paper-ready"; pcl6paper_done="$build/pcl6paper-done"
@@ -23,6 +24,7 @@ pcl6paper_shot() {  # NAME KIND
 if [ -f "$pcl6paper_prog" ]; then
     pcl6paper_shot pcl6ui-paper page
     pcl6paper_shot pcl6ui-custompaper dialog
+    pcl6paper_shot pcl6ui-paper-duplex duplex
     qo_arabic
     pcl6paper_shot pcl6ui-paper-ar page
     pcl6paper_shot pcl6ui-custompaper-ar dialog

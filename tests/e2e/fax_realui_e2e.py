@@ -122,6 +122,60 @@ class FaxThroughTheRealUserInterface(unittest.TestCase):
         for text in texts.values():
             self.assertIn(text, seen)
 
+    def test_a_job_prints_with_the_users_printing_preferences(self):
+        # What OK in the printing preferences leaves for the user (SetPrinterW level 9): the fax printer's
+        # whole record as its library builds it, with A4 and superfine chosen.
+        public = bytearray(220)
+        name = DRIVER.encode("utf-16-le")[:62]
+        public[0:len(name)] = name
+        struct.pack_into("<HHHHI", public, 64, 0x0401, 0x0500, 220, 4844, 0x12D0F)
+        struct.pack_into("<hhhhhhhhhhh", public, 76, 1, 9, 2970, 2100, 0, 1, 0, 200, 1, 0, 400)
+        form = "A4".encode("utf-16-le")
+        public[102:102 + len(form)] = form
+        record = bytes(public) + bytes(4844)
+        key = r"HKCU\Printers\DevModePerUser"
+        subprocess.run(["wine", "reg", "add", key, "/v", PRINTER, "/t", "REG_BINARY", "/d", record.hex(), "/f"],
+                       env=common.wine_env(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            # Without -s and -r the job takes them: an A4 PDF comes out with A4's superfine rows; -r overrides
+            # them for one job.
+            for options, rows, yres, resolution in (([], 4677, 391, 2), (["-r", "fine"], 2338, 196, 1)):
+                with self.subTest(options=options):
+                    code, err, jobs = self.fax(self.pdf, options, ["0312345678"])
+                    self.assertEqual(code, 0, err)
+                    self.assertEqual(len(jobs), 1)
+                    job = read_stream(jobs[0])
+                    self.assertEqual(job.resolution, resolution)
+                    path = os.path.join(self.work, "preferences.tif")
+                    with open(path, "wb") as f:
+                        f.write(job.image)
+                    frames = tiff_frames(path)
+                    self.assertEqual(len(frames), 2)
+                    for frame in frames:
+                        self.assertEqual((frame["width"], frame["height"], frame["yres"]), (1728, rows, yres))
+        finally:
+            subprocess.run(["wine", "reg", "delete", key, "/v", PRINTER, "/f"], env=common.wine_env(),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def test_the_command_line_names_resolutions_and_refuses_what_the_printer_lacks(self):
+        def run(*args):
+            return subprocess.run(["wine", os.path.join(common.STAGE, "qoprint.exe"), *args], env=common.wine_env(),
+                                  stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        shown = run("--help")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertTrue(shown.stdout.startswith("usage: qoprint "), shown.stdout)
+        self.assertIn("superfine (200x400)", shown.stdout)
+        before = self.received()
+        cases = [(["-r", "250x250"], 'the printer "%s" does not print at 250x250 dpi' % PRINTER),
+                 (["-r", "hyperfine"], "resolution must be standard, fine, superfine, ultrafine"),
+                 (["--resolution", "1200x600"], 'does not print at 1200x600 dpi')]
+        for options, said in cases:
+            with self.subTest(options=options):
+                refused = run("-p", PRINTER, *options, common.dos(self.pdf))
+                self.assertEqual(refused.returncode, 1, refused.stderr)
+                self.assertIn(said, refused.stderr)
+        self.assertEqual(self.received(), before)  # nothing was sent
+
     def test_job_over_the_size_limit_is_not_sent_and_the_fax_monitor_says_so(self):
         noise = os.path.join(self.work, "noise.bmp")
         common.write_noise_bmp(noise)

@@ -9,10 +9,12 @@ can be told to misbehave. It stops on SIGTERM or SIGINT.
     devicesim.py --address 127.0.0.5 --record DIR [--port 9100] [--usb-port 9101] [--phonebook BOOK.json]
                  [--encoding cp1252] [--silent] [--delay MS] [--bad-magic] [--stray-byte] [--huge-length]
                  [--close-mid-reply] [--chunk N] [--status S] [--notify17] [--stall-writes MS] [--ready-file PATH]
-                 [--usb-ids VID:PID] [--status-block HEX] [--status-fail N] [--status-delay MS]
+                 [--usb-ids VID:PID] [--state NAME | --status-block HEX] [--status-fail N] [--status-delay MS]
                  [--device-version A.B.C.D] [--acl-state FILE] [--acl-silent] [--acl-wrong-reply] [--acl-long-reply N]
 
-Files in DIR (written whole, under a temporary name first):
+Files in DIR (written whole, under a temporary name first). A simulator started again on a folder that
+already holds results numbers on from the highest NNN there and keeps the phone book it finds there (unless
+--phonebook names one):
     tcp-NNN.bin          every byte received on TCP connection NNN (appended while it lasts)
     usb-out.bin          every byte written to the USB bulk-out pipe
     fax-NNN.bin          one fax job stream as received ("@FAX", settings message, image message)
@@ -81,6 +83,23 @@ SIM_START = time.monotonic()
 READY_BLOCK = bytes(36) + b"\xff\xff\xff\xff" + bytes(20)
 
 
+def state_block(state, toner=100, toner_low=0, error_flags=0xFFFFFFFF, codes=bytes(8)):
+    """A status block: device state, toner remaining and low level, active-low error flags, group codes."""
+    return bytes([state, 0, toner, toner_low]) + bytes(32) + struct.pack("<I", error_flags) + codes + bytes(12)
+
+
+# --state NAME: the status blocks a user most often wants to see (None: the device does not answer).
+STATES = {
+    "ready": state_block(0),
+    "printing": state_block(4),
+    "toner-low": state_block(0, toner=8, toner_low=1),
+    "paper-out": state_block(5, error_flags=0xFFFFFFFF & ~(1 << 2), codes=bytes([0, 0, 8, 0, 0, 0, 0, 0])),
+    "paper-jam": state_block(5, error_flags=0xFFFFFFFF & ~(1 << 2), codes=bytes([0, 0, 4, 0, 0, 0, 0, 0])),
+    "cover-open": state_block(5, error_flags=0xFFFFFFFF & ~(1 << 1), codes=bytes([0, 1, 0, 0, 0, 0, 0, 0])),
+    "offline": None,
+}
+
+
 def status_block(sim):
     try:
         with open(sim.path("status-block.hex")) as f:
@@ -89,6 +108,8 @@ def status_block(sim):
         pass
     if sim.args.status_block is not None:
         return bytes.fromhex(sim.args.status_block)
+    if sim.args.state is not None:
+        return STATES[sim.args.state]
     return READY_BLOCK
 
 
@@ -105,7 +126,10 @@ def usb_vendor_get_command(sim, data, out_cap):
     if data[0] == 0:
         if sim.args.status_delay:
             time.sleep(sim.args.status_delay / 1000.0)
-        return 0, status_block(sim)
+        block = status_block(sim)
+        if block is None:
+            return ERROR_GEN_FAILURE, b""
+        return 0, block
     if data[0] == 1:
         version = bytes(int(x) for x in sim.args.device_version.split("."))
         return 0, version + bytes(max(0, min(out_cap, 172) - len(version)))
@@ -337,12 +361,19 @@ class Simulator:
         self.args = args
         self.record = args.record
         self.book = PhoneBook(args.encoding)
+        kept = self.path("phonebook.json")
         if args.phonebook:
             self.book.load(args.phonebook)
+        elif os.path.exists(kept):
+            try:
+                self.book.load(kept)
+            except (ValueError, KeyError, TypeError, AttributeError) as e:
+                raise SystemExit("devicesim: %s holds no phone book (%s); it is left as it is: move it away or name "
+                                 "a phone book with --phonebook" % (kept, e))
         else:
             self.book.sample()
         self.lock = threading.Lock()
-        self.counters = {}
+        self.counters = self.numbers_in_use()
         self.pending_write = {}
         self.usb_in = bytearray()
         self.usb_cond = threading.Condition()
@@ -353,6 +384,17 @@ class Simulator:
         acl.save(self, acl.load(self))
 
     # --- files -------------------------------------------------------------------------------------
+    def numbers_in_use(self):
+        """The highest NNN of each kind of numbered file already in the folder ("fax-007.tif": fax 7)."""
+        counters = {}
+        for name in os.listdir(self.record):
+            kind, dash, rest = name.partition("-")
+            digits = rest[:3]
+            if dash and kind in ("tcp", "fax", "print") and len(digits) == 3 and digits.isdigit() and \
+                    rest[3:4] in (".", "-"):
+                counters[kind] = max(counters.get(kind, 0), int(digits))
+        return counters
+
     def next_number(self, kind):
         with self.lock:
             self.counters[kind] = self.counters.get(kind, 0) + 1
@@ -602,7 +644,10 @@ def main():
     p.add_argument("--ready-file", help="created once the simulator listens")
     p.add_argument("--usb-ids", default="f0c3:ce0f", help="VID:PID (hex) of the USB device descriptor")
     # Status block of the status monitor's USB queries (see usb_vendor_get_command).
-    p.add_argument("--status-block", help="hex bytes of the USB status reply (default: a ready device)")
+    state = p.add_mutually_exclusive_group()
+    state.add_argument("--state", choices=sorted(STATES),
+                       help="the device's state in the USB status reply ('offline': no reply; default: ready)")
+    state.add_argument("--status-block", help="hex bytes of the USB status reply (default: a ready device)")
     p.add_argument("--status-fail", type=int, default=0, help="fail the first N USB vendor requests")
     p.add_argument("--status-delay", type=int, default=0, help="answer USB status requests after MS milliseconds")
     p.add_argument("--device-version", default="1.2.3.4", help="version bytes of the USB device information")

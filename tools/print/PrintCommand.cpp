@@ -3,9 +3,10 @@
 // driver does the rest (through the package's print host for its own printers).
 //
 //   qoprint [-p PRINTER] [-n COPIES] [-o portrait|landscape|auto] [-s a4|letter|legal|NUMBER]
-//           [-r DPI | -r XDPIxYDPI] [-t TITLE] FILE...
+//           [-r standard|fine|superfine|ultrafine|DPI|XDPIxYDPI] [-t TITLE] FILE...
 //
-// Exit codes: 0 printed, 1 bad command line, 2 a file cannot be read, 3 printing failed or was cancelled.
+// Exit codes: 0 printed (or --help), 1 bad command line or a setting the printer refuses, 2 a file cannot be
+// read, 3 printing failed or was cancelled.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -25,11 +26,22 @@ namespace {
 
 const char kUsage[] =
     "usage: qoprint [-p PRINTER] [-n COPIES] [-o portrait|landscape|auto] [-s a4|letter|legal|NUMBER]\n"
-    "               [-r DPI | -r XDPIxYDPI] [-t TITLE] FILE...\n"
+    "               [-r standard|fine|superfine|ultrafine|DPI|XDPIxYDPI] [-t TITLE] FILE...\n"
     "Prints PDF documents (every page) and PNG or BMP pictures (one page each); the default printer unless\n"
-    "-p names one. Copies are printed collated; 'auto' turns each page to its own shape.\n";
+    "-p names one. Paper and resolution are the user's printing preferences for the printer unless -s or -r\n"
+    "choose them for this job; the fax resolutions by name are standard (200x100 dpi), fine (200x200),\n"
+    "superfine (200x400) and ultrafine (300x300). A resolution the printer does not have is refused.\n"
+    "Copies are printed collated; 'auto' (the default) turns each page to its own shape.\n";
 
 enum class Orientation { Auto, Portrait, Landscape };
+
+// The fax resolutions by the names the fax printer's settings give them.
+struct NamedResolution {
+    const char16_t* name;
+    int xdpi, ydpi;
+};
+constexpr NamedResolution kNamedResolutions[] = {
+    {u"standard", 200, 100}, {u"fine", 200, 200}, {u"superfine", 200, 400}, {u"ultrafine", 300, 300}};
 
 struct Options {
     std::u16string printer;
@@ -39,6 +51,7 @@ struct Options {
     short paper = 0;
     int xdpi = 0, ydpi = 0;
     std::vector<std::u16string> files;
+    bool help = false;
 };
 
 void Say(const std::u16string& text) { fprintf(stderr, "qoprint: %s\n", qo::Narrow(text).c_str()); }
@@ -76,6 +89,10 @@ bool ParseOptions(int argc, WCHAR** argv, Options* options, std::u16string* erro
             return true;
         };
         std::u16string v;
+        if (arg == u"-h" || arg == u"--help") {
+            options->help = true;
+            return true;
+        }
         if (arg == u"-p" || arg == u"--printer") {
             if (!value(&options->printer)) return false;
         } else if (arg == u"-t" || arg == u"--title") {
@@ -109,13 +126,20 @@ bool ParseOptions(int argc, WCHAR** argv, Options* options, std::u16string* erro
             }
         } else if (arg == u"-r" || arg == u"--resolution") {
             if (!value(&v)) return false;
-            size_t x = Lower(v).find(u'x');
+            v = Lower(v);
+            size_t x = v.find(u'x');
             bool ok = x == std::u16string::npos
                           ? ParseNumber(v, 50, 2400, &options->xdpi) && ParseNumber(v, 50, 2400, &options->ydpi)
                           : ParseNumber(v.substr(0, x), 50, 2400, &options->xdpi) &&
                                 ParseNumber(v.substr(x + 1), 50, 2400, &options->ydpi);
+            for (const auto& named : kNamedResolutions)
+                if (v == named.name) {
+                    options->xdpi = named.xdpi;
+                    options->ydpi = named.ydpi;
+                    ok = true;
+                }
             if (!ok) {
-                *error = u"resolution must be DPI or XDPIxYDPI (50 to 2400)";
+                *error = u"resolution must be standard, fine, superfine, ultrafine, DPI or XDPIxYDPI (50 to 2400)";
                 return false;
             }
         } else if (arg.size() > 1 && arg[0] == u'-') {
@@ -129,7 +153,9 @@ bool ParseOptions(int argc, WCHAR** argv, Options* options, std::u16string* erro
     return !options->files.empty();
 }
 
-// The printer's own DEVMODE with the command's settings applied and checked by its driver.
+// The user's printing preferences for the printer (what DocumentPropertiesW gives without an input DEVMODE)
+// with the command's settings applied and checked by its driver. Empty, and said, when the driver does not
+// keep the resolution asked for: the printer has no such resolution.
 std::vector<BYTE> MakeDevmode(const Options& options, const std::u16string& printer)
 {
     std::u16string name = printer;
@@ -167,8 +193,15 @@ std::vector<BYTE> MakeDevmode(const Options& options, const std::u16string& prin
     if (dm.size() > sizeof(DEVMODEW)) {
         std::vector<BYTE> merged(dm.size());
         if (DocumentPropertiesW(nullptr, nullptr, qo::W(name), reinterpret_cast<DEVMODEW*>(merged.data()), devmode,
-                                DM_IN_BUFFER | DM_OUT_BUFFER) == IDOK)
+                                DM_IN_BUFFER | DM_OUT_BUFFER) == IDOK) {
+            const auto* kept = reinterpret_cast<const DEVMODEW*>(merged.data());
+            if (options.xdpi && (kept->dmPrintQuality != options.xdpi || kept->dmYResolution != options.ydpi)) {
+                Say(u"the printer \"" + printer + u"\" does not print at " + qo::Widen(std::to_string(options.xdpi)) +
+                    u"x" + qo::Widen(std::to_string(options.ydpi)) + u" dpi");
+                return {};
+            }
             dm = merged;
+        }
     }
     return dm;
 }
@@ -324,6 +357,7 @@ int Print(const Options& options)
     }
     if (!PrinterExists(printer)) return 3;
     std::vector<BYTE> dm = MakeDevmode(options, printer);
+    if (dm.empty()) return 1;
     auto* devmode = reinterpret_cast<DEVMODEW*>(dm.data());
     short orientation = PageOrientation(options, *sources[0], 0);
     devmode->dmOrientation = orientation;
@@ -402,6 +436,11 @@ int main()
         Say(error);
         fputs(kUsage, stderr);
         return 1;
+    }
+    if (options.help) {
+        fputs(kUsage, stdout);
+        LocalFree(argv);
+        return 0;
     }
     int result = Print(options);
     LocalFree(argv);

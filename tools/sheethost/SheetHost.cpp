@@ -29,7 +29,10 @@ const char kUsage[] =
     "  --threads N         N sheets at once (1 to 8), each on its own thread\n"
     "  --help              this text\n"
     "Each result the driver reports is written to standard output as \"set-result N\"; when the document sheet\n"
-    "ends with OK, the resulting DEVMODE's main fields follow. Exit code: 0 OK, 1 cancelled, 2 failure.\n";
+    "ends with OK, the resulting DEVMODE's main fields follow and, unless --dll or --read-only is given, it\n"
+    "becomes the user's printing preferences for the printer (SetPrinterW level 9), with which the next sheet\n"
+    "and every program that asks DocumentPropertiesW for the defaults start. Exit code: 0 OK, 1 cancelled,\n"
+    "2 failure.\n";
 
 constexpr DWORD kNoPermission = 0x20;  // DM_NOPERMISSION
 CRITICAL_SECTION g_output;
@@ -246,6 +249,12 @@ int RunSheet(const Options& options, HMODULE ui, int index) {
         Print("dmPaperSize=%d dmPaperWidth=%d dmPaperLength=%d dmOrientation=%d dmPrintQuality=%d dmYResolution=%d\n",
               dm->dmPaperSize, dm->dmPaperWidth, dm->dmPaperLength, dm->dmOrientation, dm->dmPrintQuality,
               dm->dmYResolution);
+        // OK keeps what the printer's own pages returned as the user's preferences for the printer.
+        PRINTER_INFO_9W preferences = {docHeader.pdmOut};
+        if (!options.dll && !options.readOnly && !SetPrinterW(printer, 9, reinterpret_cast<BYTE*>(&preferences), 0)) {
+            Fail("cannot keep the printing preferences");
+            exitCode = 2;
+        }
     }
     ClosePrinter(printer);
     return exitCode;

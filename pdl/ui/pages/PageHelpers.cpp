@@ -91,9 +91,11 @@ void ShowMediaConflictMessage(HWND window, const DriverUiContext* ctx, int media
     ShowMessageBox(window, text, caption, MB_ICONWARNING);
 }
 
-void ShowPaperDuplexMessage(HWND window, const DriverUiContext* ctx)
+void ShowPaperDuplexMessage(HWND window, const DriverUiContext* ctx, DuplexConflictOutcome outcome)
 {
-    ShowMessageById(window, ctx, IDS_PAPER_ONE_SIDED_KEPT, kCaptionNotice, MB_ICONWARNING);
+    ShowMessageById(window, ctx,
+                    outcome == DuplexConflictOutcome::PaperKept ? IDS_PAPER_KEPT_TWO_SIDED : IDS_PAPER_ONE_SIDED_KEPT,
+                    kCaptionNotice, MB_ICONWARNING);
 }
 
 void ShowMessage5032(HWND window, const DriverUiContext* ctx)

@@ -13,7 +13,11 @@ void WarnById(HWND window, const DriverUiContext* ctx, UINT id);
 void ErrorById(HWND window, const DriverUiContext* ctx, UINT id);
 int AskYesNoById(HWND window, const DriverUiContext* ctx, UINT id);    // IDYES or IDNO
 void ShowMediaConflictMessage(HWND window, const DriverUiContext* ctx, int mediaCode);
-void ShowPaperDuplexMessage(HWND window, const DriverUiContext* ctx);
+// A paper that cannot be printed with the chosen two-sided mode: the message says which of the two gave way,
+// two-sided printing (one-sided is kept) or the paper (the one chosen before is kept).
+enum class DuplexConflictOutcome { OneSidedKept, PaperKept };
+void ShowPaperDuplexMessage(HWND window, const DriverUiContext* ctx,
+                            DuplexConflictOutcome outcome = DuplexConflictOutcome::OneSidedKept);
 void ShowMessage5032(HWND window, const DriverUiContext* ctx);
 // kind 1: watermarks with 22 pages per sheet (2068); kind 2: the opposite case (2067).
 void ShowMessage2067or2068(HWND window, const DriverUiContext* ctx, int kind);

@@ -184,7 +184,7 @@ void Refresh(PaperPage* self, HWND page, DriverUiContext* ctx)
         if (GetDuplexConflict(LastPaperCode, dm.dmDuplex) != kNoConflict || !WritePaper(ctx, LastPaperCode))
             SetStandardPaper(&dm, CountryDefaultPaper());
         SelectCombo(page, kSizeCombo, EntryOf(page, kSizeCombo, dm.dmPaperSize));
-        ShowPaperDuplexMessage(page, ctx);
+        ShowPaperDuplexMessage(page, ctx, DuplexConflictOutcome::PaperKept);
     }
     int entry = EntryOf(page, kSizeCombo, dm.dmPaperSize);
     if (entry < 0) {
@@ -251,8 +251,9 @@ void PaperChosen(PaperPage* self, HWND page, DriverUiContext* ctx)
     MarkSettingsUntitled(ctx);
     const int code = static_cast<int>(SelectedData(page, kSizeCombo));
     if (GetDuplexConflict(code, dm.dmDuplex) != kNoConflict) {
-        ShowPaperDuplexMessage(page, ctx);
+        // The paper chosen before is selected again first: the message then says what the page shows.
         SelectCombo(page, kSizeCombo, previous);
+        ShowPaperDuplexMessage(page, ctx, DuplexConflictOutcome::PaperKept);
         return;
     }
     if (GetDuplexConflict(code, DMDUP_VERTICAL) >= 1) {

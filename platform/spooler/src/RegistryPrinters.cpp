@@ -1,6 +1,6 @@
 // Printers kept in the registry (RegistryPrinters.h): OpenPrinterW opens a printer whose key is under
 // HKLM "System\CurrentControlSet\Control\Print\Printers" itself, unless Wine's own PostScript driver prints it;
-// GetPrinterW (levels 1, 2, 4), GetPrinterDriverW (levels 1, 2) and GetPrinterDriverDirectoryW/A answer from the
+// GetPrinterW (levels 1, 2, 4, 9), GetPrinterDriverW (levels 1, 2) and GetPrinterDriverDirectoryW/A answer from the
 // keys Wine reads, with the records Wine gives. The spooler names our layer does not answer reach Wine's
 // printer behind the handle, opened at the first such call (the printer data and SetPrinterW below; the job
 // functions' and DocumentPropertiesW's own fall-backs).
@@ -13,6 +13,7 @@
 
 #include "QoSpoolLayer.h"
 #include "QoWide.h"
+#include "UserDevmode.h"
 
 namespace qo::spool {
 
@@ -254,6 +255,16 @@ BOOL PrinterRecordFromKey(RegistryPrinter* printer, DWORD level, LPBYTE buffer, 
         memcpy(buffer, &info, sizeof(info));
         return TRUE;
     }
+    if (level == 9) {  // the user's own DEVMODE, else the printer's
+        std::vector<BYTE> devmode = UserDevmode(printer->name);
+        if (devmode.empty()) devmode = DefaultDevmode(key);
+        PRINTER_INFO_9W info{};
+        RecordPacker pack(buffer, size, sizeof(info));
+        info.pDevMode = reinterpret_cast<DEVMODEW*>(pack.Bytes(devmode.data(), devmode.size()));
+        if (!Finish(pack, size, needed, buffer)) return FALSE;
+        memcpy(buffer, &info, sizeof(info));
+        return TRUE;
+    }
     if (level == 4) {
         PRINTER_INFO_4W info{};
         RecordPacker pack(buffer, size, sizeof(info));
@@ -271,7 +282,8 @@ BOOL PrinterRecordFromKey(RegistryPrinter* printer, DWORD level, LPBYTE buffer, 
     info.pDriverName = pack.String(ReadText(key, L"Printer Driver"));
     info.pComment = pack.String(ReadText(key, L"Description"));
     info.pLocation = pack.String(ReadText(key, L"Location"));
-    std::vector<BYTE> devmode = DefaultDevmode(key);
+    std::vector<BYTE> devmode = UserDevmode(printer->name);
+    if (devmode.empty()) devmode = DefaultDevmode(key);
     info.pDevMode = reinterpret_cast<DEVMODEW*>(pack.Bytes(devmode.data(), devmode.size()));
     info.pSepFile = pack.String(ReadText(key, L"Separator File"));
     info.pPrintProcessor = pack.String(ReadText(key, L"Print Processor"));
@@ -306,7 +318,7 @@ HANDLE ForWine(HANDLE printer)
 BOOL GetPrinterRecord(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed)
 {
     if (auto* ours = QoSpoolHandle::As<RegistryPrinter>(printer)) {
-        if (level == 1 || level == 2 || level == 4) return PrinterRecordFromKey(ours, level, buffer, size, needed);
+        if (level == 1 || level == 2 || level == 4 || level == 9) return PrinterRecordFromKey(ours, level, buffer, size, needed);
     }
     HANDLE wine = ForWine(printer);
     return wine ? GetPrinterW(wine, level, buffer, size, needed) : FALSE;
@@ -410,6 +422,15 @@ BOOL WINAPI QoGetPrinterDriverDirectoryA(LPSTR server, LPSTR environment, DWORD 
 // What our layer leaves to Wine for every printer, with Wine's printer behind one of ours.
 BOOL WINAPI QoSetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
 {
+    // Level 9 of a registry printer: the user's printing preferences (UserDevmode.h).
+    auto* ours = QoSpoolHandle::As<RegistryPrinter>(printer);
+    if (ours && level == 9 && !command) {
+        if (!info) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        return StoreUserDevmode(ours->name, reinterpret_cast<PRINTER_INFO_9W*>(info)->pDevMode);
+    }
     HANDLE wine = ForWine(printer);
     return wine ? SetPrinterW(wine, level, info, command) : FALSE;
 }

@@ -16,7 +16,8 @@ bool IsRegistryPrinter(HANDLE printer);
 // set when Wine cannot open it), any other handle as it is.
 HANDLE ForWine(HANDLE printer);
 // GetPrinterW as the printer's records give it, without what our layer adds (job counts, connections):
-// levels 1, 2 and 4 of a registry printer from its key, everything else from Wine.
+// levels 1, 2, 4 and 9 of a registry printer from its key and the user's preferences (UserDevmode.h),
+// everything else from Wine.
 BOOL GetPrinterRecord(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
 
 }  // namespace qo::spool

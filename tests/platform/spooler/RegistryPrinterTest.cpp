@@ -132,6 +132,7 @@ protected:
     {
         for (const auto& list : {printers_, refused_})
             for (const auto& printer : list) RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(kPrintersKey + printer));
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Printers\\DevModePerUser", qo::W(printers_[0]));
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(kDriversKey + driver_));
     }
 
@@ -249,6 +250,73 @@ TEST_F(RegistryPrinterTest, RecordsAreThoseWineGives)
     ASSERT_TRUE(wine_.driverFolderA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(wineA), sizeof(wineA), &wineNeeded));
     EXPECT_STREQ(mineA, wineA);
     EXPECT_EQ(mineNeeded, wineNeeded);
+}
+
+// SetPrinterW level 9 keeps the user's printing preferences: GetPrinterW levels 2 and 9 give them in place of
+// the printer's DEVMODE until they are removed; a record that is no DEVMODE is refused, and a damaged stored
+// value counts as none.
+TEST_F(RegistryPrinterTest, PrintingPreferencesAreTheUsersOwn)
+{
+    std::u16string name = printers_[0];
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(qo::W(name), &printer, nullptr)) << GetLastError();
+    auto level = [&](DWORD n) {
+        auto block = Record([&](BYTE* b, DWORD s, DWORD* got) { return GetPrinterW(printer, n, b, s, got); });
+        if (block.empty()) return std::vector<BYTE>();
+        std::vector<BYTE> dm = Devmode(n == 2 ? reinterpret_cast<PRINTER_INFO_2W*>(block.data())->pDevMode
+                                              : reinterpret_cast<PRINTER_INFO_9W*>(block.data())->pDevMode);
+        // Wine's widening of the printer's DEVMODE leaves what follows the names' terminators unwritten.
+        auto* wide = reinterpret_cast<DEVMODEW*>(dm.data());
+        for (WCHAR* text : {wide->dmDeviceName, wide->dmFormName})
+            for (int i = lstrlenW(text); i < 32; ++i) text[i] = 0;
+        return dm;
+    };
+    const std::vector<BYTE> printers = level(2);
+    ASSERT_GE(printers.size(), sizeof(DEVMODEW));
+    EXPECT_EQ(level(9), printers);  // no preferences yet: the printer's own
+
+    std::vector<BYTE> mine(sizeof(DEVMODEW) + 40, 0);
+    auto* dm = reinterpret_cast<DEVMODEW*>(mine.data());
+    lstrcpynW(dm->dmDeviceName, qo::W(name), CCHDEVICENAME);
+    dm->dmSize = sizeof(DEVMODEW);
+    dm->dmDriverExtra = 40;
+    dm->dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+    dm->dmPaperSize = DMPAPER_LETTER;
+    dm->dmOrientation = DMORIENT_PORTRAIT;
+    for (size_t i = sizeof(DEVMODEW); i < mine.size(); ++i) mine[i] = BYTE(i);
+    PRINTER_INFO_9W info{dm};
+    ASSERT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<BYTE*>(&info), 0)) << GetLastError();
+    EXPECT_EQ(level(2), mine);
+    EXPECT_EQ(level(9), mine);
+    HANDLE again = nullptr;  // kept for the user, not for the handle
+    ASSERT_TRUE(OpenPrinterW(qo::W(name), &again, nullptr));
+    auto other = Record([&](BYTE* b, DWORD s, DWORD* got) { return GetPrinterW(again, 2, b, s, got); });
+    ClosePrinter(again);
+    ASSERT_FALSE(other.empty());
+    EXPECT_EQ(Devmode(reinterpret_cast<PRINTER_INFO_2W*>(other.data())->pDevMode), mine);
+
+    // Headers that describe no DEVMODE change nothing.
+    for (WORD size : {WORD(offsetof(DEVMODEW, dmFields)), WORD(sizeof(DEVMODEW) + 2)}) {
+        std::vector<BYTE> bad = mine;
+        reinterpret_cast<DEVMODEW*>(bad.data())->dmSize = size;
+        PRINTER_INFO_9W refused{reinterpret_cast<DEVMODEW*>(bad.data())};
+        EXPECT_FALSE(SetPrinterW(printer, 9, reinterpret_cast<BYTE*>(&refused), 0)) << size;
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(level(2), mine);
+    }
+    // A stored value cut short is no record.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Printers\\DevModePerUser", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    RegSetValueExW(key, qo::W(name), 0, REG_BINARY, mine.data(), DWORD(mine.size() - 1));
+    EXPECT_EQ(level(2), printers);
+    EXPECT_EQ(level(9), printers);
+
+    PRINTER_INFO_9W reset{nullptr};
+    ASSERT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<BYTE*>(&reset), 0));
+    EXPECT_EQ(RegQueryValueExW(key, qo::W(name), nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+    EXPECT_EQ(level(2), printers);
+    ClosePrinter(printer);
 }
 
 TEST_F(RegistryPrinterTest, WhatOurLayerLeavesToWineReachesWinesPrinter)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The simulator's own checks, as its users rely on them: fax job streams stored whole, other print
-streams kept, phone-book write then read round trip over TCP."""
+streams kept, phone-book write then read round trip over TCP, earlier results kept by a restart on the same
+folder, the named device states of the USB status reply."""
 import json
 import os
 import socket
@@ -24,17 +25,44 @@ def head(cmd, sub, length, status=0):
 class DeviceSimTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="devicesim-")
+        self.start()
+
+    def start(self, *switches):
         ready = os.path.join(self.dir, "ready")
+        if os.path.exists(ready):
+            os.remove(ready)
         self.proc = subprocess.Popen([sys.executable, SIM, "--address", ADDRESS, "--record", self.dir,
-                                      "--ready-file", ready], stdout=subprocess.DEVNULL)
+                                      "--ready-file", ready] + list(switches), stdout=subprocess.DEVNULL)
         for _ in range(200):
             if os.path.exists(ready):
                 break
             time.sleep(0.02)
 
-    def tearDown(self):
+    def stop(self):
         self.proc.terminate()
         self.proc.wait(10)
+
+    def tearDown(self):
+        self.stop()
+
+    def send_fax(self, tiff):
+        stream = b"@FAX" + head(2, 1, 2) + b"\1\0" + head(2, 2, len(tiff)) + tiff
+        with socket.create_connection((ADDRESS, 9100)) as s:
+            s.sendall(stream)
+        return stream
+
+    def usb_status(self):
+        """The USB vendor request for the status block: (Win32 error, reply bytes)."""
+        with socket.create_connection((ADDRESS, 9101)) as s:
+            s.sendall(struct.pack("<5I", 0x42535551, 3, 0x22003C, 3, 64) + bytes(3))
+            data = b""
+            while len(data) < 12 or len(data) < 12 + struct.unpack("<3I", data[:12])[2]:
+                chunk = s.recv(4096)
+                if not chunk:
+                    break
+                data += chunk
+        magic, error, length = struct.unpack("<3I", data[:12])
+        return error, data[12:12 + length]
 
     def wait_for(self, name):
         for _ in range(200):
@@ -75,6 +103,61 @@ class DeviceSimTest(unittest.TestCase):
                 data += s.recv(4096)
         self.assertEqual(data[32:32 + 67], sd)
         self.assertEqual(data[32 + 67 + 32:], gr)
+
+    def test_a_restart_on_the_same_folder_keeps_what_is_there(self):
+        first = self.send_fax(b"II*\0first")
+        self.assertEqual(self.wait_for("fax-001.bin"), first)
+        entry = bytes([7]) + b"Alice".ljust(32, b"\0") + b"5550107".ljust(32, b"\0")
+        sd, gr = bytes([1, 1]) + entry, bytes([2, 0])
+        with socket.create_connection((ADDRESS, 9100)) as s:
+            s.sendall(b"@FAX" + head(16, 1, len(sd)) + sd + head(16, 2, len(gr)) + gr)
+            s.recv(32)
+        book = open(os.path.join(self.dir, "phonebook.json"), "rb").read()
+        tcp = {name: open(os.path.join(self.dir, name), "rb").read()
+               for name in os.listdir(self.dir) if name.startswith("tcp-")}
+        self.assertEqual(sorted(tcp), ["tcp-001.bin", "tcp-002.bin"])
+        self.stop()
+
+        self.start()
+        second = self.send_fax(b"II*\0second")
+        self.assertEqual(self.wait_for("fax-002.bin"), second)
+        self.wait_for("tcp-003.bin")
+        self.assertEqual(open(os.path.join(self.dir, "fax-001.bin"), "rb").read(), first)
+        self.assertEqual(open(os.path.join(self.dir, "fax-001.tif"), "rb").read(), b"II*\0first")
+        for name, data in tcp.items():
+            self.assertEqual(open(os.path.join(self.dir, name), "rb").read(), data, name)
+        self.assertEqual(open(os.path.join(self.dir, "phonebook.json"), "rb").read(), book)
+        self.stop()
+
+        # A phone book the simulator cannot read is left alone, and said so.
+        with open(os.path.join(self.dir, "phonebook.json"), "w") as f:
+            f.write('{"entries": [{"name": "no number"}]')
+        run = subprocess.run([sys.executable, SIM, "--address", ADDRESS, "--record", self.dir],
+                             capture_output=True, text=True, timeout=30)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("phonebook.json holds no phone book", run.stderr)
+        self.assertEqual(open(os.path.join(self.dir, "phonebook.json")).read(), '{"entries": [{"name": "no number"}]')
+        self.start()  # for tearDown
+
+    def test_named_states_of_the_status_reply(self):
+        # state byte, toner remaining, toner-low level, error flags (active low), group code byte
+        cases = {"ready": (0, 100, 0, 0xFFFFFFFF, None), "toner-low": (0, 8, 1, 0xFFFFFFFF, None),
+                 "paper-out": (5, 100, 0, 0xFFFFFFFB, (42, 8)), "paper-jam": (5, 100, 0, 0xFFFFFFFB, (42, 4)),
+                 "cover-open": (5, 100, 0, 0xFFFFFFFD, (41, 1)), "printing": (4, 100, 0, 0xFFFFFFFF, None)}
+        for state, (byte0, toner, low, flags, code) in cases.items():
+            with self.subTest(state=state):
+                self.stop()
+                self.start("--state", state)
+                error, block = self.usb_status()
+                self.assertEqual(error, 0)
+                self.assertEqual(len(block), 60)
+                self.assertEqual(tuple(block[:4]), (byte0, 0, toner, low))
+                self.assertEqual(struct.unpack_from("<I", block, 36)[0], flags)
+                if code:
+                    self.assertEqual(block[code[0]], code[1])
+        self.stop()
+        self.start("--state", "offline")
+        self.assertEqual(self.usb_status(), (31, b""))
 
 
 if __name__ == "__main__":

@@ -290,7 +290,11 @@ TEST_F(PaperTest, TwoSidedPrintingLimitsPaperAndType)
     EXPECT_EQ(driver.tips[0].text,
               String(IDS_TYPE_TRANSPARENCY) + String(IDS_NOT_TWO_SIDED_PART) + String(IDS_CHOOSE_ONE_SIDED_PART) +
                   String(IDS_ON_THIS_TYPE_PART));
-    EXPECT_EQ(driver.tips[1].text, String(IDS_PAPER_ONE_SIDED_KEPT));
+    // The message says what the page did: A4 stays and so does two-sided printing.
+    EXPECT_EQ(driver.tips[1].text, String(IDS_PAPER_KEPT_TWO_SIDED));
+    const std::string said = qo::Narrow(driver.tips[1].text);
+    EXPECT_NE(said.find("two-sided printing is on, so the paper chosen before is kept"), std::string::npos) << said;
+    EXPECT_EQ(said.find("One-sided printing is kept"), std::string::npos) << said;
     EXPECT_EQ(Pub().dmDuplex, DMDUP_VERTICAL);
 
     EnableWindow(GetDlgItem(page, IDC_PAPER_TYPE_COMBO), TRUE);
@@ -325,7 +329,8 @@ TEST_F(PaperTest, RefreshReplacesAPaperTwoSidedCannotPrint)
     EXPECT_EQ(Size(), TableSize(5));
     EXPECT_EQ(SelectedData(page, IDC_PAPER_SIZE_COMBO), 5);
     ASSERT_EQ(driver.tips.size(), 1u);
-    EXPECT_EQ(driver.tips[0].text, String(IDS_PAPER_ONE_SIDED_KEPT));
+    EXPECT_EQ(driver.tips[0].text, String(IDS_PAPER_KEPT_TWO_SIDED));
+    EXPECT_EQ(Pub().dmDuplex, DMDUP_HORIZONTAL);
 
     // A paper the list does not have becomes the country's paper.
     DestroyWindow(page);

@@ -1,10 +1,12 @@
 // pcl6papershot KIND: shows the Paper page (KIND "page", in a property sheet) or the custom paper dialog (KIND
 // "dialog") of the PCL6 printing preferences with stored custom papers, one of them chosen, for a screenshot,
+// or (KIND "duplex") the Paper page on A4 with two-sided printing on and the message the user gets for A5,
 // in the language the driver installed in the prefix takes (right to left with a right-to-left library). The
 // file named by QO_SHOT_READY is created once the window is up; the window closes when the file named by
 // QO_SHOT_DONE appears (or after a minute).
 #include "CustomPaperDialog.h"
 #include "PaperPage.h"
+#include "PaperSize.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
 #include "Pcl6UiRes.h"
@@ -27,6 +29,7 @@ namespace {
 const WCHAR kDriver[] = L"Quorel CedarFX Series PCL6";
 constexpr UINT_PTR kWatchTimer = 1;
 int g_ticks;
+bool g_chooseA5;  // KIND "duplex": A5 is chosen on the page at the second tick
 
 void StorePapers()
 {
@@ -60,16 +63,44 @@ bool FileExists(const char* variable)
     return path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The message box over the sheet (a dialog of this thread other than the sheet), or null.
+BOOL CALLBACK FindBox(HWND window, LPARAM found)
+{
+    WCHAR name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (IsWindowVisible(window) && !lstrcmpW(name, L"#32770") && GetWindow(window, GW_OWNER)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // Says the window is up, then closes it when the script is done with it.
 void CALLBACK Watch(HWND window, UINT, UINT_PTR, DWORD)
 {
-    if (++g_ticks == 4) {
+    const int tick = ++g_ticks;
+    if (tick == 2 && g_chooseA5) {  // the message box's own loop keeps this timer going
+        HWND page = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
+        HWND combo = GetDlgItem(page, IDC_PAPER_SIZE_COMBO);
+        const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i)
+            if (SendMessageW(combo, CB_GETITEMDATA, i, 0) == DMPAPER_A5) {
+                SendMessageW(combo, CB_SETCURSEL, i, 0);
+                SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_PAPER_SIZE_COMBO, CBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(combo));
+            }
+        return;
+    }
+    if (tick == 4) {
         if (const char* ready = getenv("QO_SHOT_READY"))
             if (FILE* file = fopen(ready, "w"))
                 fclose(file);
     }
-    if (FileExists("QO_SHOT_DONE") || g_ticks > 240)
-        PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    if (FileExists("QO_SHOT_DONE") || g_ticks > 240) {
+        HWND box = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+        PostMessageW(box ? box : window, WM_COMMAND, box ? IDOK : IDCANCEL, 0);
+    }
 }
 
 // The sheet's callback: starts the watch once the sheet window exists.
@@ -93,10 +124,11 @@ INT_PTR CALLBACK DialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: pcl6papershot page|dialog\n");
+        std::fprintf(stderr, "usage: pcl6papershot page|dialog|duplex\n");
         return 2;
     }
-    const bool page = std::strcmp(argv[1], "page") == 0;
+    g_chooseA5 = std::strcmp(argv[1], "duplex") == 0;
+    const bool page = g_chooseA5 || std::strcmp(argv[1], "page") == 0;
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&classes);
 
@@ -112,6 +144,11 @@ int main(int argc, char** argv)
     CustomPaperRecord poster = {};
     FindCustomPaperById(289, &poster);
     SetCustomPaper(ctx->publicPart, poster);
+    if (g_chooseA5) {
+        SetStandardPaper(ctx->publicPart, DMPAPER_A4);
+        LastPaperCode = DMPAPER_A4;
+        ctx->publicPart->dmDuplex = DMDUP_VERTICAL;
+    }
 
     if (page) {
         PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
