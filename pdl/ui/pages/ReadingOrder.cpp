@@ -11,7 +11,8 @@
 // drop-down list box WM_CTLCOLOREDIT): the dialog sets the reading order there. A tooltip paints on the DC it
 // is given with WM_PAINT, which its own subclass prepares. Wine's edit control in a mirrored window places the
 // runs of its line in reverse order ("C:\a\b.bmp" read "bmp.b\a\:C"): the edits drop the inherited layout and
-// read from left to right.
+// read from left to right. A combo box's drop-down list drops it too: mirrored, Wine drew its scroll bar as a
+// black band and took no click on it (the list takes a click on its scroll bar only at its right edge).
 //
 // A disabled button's label: user32's buttons, and comctl32's too, draw it through DrawStateW on a memory DC
 // of their own, which takes no reading order from the dialog: a left-to-right paragraph, in which "تحرير..."
@@ -156,12 +157,24 @@ BOOL CALLBACK MarkButtonLabel(HWND child, LPARAM)
     return TRUE;
 }
 
-BOOL CALLBACK LeftToRightEdit(HWND child, LPARAM)
+void DropMirroring(HWND window)
+{
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    if (style & WS_EX_LAYOUTRTL) {
+        SetWindowLongPtrW(window, GWL_EXSTYLE, style & ~WS_EX_LAYOUTRTL);
+        SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+}
+
+BOOL CALLBACK LeftToRightParts(HWND child, LPARAM)
 {
     if (IsClass(child, WC_EDITW)) {
-        const LONG_PTR style = GetWindowLongPtrW(child, GWL_EXSTYLE);
-        if (style & WS_EX_LAYOUTRTL)
-            SetWindowLongPtrW(child, GWL_EXSTYLE, style & ~WS_EX_LAYOUTRTL);
+        DropMirroring(child);
+    } else if (IsClass(child, WC_COMBOBOXW)) {
+        COMBOBOXINFO info = {sizeof info};
+        if (GetComboBoxInfo(child, &info) && info.hwndList)
+            DropMirroring(info.hwndList);
     }
     return TRUE;
 }
@@ -203,7 +216,7 @@ void ApplyReadingOrder(HWND dialog)
 {
     if (!IsRightToLeft() || !dialog)
         return;
-    EnumChildWindows(dialog, LeftToRightEdit, 0);
+    EnumChildWindows(dialog, LeftToRightParts, 0);
     EnumChildWindows(dialog, MarkButtonLabel, 0);
     HANDLE activationContext = nullptr;
     if (!GetCurrentActCtx(&activationContext))

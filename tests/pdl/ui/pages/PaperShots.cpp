@@ -1,5 +1,5 @@
-// pcl6papershot KIND: shows the Paper page (KIND "page", in a property sheet) or the custom paper dialog (KIND
-// "dialog") of the PCL6 printing preferences with stored custom papers, one of them chosen, for a screenshot,
+// pcl6papershot KIND: shows the Paper page (KIND "page", in a property sheet), the same with its paper size list
+// open (KIND "list") or the custom paper dialog (KIND "dialog") of the PCL6 printing preferences with stored custom papers, one of them chosen, for a screenshot,
 // in the language the driver installed in the prefix takes (right to left with a right-to-left library). The
 // file named by QO_SHOT_READY is created once the window is up; the window closes when the file named by
 // QO_SHOT_DONE appears (or after a minute).
@@ -27,6 +27,7 @@ namespace {
 const WCHAR kDriver[] = L"Quorel CedarFX Series PCL6";
 constexpr UINT_PTR kWatchTimer = 1;
 int g_ticks;
+bool g_openList;
 
 void StorePapers()
 {
@@ -63,7 +64,11 @@ bool FileExists(const char* variable)
 // Says the window is up, then closes it when the script is done with it.
 void CALLBACK Watch(HWND window, UINT, UINT_PTR, DWORD)
 {
-    if (++g_ticks == 4) {
+    if (++g_ticks == 2 && g_openList) {
+        HWND page = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
+        SendDlgItemMessageW(page, IDC_PAPER_SIZE_COMBO, CB_SHOWDROPDOWN, TRUE, 0);
+    }
+    if (g_ticks == 4) {
         if (const char* ready = getenv("QO_SHOT_READY"))
             if (FILE* file = fopen(ready, "w"))
                 fclose(file);
@@ -93,10 +98,11 @@ INT_PTR CALLBACK DialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: pcl6papershot page|dialog\n");
+        std::fprintf(stderr, "usage: pcl6papershot page|list|dialog\n");
         return 2;
     }
-    const bool page = std::strcmp(argv[1], "page") == 0;
+    g_openList = std::strcmp(argv[1], "list") == 0;
+    const bool page = g_openList || std::strcmp(argv[1], "page") == 0;
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&classes);
 

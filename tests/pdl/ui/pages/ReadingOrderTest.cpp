@@ -619,6 +619,88 @@ TEST_F(ReadingOrder, EveryButtonEnabledAndDisabled)
     ExpectReadFromRight(labels);
 }
 
+// The Paper page's paper size list, dropped down in a right-to-left sheet, scrolls when its scroll bar's down
+// arrow is clicked with the mouse: the scroll bar lies within the list, and the list's top row moves.
+TEST_F(ReadingOrder, PaperSizeListScrollsWithTheMouse)
+{
+    HANDLE context = LibraryActivationContext(ctx->resourceLibrary);
+    ASSERT_NE(context, INVALID_HANDLE_VALUE);
+    PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
+    sheetPage.dwFlags = PSP_USEFUSIONCONTEXT;
+    sheetPage.hActCtx = context;
+    sheetPage.hInstance = ctx->resourceLibrary;
+    sheetPage.pszTemplate = MAKEINTRESOURCEW(IDD_PAPER);
+    sheetPage.pfnDlgProc = PaperPageProc;
+    sheetPage.lParam = reinterpret_cast<LPARAM>(ctx.get());
+    HPROPSHEETPAGE handle = CreatePropertySheetPageW(&sheetPage);
+    ASSERT_NE(handle, nullptr);
+    PROPSHEETHEADERW header = {sizeof header};
+    header.dwFlags = PSH_MODELESS | PSH_RTLREADING;
+    header.pszCaption = L"Paper";
+    header.nPages = 1;
+    header.phpage = &handle;
+    HWND propertySheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+    ASSERT_NE(propertySheet, nullptr);
+    SetWindowPos(propertySheet, HWND_TOP, 100, 100, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    Pump(200);
+    HWND shown = reinterpret_cast<HWND>(SendMessageW(propertySheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    HWND combo = GetDlgItem(shown, IDC_PAPER_SIZE_COMBO);
+    ASSERT_NE(combo, nullptr);
+    SetForegroundWindow(propertySheet);
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    Pump(300);
+    COMBOBOXINFO info = {sizeof info};
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    ASSERT_TRUE(IsWindowVisible(info.hwndList)) << "the list did not open";
+    SendMessageW(info.hwndList, LB_SETTOPINDEX, 0, 0);
+    Pump(100);
+    RECT list;
+    GetWindowRect(info.hwndList, &list);
+    SCROLLBARINFO bar = {sizeof bar};
+    ASSERT_TRUE(GetScrollBarInfo(info.hwndList, OBJID_VSCROLL, &bar));
+    EXPECT_TRUE(bar.rcScrollBar.left >= list.left && bar.rcScrollBar.right <= list.right)
+        << "the scroll bar lies outside the list: " << bar.rcScrollBar.left << " to " << bar.rcScrollBar.right
+        << ", the list " << list.left << " to " << list.right;
+    // A drawn scroll bar, not a black band: most of the screen's pixels down its middle are not black.
+    const int height = bar.rcScrollBar.bottom - bar.rcScrollBar.top;
+    BITMAPINFO column = {{sizeof(BITMAPINFOHEADER), 1, -height, 1, 32, BI_RGB}};
+    void* bits = nullptr;
+    HBITMAP copy = CreateDIBSection(nullptr, &column, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(copy, nullptr);
+    HDC screen = GetDC(nullptr), memory = CreateCompatibleDC(screen);
+    HGDIOBJ before = SelectObject(memory, copy);
+    BitBlt(memory, 0, 0, 1, height, screen, (bar.rcScrollBar.left + bar.rcScrollBar.right) / 2, bar.rcScrollBar.top,
+           SRCCOPY);
+    SelectObject(memory, before);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    const int pixels = height;
+    const int black = static_cast<int>(std::count_if(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + height,
+                                                     [](DWORD pixel) { return (pixel & 0xFFFFFF) == 0; }));
+    DeleteObject(copy);
+    EXPECT_LT(black * 2, pixels) << black << " of " << pixels << " pixels of the scroll bar are black";
+    // The down arrow, where the user sees it: the scroll bar's bottom square.
+    const POINT arrow = {(bar.rcScrollBar.left + bar.rcScrollBar.right) / 2,
+                         bar.rcScrollBar.bottom - GetSystemMetrics(SM_CYVSCROLL) / 2 - 1};
+    SetCursorPos(arrow.x, arrow.y);
+    Pump(100);
+    for (int click = 0; click < 3; ++click) {
+        // Down and up at once: the scroll bar follows the button in a loop of its own until it is released.
+        INPUT input[2] = {};
+        input[0].type = input[1].type = INPUT_MOUSE;
+        input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(2, input, sizeof(INPUT));
+        Pump(200);
+    }
+    EXPECT_TRUE(IsWindowVisible(info.hwndList)) << "the click closed the list";
+    EXPECT_GT(SendMessageW(info.hwndList, LB_GETTOPINDEX, 0, 0), 0) << "the list's top row did not move";
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    DestroyWindow(propertySheet);
+    Pump(100);
+    ReleaseActCtx(context);
+}
+
 // The font substitution list draws its items itself: the fonts' Latin names read from left to right, the
 // Arabic choice beside them from right to left.
 TEST_F(ReadingOrder, FontSubstitutionList)
