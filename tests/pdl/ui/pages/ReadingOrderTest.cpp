@@ -699,6 +699,8 @@ TEST_F(ReadingOrder, PaperSizeListScrollsWithTheMouse)
     DestroyWindow(propertySheet);
     Pump(100);
     ReleaseActCtx(context);
+    // The list's rows, drawn unmirrored, still read from the right.
+    ExpectReadFromRight({u"\u0638\u0631\u0641 DL"});
 }
 
 // The font substitution list draws its items itself: the fonts' Latin names read from left to right, the
