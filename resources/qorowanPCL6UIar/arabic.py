@@ -7,7 +7,8 @@ Every .rci file of ENGLISH_DIR is copied into OUT_DIR with its texts replaced by
 (beside this script; a text without a translation stays English) and its dialogs laid out right to left;
 OUT_DIR/qorowanPCL6UIar.rc includes them all, in Arabic, with the pages' pictures turned left to right
 (pictures-rtl.rci): with the Arabic library the pages take their pictures from it, and its mirrored pages
-turn them back.
+turn them back. The fields where a user types text of his own (a watermark's text and the names of
+watermarks) are aligned to the right, where an Arabic reader starts; paths, PINs and numbers stay at the left.
 """
 import glob
 import os
@@ -15,6 +16,8 @@ import re
 import sys
 
 QUOTED = re.compile(r'L?"((?:[^"\\]|\\.|"")*)"')
+# Edits that hold text the user types in his own language.
+RIGHT_ALIGNED_EDITS = {"IDC_TEXTWM_TEXT", "IDC_TEXTWM_NAME", "IDC_BMPWM_NAME"}
 
 
 def load_translations(path):
@@ -41,13 +44,15 @@ def translate(text, table):
 
 
 def right_to_left(lines):
-    """Adds the right-to-left layout to every dialog template."""
+    """Adds the right-to-left layout to every dialog template and right-aligns the users' own texts."""
     out = []
     in_dialog = False
     for line in lines:
         words = line.split()
         if len(words) >= 2 and words[1] in ("DIALOGEX", "DIALOG"):
             in_dialog = True
+        if len(words) >= 2 and words[0] == "EDITTEXT" and words[1].rstrip(",") in RIGHT_ALIGNED_EDITS:
+            line = line.rstrip("\n") + " | ES_RIGHT\n"
         out.append(line)
         if in_dialog and words and words[0] == "STYLE":
             out.append("EXSTYLE WS_EX_LAYOUTRTL\n")

@@ -1,5 +1,5 @@
-# The PCL6 printer's Paper page with a custom paper chosen, and the custom paper dialog showing a paper
-# entered in inches; in English and in Arabic (in the Arabic prefix, made on an Arabic system: the library
+# The PCL6 printer's Paper page with a custom paper chosen (in Arabic also with its paper size list open), and
+# the custom paper dialog showing a paper entered in inches; in English and in Arabic (in the Arabic prefix, made on an Arabic system: the library
 # the installer chose there is right to left, and Wine's own buttons and frame are Arabic and right to left
 # too). pcl6papershot stores two custom papers in the user settings file of the prefix and shows the window
 # until it is told that the picture was taken. pcl6ui-paper-duplex: A5 chosen on the Paper page while
@@ -27,6 +27,7 @@ if [ -f "$pcl6paper_prog" ]; then
     pcl6paper_shot pcl6ui-paper-duplex duplex
     qo_arabic
     pcl6paper_shot pcl6ui-paper-ar page
+    pcl6paper_shot pcl6ui-paper-list-ar list
     pcl6paper_shot pcl6ui-custompaper-ar dialog
     qo_english
 fi

@@ -32,8 +32,8 @@ Texts are stored on the wire in --encoding; group numbers are 1 to 10 (201 to 21
 The USB stand-in wire (one TCP connection per open device handle, see platform/devices/include/QoDeviceWire.h):
 request "QUSB" op code inLen outCap (+ in bytes), reply "QUSB" error outLen (+ out bytes);
 op 1 write, 2 read (code = ms the device may wait for data), 3 ioctl (code = control code).
-Other engineers add I/O control handlers to IOCTL_HANDLERS: code -> function(sim, in_bytes, out_cap)
-returning (win32_error, out_bytes).
+IOCTL_HANDLERS maps each I/O control code the stand-in answers to function(sim, in_bytes, out_cap), which
+returns (win32_error, out_bytes).
 """
 import argparse
 import json

@@ -33,7 +33,8 @@ struct DriverUiContext {
     int32_t SilentPrintChoice;
     PageObjectStore* pageObjects;  // the sheet's page and dialog objects and the links through which its pages
                                    // hear of each other's changes (PageObjects.h, SheetLinks.h); null until a
-                                   // page needs them, and always null in the driver defaults' copy
+                                   // page needs them, and always null in the driver defaults' copy. Owned by
+                                   // the context: FreeUiContext frees it with the context
 };
 
 void BuildFeatureTable(FeatureSlot* table);

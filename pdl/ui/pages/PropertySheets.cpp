@@ -194,6 +194,7 @@ void FreeUiContext(DriverUiContext* ctx)
 {
     if (!ctx)
         return;
+    ReleasePageObjects(ctx);
     if (ctx->imageLibrary && ctx->imageLibrary != ctx->resourceLibrary)
         FreeLibrary(ctx->imageLibrary);
     if (ctx->resourceLibrary)
@@ -253,7 +254,6 @@ LONG DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam)
     case PROPSHEETUI_REASON_GET_INFO_HEADER:
         return FillInfoHeader(header->pszPrinterName, ctx->driverName, lParam);
     case PROPSHEETUI_REASON_DESTROY:
-        ReleasePageObjects(ctx);
         FreeUiContext(ctx);
         info->UserData = 0;
         return 1;

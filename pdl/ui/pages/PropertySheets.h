@@ -8,7 +8,8 @@
 // A new context for the printer: defaults, the printer's default DEVMODE and pdmIn merged in, its
 // resource and image libraries loaded. Null when the printer or the image library cannot be read.
 DriverUiContext* CreateUiContext(HANDLE hPrinter, const DEVMODEW* pdmIn);
-// Frees the context and both of its libraries (null is ignored).
+// Frees the context with everything it owns: its page and dialog objects and both of its libraries (null is
+// ignored). Every context CreateUiContext made ends here, whichever sheet it served.
 void FreeUiContext(DriverUiContext* ctx);
 
 // DrvDocumentPropertySheets without a PROPSHEETUI_INFO: the DEVMODE size, or the DEVMODE for the header.

@@ -11,12 +11,15 @@
 // drop-down list box WM_CTLCOLOREDIT): the dialog sets the reading order there. A tooltip paints on the DC it
 // is given with WM_PAINT, which its own subclass prepares. Wine's edit control in a mirrored window places the
 // runs of its line in reverse order ("C:\a\b.bmp" read "bmp.b\a\:C"): the edits drop the inherited layout and
-// read from left to right.
+// read from left to right. A combo box's drop-down list drops it too: mirrored, Wine drew its scroll bar as a
+// black band and took no click on it (the list takes a click on its scroll bar only at its right edge).
 //
-// A disabled button's label: comctl32's buttons (the manifest's, which the sheet makes its pages with) draw
-// it on the DC they hand to the dialog, in its reading order; user32's draw it through DrawStateW on a memory
-// DC of their own, from left to right. A page keeps the activation context it was made in active while it
-// handles a message, so that the dialogs it opens get comctl32's buttons too.
+// A disabled button's label: user32's buttons, and comctl32's too, draw it through DrawStateW on a memory DC
+// of their own, which takes no reading order from the dialog: a left-to-right paragraph, in which "تحرير..."
+// had its dots on the right. A button's label therefore carries its reading order in itself: explicit marks
+// that make a left-to-right paragraph draw it as a right-to-left one would (a right-to-left paragraph draws it
+// the same with the marks). A page keeps the activation context it was made in active while it handles a
+// message, so that the dialogs it opens get comctl32's buttons too.
 
 namespace {
 
@@ -80,12 +83,98 @@ LRESULT CALLBACK TooltipReadingOrderProc(HWND window, UINT message, WPARAM wPara
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-BOOL CALLBACK LeftToRightEdit(HWND child, LPARAM)
+constexpr WCHAR kRightToLeftMark = 0x200F;
+constexpr WCHAR kRightToLeftEmbedding = 0x202B;
+constexpr WCHAR kPopDirectionalFormatting = 0x202C;
+constexpr int kLabelChars = 512;
+
+// The label with the marks that make it read from the right in any paragraph: one with left-to-right letters
+// or European digits ("خطوط TrueType", "600 نقطة في البوصة") becomes a right-to-left embedding; one whose
+// Arabic words have punctuation at an end ("تحرير...") gets a right-to-left mark at that end. False when the
+// label needs nothing (no right-to-left letter, Arabic words alone, or marked already) or does not fit.
+bool MarkLabel(const WCHAR* label, WCHAR* marked)
+{
+    const int length = lstrlenW(label);
+    if (length == 0 || length + 3 > kLabelChars || label[0] == kRightToLeftEmbedding)
+        return false;
+    WORD types[kLabelChars];
+    if (!GetStringTypeW(CT_CTYPE2, label, length, types))
+        return false;
+    bool rightToLeft = false, leftToRight = false;
+    int first = -1, last = -1;   // the first and last characters that are not blanks
+    for (int i = 0; i < length; ++i) {
+        rightToLeft |= types[i] == C2_RIGHTTOLEFT;
+        leftToRight |= types[i] == C2_LEFTTORIGHT || types[i] == C2_EUROPENUMBER;
+        if (types[i] != C2_WHITESPACE) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (!rightToLeft)
+        return false;
+    if (leftToRight) {
+        marked[0] = kRightToLeftEmbedding;
+        lstrcpynW(marked + 1, label, length + 1);
+        marked[length + 1] = kPopDirectionalFormatting;
+        marked[length + 2] = 0;
+        return true;
+    }
+    const bool markFirst = types[first] != C2_RIGHTTOLEFT, markLast = types[last] != C2_RIGHTTOLEFT;
+    if (!markFirst && !markLast)
+        return false;
+    int at = 0;
+    if (markFirst)
+        marked[at++] = kRightToLeftMark;
+    lstrcpynW(marked + at, label, length + 1);
+    at += length;
+    if (markLast)
+        marked[at++] = kRightToLeftMark;
+    marked[at] = 0;
+    return true;
+}
+
+// A button's label as it is set, with its marks.
+LRESULT CALLBACK ButtonLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_SETTEXT && lParam) {
+        WCHAR marked[kLabelChars];
+        if (MarkLabel(reinterpret_cast<const WCHAR*>(lParam), marked))
+            return DefSubclassProc(window, message, wParam, reinterpret_cast<LPARAM>(marked));
+    } else if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(window, ButtonLabelProc, kSubclassId);
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+BOOL CALLBACK MarkButtonLabel(HWND child, LPARAM)
+{
+    if (IsClass(child, WC_BUTTONW) && SetWindowSubclass(child, ButtonLabelProc, kSubclassId, 0)) {
+        WCHAR label[kLabelChars];
+        if (GetWindowTextW(child, label, kLabelChars) > 0)
+            SetWindowTextW(child, label);
+    }
+    return TRUE;
+}
+
+void DropMirroring(HWND window)
+{
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    if (style & WS_EX_LAYOUTRTL) {
+        SetWindowLongPtrW(window, GWL_EXSTYLE, style & ~WS_EX_LAYOUTRTL);
+        SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+}
+
+BOOL CALLBACK LeftToRightParts(HWND child, LPARAM)
 {
     if (IsClass(child, WC_EDITW)) {
-        const LONG_PTR style = GetWindowLongPtrW(child, GWL_EXSTYLE);
-        if (style & WS_EX_LAYOUTRTL)
-            SetWindowLongPtrW(child, GWL_EXSTYLE, style & ~WS_EX_LAYOUTRTL);
+        DropMirroring(child);
+    } else if (IsClass(child, WC_COMBOBOXW)) {
+        COMBOBOXINFO info = {sizeof info};
+        if (GetComboBoxInfo(child, &info) && info.hwndList)
+            DropMirroring(info.hwndList);
     }
     return TRUE;
 }
@@ -127,7 +216,8 @@ void ApplyReadingOrder(HWND dialog)
 {
     if (!IsRightToLeft() || !dialog)
         return;
-    EnumChildWindows(dialog, LeftToRightEdit, 0);
+    EnumChildWindows(dialog, LeftToRightParts, 0);
+    EnumChildWindows(dialog, MarkButtonLabel, 0);
     HANDLE activationContext = nullptr;
     if (!GetCurrentActCtx(&activationContext))
         activationContext = nullptr;

@@ -10,10 +10,12 @@
 #include "Pcl6UiRes.h"
 #include "QoPrinterUi.h"
 #include "SheetHost.h"
+#include "TestPrinters.h"
 #include "UserSettingsFile.h"
 
 #include <commctrl.h>
 #include <initializer_list>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,7 +65,8 @@ protected:
         module = LoadLibraryExW(qo::W(DriverFolder() + u"\\qorowanPCL6UI.dll"), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         ASSERT_NE(module, nullptr);
         document = reinterpret_cast<SheetsFn>(GetProcAddress(module, "DrvDocumentPropertySheets"));
-        ASSERT_NE(document, nullptr);
+        device = reinterpret_cast<SheetsFn>(GetProcAddress(module, "DrvDevicePropertySheets"));
+        ASSERT_TRUE(document && device);
     }
     void SetUp() override
     {
@@ -153,7 +156,7 @@ protected:
     }
 
     static inline HMODULE module;
-    static inline SheetsFn document;
+    static inline SheetsFn document, device;
     HANDLE printer = nullptr;
     std::vector<std::unique_ptr<DocumentSheet>> sheets;
 };
@@ -306,6 +309,52 @@ TEST_F(PageSheets, SheetHostShowsTheRealPagesAndCommits)
     EXPECT_EQ(RunPython("devmode.py", {"record", UnixPath(qo::W(last)), "dmPrintQuality=1200"}), 0);
     DeleteFileW(qo::W(out));
     DeleteFileW(qo::W(last));
+}
+
+// The device sheet, shown and closed as the printer's properties are, frees everything it made: its context,
+// the page's object and the store that holds it. The library allocates them with the C++ heap (glibc's).
+TEST_F(PageSheets, DeviceSheetOpenedAndClosedAHundredTimesKeepsTheHeapFlat)
+{
+    // The printer's driver on a file port, so that the page never waits for a device.
+    constexpr WCHAR kFilePrinter[] = L"QoTest Device Sheet Heap";
+    WCHAR driver[MAX_PATH] = {};
+    {
+        BYTE buffer[8192];
+        DWORD needed = 0;
+        ASSERT_TRUE(GetPrinterW(printer, 2, buffer, sizeof buffer, &needed));
+        lstrcpynW(driver, reinterpret_cast<PRINTER_INFO_2W*>(buffer)->pDriverName, MAX_PATH);
+    }
+    ASSERT_TRUE(WritePrinterKey(kFilePrinter, u"FILE:", qo::U16(driver)));
+    HANDLE filePrinter = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<WCHAR*>(kFilePrinter), &filePrinter, nullptr));
+    auto openAndClose = [&] {
+        SheetHost host;
+        DEVICEPROPERTYHEADER header = {sizeof header, 0, filePrinter, const_cast<WCHAR*>(kFilePrinter)};
+        PROPSHEETUI_INFO info = {sizeof(PROPSHEETUI_INFO), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE,
+                                 PROPSHEETUI_REASON_INIT, &host, SheetHost::ComPropSheet,
+                                 reinterpret_cast<LPARAM>(&header)};
+        ASSERT_EQ(device(&info, 0), 1);
+        ASSERT_EQ(host.pages.size(), 1u);
+        HWND window = host.Show(kFilePrinter);
+        ASSERT_NE(window, nullptr);
+        Pump();
+        HWND page = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
+        ASSERT_NE(GetDlgItem(page, IDC_DEVICE_DRIVER_NAME), nullptr) << "the device settings page is the real one";
+        DestroyWindow(window);
+        Pump();
+        info.Reason = PROPSHEETUI_REASON_DESTROY;
+        ASSERT_EQ(device(&info, 0), 1);
+    };
+    for (int i = 0; i < 5; ++i)   // what the first sheets keep for the process (classes, caches)
+        openAndClose();
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 100 && !HasFatalFailure(); ++i)
+        openAndClose();
+    const size_t after = mallinfo2().uordblks;
+    ClosePrinter(filePrinter);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(u"System\\CurrentControlSet\\Control\\Print\\Printers\\" +
+                                             qo::U16(kFilePrinter)));
+    EXPECT_LT(after, before + 100 * 64) << "the heap grew by " << (after - before) << " bytes in 100 device sheets";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// pcl6papershot KIND: shows the Paper page (KIND "page", in a property sheet) or the custom paper dialog (KIND
-// "dialog") of the PCL6 printing preferences with stored custom papers, one of them chosen, for a screenshot,
-// or (KIND "duplex") the Paper page on A4 with two-sided printing on and the message the user gets for A5,
+// pcl6papershot KIND: shows the Paper page (KIND "page", in a property sheet), the same with its paper size list
+// open (KIND "list") or the custom paper dialog (KIND "dialog") of the PCL6 printing preferences with stored
+// custom papers, one of them chosen, for a screenshot, or (KIND "duplex") the Paper page on A4 with two-sided
+// printing on and the message the user gets for A5,
 // in the language the driver installed in the prefix takes (right to left with a right-to-left library). The
 // file named by QO_SHOT_READY is created once the window is up; the window closes when the file named by
 // QO_SHOT_DONE appears (or after a minute).
@@ -30,6 +31,7 @@ const WCHAR kDriver[] = L"Quorel CedarFX Series PCL6";
 constexpr UINT_PTR kWatchTimer = 1;
 int g_ticks;
 bool g_chooseA5;  // KIND "duplex": A5 is chosen on the page at the second tick
+bool g_openList;  // KIND "list": the paper size list is opened at the second tick
 
 void StorePapers()
 {
@@ -91,6 +93,10 @@ void CALLBACK Watch(HWND window, UINT, UINT_PTR, DWORD)
             }
         return;
     }
+    if (tick == 2 && g_openList) {
+        HWND page = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
+        SendDlgItemMessageW(page, IDC_PAPER_SIZE_COMBO, CB_SHOWDROPDOWN, TRUE, 0);
+    }
     if (tick == 4) {
         if (const char* ready = getenv("QO_SHOT_READY"))
             if (FILE* file = fopen(ready, "w"))
@@ -124,11 +130,12 @@ INT_PTR CALLBACK DialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: pcl6papershot page|dialog|duplex\n");
+        std::fprintf(stderr, "usage: pcl6papershot page|list|dialog|duplex\n");
         return 2;
     }
     g_chooseA5 = std::strcmp(argv[1], "duplex") == 0;
-    const bool page = g_chooseA5 || std::strcmp(argv[1], "page") == 0;
+    g_openList = std::strcmp(argv[1], "list") == 0;
+    const bool page = g_chooseA5 || g_openList || std::strcmp(argv[1], "page") == 0;
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&classes);
 

@@ -12,11 +12,14 @@
 
 #include "BasicPage.h"
 #include "CfgFile.h"
+#include "CustomPaperDialog.h"
+#include "DeviceSettingsPage.h"
 #include "FontSubstitutionDialog.h"
 #include "FontSubstitutionFile.h"
 #include "ImageWatermarkDialog.h"
 #include "LayoutPage.h"
 #include "PageHelpers.h"
+#include "PaperPage.h"
 #include "Pcl6Support.h"
 #include "Pcl6UiRes.h"
 #include "SecurePrintPage.h"
@@ -25,6 +28,9 @@
 #include "WatermarkPage.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
+#include <prsht.h>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -83,6 +89,8 @@ BOOL WINAPI RecordedExtTextOutW(HDC dc, INT x, INT y, UINT flags, const RECT* re
     for (char16_t c : drawn.text)
         if (!IsArabic(c))
             learn(c, std::u16string(1, c));
+    // The blank, which Wine draws for an explicit mark too.
+    learn(u' ', u" ");
     // Latin letters GDI draws as one glyph ("fi" in "Oficio").
     learn(u'\uFB01', u"fi");
     learn(u'\uFB02', u"fl");
@@ -189,6 +197,21 @@ std::vector<std::u16string> FriBidiVisual(const std::vector<std::u16string>& tex
     return visual;
 }
 
+// The text without explicit directional marks and embeddings (U+200E, U+200F, U+202A to U+202E).
+std::u16string WithoutMarks(std::u16string text)
+{
+    text.erase(std::remove_if(text.begin(), text.end(),
+                              [](char16_t c) { return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E); }),
+               text.end());
+    return text;
+}
+
+std::u16string Trimmed(const std::u16string& tokens)
+{
+    const size_t first = tokens.find_first_not_of(u' '), last = tokens.find_last_not_of(u' ');
+    return first == std::u16string::npos ? std::u16string() : tokens.substr(first, last - first + 1);
+}
+
 std::string Readable(const std::u16string& tokens)
 {
     std::u16string shown;
@@ -231,6 +254,26 @@ BOOL CALLBACK CollectTooltip(HWND window, LPARAM search)
         lstrcmpiW(name, TOOLTIPS_CLASSW) == 0)
         s->tooltips.push_back(window);
     return TRUE;
+}
+
+// The activation context of a resource library's manifest 2, in which the sheet makes its pages (common
+// controls 6); INVALID_HANDLE_VALUE when there is none.
+HANDLE LibraryActivationContext(HMODULE library)
+{
+    WCHAR path[MAX_PATH];
+    if (!GetModuleFileNameW(library, path, MAX_PATH))
+        return INVALID_HANDLE_VALUE;
+    ACTCTXW description = {sizeof description};
+    description.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    description.lpSource = path;
+    description.lpResourceName = MAKEINTRESOURCEW(2);
+    return CreateActCtxW(&description);
+}
+
+bool IsButton(HWND window)
+{
+    WCHAR name[16];
+    return GetClassNameW(window, name, 16) && lstrcmpiW(name, L"Button") == 0;
 }
 
 class ReadingOrder : public PageTest {
@@ -307,8 +350,10 @@ protected:
     }
 
     // Every text with Arabic letters that a control drew comes out in FriBidi's order, and one that mixes
-    // them with Latin letters, digits or punctuation was drawn as a right-to-left paragraph; the texts named
-    // were among them.
+    // them with Latin letters, digits or punctuation was drawn as a right-to-left paragraph or carries the
+    // explicit marks that order it so in any paragraph (a button's label: Wine draws a disabled one as a
+    // left-to-right paragraph); the texts named were among them. The marks, which Wine draws as blanks, and
+    // the blanks at either end are not compared.
     void ExpectReadFromRight(const std::vector<std::u16string>& expected)
     {
         // Each text is asked of FriBidi once; each way it was drawn is checked once.
@@ -316,7 +361,7 @@ protected:
         std::map<std::u16string, size_t> textIndex;
         for (const DrawnText& d : drawn)
             if (std::any_of(d.text.begin(), d.text.end(), IsArabic) && textIndex.emplace(d.text, texts.size()).second)
-                texts.push_back(d.text);
+                texts.push_back(WithoutMarks(d.text));
         const std::vector<std::u16string> visual = FriBidiVisual(texts);
         ASSERT_EQ(visual.size(), texts.size()) << "fribidi --rtl did not answer";
         std::set<std::u16string> checked;
@@ -326,9 +371,11 @@ protected:
                 continue;
             const std::u16string& text = d.text;
             const bool mixed = std::any_of(text.begin(), text.end(), [](char16_t c) { return !IsArabic(c) && c != u' '; });
+            const bool marked = WithoutMarks(text).size() != text.size();
             if (mixed)
-                EXPECT_TRUE(d.rightToLeft) << qo::Narrow(text) << ": drawn as a left-to-right paragraph";
-            EXPECT_EQ(Readable(d.drawn), Readable(visual[index->second])) << qo::Narrow(text) << ": glyphs not in FriBidi's order";
+                EXPECT_TRUE(d.rightToLeft || marked) << qo::Narrow(text) << ": drawn as a left-to-right paragraph";
+            EXPECT_EQ(Readable(Trimmed(WithoutMarks(d.drawn))), Readable(Trimmed(visual[index->second])))
+                << qo::Narrow(text) << ": glyphs not in FriBidi's order";
         }
         for (const std::u16string& text : expected)
             EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const DrawnText& d) { return d.text.find(text) != std::u16string::npos; }))
@@ -377,11 +424,14 @@ TEST_F(ReadingOrder, LayoutPage)
     ExpectReadFromRight({u"الصفحات في كل ورقة:", u"4 صفحات"});
 }
 
+// The watermark dialogs read from the right; the fields where a user types his own text (the watermark's text
+// and name) start at the right edge, the path at the left.
 TEST_F(ReadingOrder, WatermarkDialogs)
 {
     DialogDriver driver;
     WatermarkDialogParam param = {1, ctx.get()};
-    auto show = [&](int templateId, DLGPROC proc, const WatermarkRecord& watermark, const char* what) {
+    auto show = [&](int templateId, DLGPROC proc, const WatermarkRecord& watermark, const char* what,
+                    std::initializer_list<std::pair<int, bool>> fields) {
         Priv().WatermarkData = watermark;
         HWND dialog = CreateDialogParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(templateId), nullptr, proc,
                                          reinterpret_cast<LPARAM>(&param));
@@ -389,12 +439,23 @@ TEST_F(ReadingOrder, WatermarkDialogs)
         ShowWindow(dialog, SW_SHOW);
         Redraw(dialog);
         ExpectEditsLeftToRight(dialog, what);
+        for (const auto& [id, right] : fields) {
+            HWND edit = GetDlgItem(dialog, id);
+            SetWindowTextW(edit, L"\u0646\u0635");   // two Arabic letters
+            RECT client;
+            GetClientRect(edit, &client);
+            const int x = static_cast<short>(LOWORD(SendMessageW(edit, EM_POSFROMCHAR, 0, 0)));
+            EXPECT_EQ(x > client.right / 2, right) << what << ": the field " << id << " starts at x " << x << " of "
+                                                   << client.right;
+        }
         DestroyWindow(dialog);
     };
-    show(IDD_TEXT_WATERMARK, TextWatermarkDialogProc, BuiltinWatermark(1), "Text watermark");
+    show(IDD_TEXT_WATERMARK, TextWatermarkDialogProc, BuiltinWatermark(1), "Text watermark",
+         {{IDC_TEXTWM_TEXT, true}, {IDC_TEXTWM_NAME, true}, {IDC_TEXTWM_ANGLE, false}});
     WatermarkRecord logo = BuiltinWatermark(4);
     lstrcpyW(logo.bitmapPath, L"C:\\users\\root\\Temp\\logo.bmp");
-    show(IDD_BITMAP_WATERMARK, ImageWatermarkDialogProc, logo, "Bitmap watermark");
+    show(IDD_BITMAP_WATERMARK, ImageWatermarkDialogProc, logo, "Bitmap watermark",
+         {{IDC_BMPWM_NAME, true}, {IDC_BMPWM_PATH, false}});
     ExpectReadFromRight({u"الحجم:", u"اللون..."});
 }
 
@@ -443,13 +504,7 @@ TEST_F(ReadingOrder, DamagedSettingsMessagePath)
 // makes it).
 TEST_F(ReadingOrder, DisabledButtonsInADialogOfAPage)
 {
-    WCHAR library[MAX_PATH];
-    ASSERT_TRUE(GetModuleFileNameW(ctx->resourceLibrary, library, MAX_PATH));
-    ACTCTXW description = {sizeof description};
-    description.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-    description.lpSource = library;
-    description.lpResourceName = MAKEINTRESOURCEW(2);
-    HANDLE context = CreateActCtxW(&description);
+    HANDLE context = LibraryActivationContext(ctx->resourceLibrary);
     ASSERT_NE(context, INVALID_HANDLE_VALUE);
     ULONG_PTR cookie = 0;
     ASSERT_TRUE(ActivateActCtx(context, &cookie));
@@ -461,9 +516,8 @@ TEST_F(ReadingOrder, DisabledButtonsInADialogOfAPage)
     driver.ignore = sheet;
     driver.Then([&](HWND dialog) {
         for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            WCHAR name[16];
             const std::u16string label = WindowText(child);
-            if (GetClassNameW(child, name, 16) && lstrcmpiW(name, L"Button") == 0 &&
+            if (IsButton(child) &&
                 std::any_of(label.begin(), label.end(), IsArabic) &&
                 std::any_of(label.begin(), label.end(), [](char16_t c) { return !IsArabic(c) && c != u' ' && c != u'&'; })) {
                 EnableWindow(child, FALSE);
@@ -478,6 +532,175 @@ TEST_F(ReadingOrder, DisabledButtonsInADialogOfAPage)
     ExpectReadFromRight(disabled);
     Close();
     ReleaseActCtx(context);
+}
+
+// Every button of every page and dialog of the Arabic library (push buttons, check boxes, radio buttons, group
+// boxes) reads from the right, enabled and disabled: the pages in a property sheet that makes them in the
+// library's activation context, as the driver's sheet asks, and each dialog opened by its page's button.
+TEST_F(ReadingOrder, EveryButtonEnabledAndDisabled)
+{
+    HANDLE context = LibraryActivationContext(ctx->resourceLibrary);
+    ASSERT_NE(context, INVALID_HANDLE_VALUE);
+    const struct {
+        int templateId;
+        DLGPROC proc;
+        std::vector<int> dialogButtons;   // the buttons that open the page's dialogs
+    } pages[] = {
+        {IDD_BASIC, BasicPageProc, {}},
+        {IDD_PAPER, PaperPageProc, {IDC_PAPER_CUSTOM_BUTTON}},
+        {IDD_LAYOUT, LayoutPageProc, {}},
+        {IDD_WATERMARK, WatermarkPageProc, {IDC_WM_NEW_TEXT, IDC_WM_NEW_BITMAP}},
+        {IDD_SECURE_PRINT, SecurePrintPageProc, {}},
+        {IDD_DEVICE_SETTINGS, DeviceSettingsPageProc, {IDC_DEVICE_FONT_BUTTON}},
+    };
+    std::vector<HPROPSHEETPAGE> handles;
+    for (const auto& p : pages) {
+        PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
+        sheetPage.dwFlags = PSP_USEFUSIONCONTEXT;
+        sheetPage.hActCtx = context;
+        sheetPage.hInstance = ctx->resourceLibrary;
+        sheetPage.pszTemplate = MAKEINTRESOURCEW(p.templateId);
+        sheetPage.pfnDlgProc = p.proc;
+        sheetPage.lParam = reinterpret_cast<LPARAM>(ctx.get());
+        handles.push_back(CreatePropertySheetPageW(&sheetPage));
+        ASSERT_NE(handles.back(), nullptr);
+    }
+    PROPSHEETHEADERW header = {sizeof header};
+    header.dwFlags = PSH_MODELESS;
+    header.pszCaption = L"Reading order";
+    header.nPages = static_cast<UINT>(handles.size());
+    header.phpage = handles.data();
+    HWND propertySheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+    ASSERT_NE(propertySheet, nullptr);
+
+    // Draws the window's buttons with Arabic labels enabled and disabled, and leaves them as they were.
+    std::vector<std::u16string> labels;
+    auto drawButtons = [&](HWND window, const std::string& what) {
+        std::vector<std::pair<HWND, bool>> buttons;
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            const std::u16string label = WindowText(child);
+            if (IsButton(child) && IsWindowVisible(child) && std::any_of(label.begin(), label.end(), IsArabic)) {
+                buttons.emplace_back(child, IsWindowEnabled(child) != FALSE);
+                labels.push_back(label);
+            }
+        }
+        EXPECT_FALSE(buttons.empty()) << what << ": no button with an Arabic label";
+        for (bool enabled : {true, false}) {
+            for (const auto& button : buttons)
+                EnableWindow(button.first, enabled);
+            Redraw(window);
+        }
+        for (const auto& button : buttons)
+            EnableWindow(button.first, button.second);
+    };
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        SendMessageW(propertySheet, PSM_SETCURSEL, i, 0);
+        Pump(100);
+        HWND shown = reinterpret_cast<HWND>(SendMessageW(propertySheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        ASSERT_NE(shown, nullptr) << "page " << pages[i].templateId;
+        drawButtons(shown, "page " + std::to_string(pages[i].templateId));
+        for (int button : pages[i].dialogButtons) {
+            DialogDriver driver;
+            driver.ignore = propertySheet;
+            bool opened = false;
+            driver.Then([&](HWND dialog) {
+                opened = true;
+                drawButtons(dialog, "the dialog of button " + std::to_string(button));
+                PostClick(dialog, IDCANCEL);
+            });
+            EnableWindow(GetDlgItem(shown, button), TRUE);
+            SendDlgItemMessageW(shown, button, BM_CLICK, 0, 0);
+            EXPECT_TRUE(opened) << "button " << button << " opened no dialog";
+        }
+    }
+    DestroyWindow(propertySheet);
+    Pump(100);
+    ReleaseActCtx(context);
+    ExpectReadFromRight(labels);
+}
+
+// The Paper page's paper size list, dropped down in a right-to-left sheet, scrolls when its scroll bar's down
+// arrow is clicked with the mouse: the scroll bar lies within the list, and the list's top row moves.
+TEST_F(ReadingOrder, PaperSizeListScrollsWithTheMouse)
+{
+    HANDLE context = LibraryActivationContext(ctx->resourceLibrary);
+    ASSERT_NE(context, INVALID_HANDLE_VALUE);
+    PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
+    sheetPage.dwFlags = PSP_USEFUSIONCONTEXT;
+    sheetPage.hActCtx = context;
+    sheetPage.hInstance = ctx->resourceLibrary;
+    sheetPage.pszTemplate = MAKEINTRESOURCEW(IDD_PAPER);
+    sheetPage.pfnDlgProc = PaperPageProc;
+    sheetPage.lParam = reinterpret_cast<LPARAM>(ctx.get());
+    HPROPSHEETPAGE handle = CreatePropertySheetPageW(&sheetPage);
+    ASSERT_NE(handle, nullptr);
+    PROPSHEETHEADERW header = {sizeof header};
+    header.dwFlags = PSH_MODELESS | PSH_RTLREADING;
+    header.pszCaption = L"Paper";
+    header.nPages = 1;
+    header.phpage = &handle;
+    HWND propertySheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+    ASSERT_NE(propertySheet, nullptr);
+    SetWindowPos(propertySheet, HWND_TOP, 100, 100, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    Pump(200);
+    HWND shown = reinterpret_cast<HWND>(SendMessageW(propertySheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    HWND combo = GetDlgItem(shown, IDC_PAPER_SIZE_COMBO);
+    ASSERT_NE(combo, nullptr);
+    SetForegroundWindow(propertySheet);
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    Pump(300);
+    COMBOBOXINFO info = {sizeof info};
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    ASSERT_TRUE(IsWindowVisible(info.hwndList)) << "the list did not open";
+    SendMessageW(info.hwndList, LB_SETTOPINDEX, 0, 0);
+    Pump(100);
+    RECT list;
+    GetWindowRect(info.hwndList, &list);
+    SCROLLBARINFO bar = {sizeof bar};
+    ASSERT_TRUE(GetScrollBarInfo(info.hwndList, OBJID_VSCROLL, &bar));
+    EXPECT_TRUE(bar.rcScrollBar.left >= list.left && bar.rcScrollBar.right <= list.right)
+        << "the scroll bar lies outside the list: " << bar.rcScrollBar.left << " to " << bar.rcScrollBar.right
+        << ", the list " << list.left << " to " << list.right;
+    // A drawn scroll bar, not a black band: most of the screen's pixels down its middle are not black.
+    const int height = bar.rcScrollBar.bottom - bar.rcScrollBar.top;
+    BITMAPINFO column = {{sizeof(BITMAPINFOHEADER), 1, -height, 1, 32, BI_RGB}};
+    void* bits = nullptr;
+    HBITMAP copy = CreateDIBSection(nullptr, &column, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(copy, nullptr);
+    HDC screen = GetDC(nullptr), memory = CreateCompatibleDC(screen);
+    HGDIOBJ before = SelectObject(memory, copy);
+    BitBlt(memory, 0, 0, 1, height, screen, (bar.rcScrollBar.left + bar.rcScrollBar.right) / 2, bar.rcScrollBar.top,
+           SRCCOPY);
+    SelectObject(memory, before);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    const int pixels = height;
+    const int black = static_cast<int>(std::count_if(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + height,
+                                                     [](DWORD pixel) { return (pixel & 0xFFFFFF) == 0; }));
+    DeleteObject(copy);
+    EXPECT_LT(black * 2, pixels) << black << " of " << pixels << " pixels of the scroll bar are black";
+    // The down arrow, where the user sees it: the scroll bar's bottom square.
+    const POINT arrow = {(bar.rcScrollBar.left + bar.rcScrollBar.right) / 2,
+                         bar.rcScrollBar.bottom - GetSystemMetrics(SM_CYVSCROLL) / 2 - 1};
+    SetCursorPos(arrow.x, arrow.y);
+    Pump(100);
+    for (int click = 0; click < 3; ++click) {
+        // Down and up at once: the scroll bar follows the button in a loop of its own until it is released.
+        INPUT input[2] = {};
+        input[0].type = input[1].type = INPUT_MOUSE;
+        input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(2, input, sizeof(INPUT));
+        Pump(200);
+    }
+    EXPECT_TRUE(IsWindowVisible(info.hwndList)) << "the click closed the list";
+    EXPECT_GT(SendMessageW(info.hwndList, LB_GETTOPINDEX, 0, 0), 0) << "the list's top row did not move";
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    DestroyWindow(propertySheet);
+    Pump(100);
+    ReleaseActCtx(context);
+    // The list's rows, drawn unmirrored, still read from the right.
+    ExpectReadFromRight({u"\u0638\u0631\u0641 DL"});
 }
 
 // The font substitution list draws its items itself: the fonts' Latin names read from left to right, the

@@ -1,6 +1,6 @@
 // Maps a USB printer port name ("USB001") to the device-interface path of the matching USB printer
-// interface, for opening the device with CreateFileW. Linked by the address book, the PCL6 library and the
-// status monitor (static library qousbpath).
+// interface, for opening the device with CreateFileW. Linked by the spooler layer, the address book, the PCL6
+// library and the status core (static library qousbpath).
 #pragma once
 #include <windows.h>
 

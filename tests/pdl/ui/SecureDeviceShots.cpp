@@ -1,4 +1,5 @@
-// pcl6_p3shot: puts the PCL6 sheets of scripts/screenshots.d/pcl6p3.sh into the state each picture shows.
+// pcl6securedeviceshots: puts the PCL6 sheets of scripts/screenshots.d/pcl6securedevice.sh (the Secure print
+// page, the device settings page and the font substitution dialog) into the state each picture shows.
 //   secure TITLE         the Secure print page of that sheet with secure printing, a PIN and the job data
 //   fonts TITLE          opens the font substitution dialog from the device settings page of that sheet
 //   sleep TITLE          chooses another sleep time on the device settings page (a busy device says so)
