@@ -244,13 +244,18 @@ class FaxEndToEnd(unittest.TestCase):
     def test_a_job_loads_no_part_of_wines_spooler(self):
         """Wine's winspool.drv, what it imports (compstui, comctl32) and Wine's local spooler cost a one-page
         job some 0.3 s of CPU. A job to a printer kept in the registry is answered by our spooler layer alone
-        (Wine's loader names every library it loads)."""
-        code, err, streams, notes = self.fax("-r", "200x200", debug="+loaddll")
+        (Wine's loader names every library it loads). A process the job starts inherits its error output and
+        trace settings, and its loads would show in the trace too: only the job's own process counts, the one
+        that loaded the fax driver."""
+        code, err, streams, notes = self.fax("-r", "200x200", debug="+pid,+loaddll")
         self.assertEqual(code, 0, err)
         self.assertEqual(len(streams), 1)
-        paths = re.findall(r'trace:loaddll:\S+ Loaded L"([^"]+)"', err)
-        loaded = {re.split(r"\\+", path)[-1].lower() for path in paths}
-        self.assertIn("qocedarfaxdr.dll", loaded)  # the trace names the job's libraries
+        by_process = {}
+        for pid, path in re.findall(r'^([0-9a-f]+):[0-9a-f]+:trace:loaddll:\S+ Loaded L"([^"]+)"', err, re.M):
+            by_process.setdefault(pid, set()).add(re.split(r"\\+", path)[-1].lower())
+        jobs = [names for names in by_process.values() if "qocedarfaxdr.dll" in names]
+        self.assertEqual(len(jobs), 1, sorted(by_process.items()))  # the trace names the job's libraries
+        loaded = jobs[0]
         wines = {"winspool.drv", "compstui.dll", "comctl32.dll", "spoolss.dll", "localspl.dll"}
         self.assertEqual(loaded & wines, set())
 
