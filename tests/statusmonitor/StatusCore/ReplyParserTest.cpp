@@ -59,17 +59,30 @@ struct Reply {
     Bytes oid = kStatusOid;
     Bytes value = BlockBytes(1);
     int shortPart = -1;  // the element whose contents are one byte shorter than its length says
+    bool endsThere = false;  // the reply ends with that element (cut inside it), the enclosing lengths fit
 
     Bytes Encode() const
     {
-        auto e = [&](Part part, BYTE tag, const Bytes& contents) {
-            return Element(tag, contents, part == shortPart ? 1 : 0);
+        bool cut = false;
+        auto e = [&](Part part, BYTE tag, Bytes contents, bool constructed = false) {
+            if (cut && (!constructed || contents.empty()))
+                return Bytes();  // after the cut
+            if (part != shortPart)
+                return Element(tag, contents);
+            if (!endsThere)
+                return Element(tag, contents, 1);
+            contents.pop_back();
+            cut = true;
+            return Element(tag, contents, 1);
         };
-        Bytes binding = e(kBinding, 0x30, Join({ e(kOid, 0x06, oid), e(kValue, 0x04, value) }));
-        Bytes pdu = e(kPdu, pduTag, Join({ e(kRequestId, 0x02, { requestId }), e(kErrorStatus, 0x02, { errorStatus }),
-                                           e(kErrorIndex, 0x02, { 0 }), e(kBindings, 0x30, binding) }));
         Bytes text(community, community + strlen(community));
-        return e(kMessage, 0x30, Join({ e(kVersion, 0x02, { version }), e(kCommunity, 0x04, text), pdu }));
+        Bytes version_ = e(kVersion, 0x02, { version }), text_ = e(kCommunity, 0x04, text);
+        Bytes requestId_ = e(kRequestId, 0x02, { requestId }), errorStatus_ = e(kErrorStatus, 0x02, { errorStatus }),
+              errorIndex_ = e(kErrorIndex, 0x02, { 0 });
+        Bytes oid_ = e(kOid, 0x06, oid), value_ = e(kValue, 0x04, value);
+        Bytes bindings = e(kBindings, 0x30, e(kBinding, 0x30, Join({ oid_, value_ }), true), true);
+        Bytes pdu = e(kPdu, pduTag, Join({ requestId_, errorStatus_, errorIndex_, bindings }), true);
+        return e(kMessage, 0x30, Join({ version_, text_, pdu }), true);
     }
 };
 
@@ -141,16 +154,20 @@ TEST(ReplyParsers, SnmpReplyThatIsNotTheAnswerIsRefused)
     }
 }
 
-// Every element in turn says one byte more than it holds (its parents' lengths match what they hold); every
-// cut of a good reply short of its end; a byte after its end.
+// Every element in turn says one byte more than it holds, with what follows it or as the end of the reply
+// (the enclosing elements' lengths fit what they hold); every cut of a good reply short of its end; a byte
+// after its end.
 TEST(ReplyParsers, SnmpReplyWithAnElementShorterThanItsLengthOrCutShortIsRefused)
 {
     for (int part = 0; part < kParts; part++) {
-        SCOPED_TRACE(part);
-        Reply r;
-        r.shortPart = part;
-        StatusBlock block;
-        EXPECT_FALSE(ParseSnmp(r.Encode(), &block));
+        for (bool endsThere : { false, true }) {
+            SCOPED_TRACE(testing::Message() << "element " << part << (endsThere ? ", ending the reply" : ""));
+            Reply r;
+            r.shortPart = part;
+            r.endsThere = endsThere;
+            StatusBlock block;
+            EXPECT_FALSE(ParseSnmp(r.Encode(), &block));
+        }
     }
     const Bytes good = Reply().Encode();
     for (size_t size = 0; size < good.size(); size++) {
