@@ -75,7 +75,8 @@ def start_device(address, port, record, work):
     ready = os.path.join(work, "device-ready")
     device = subprocess.Popen(
         [sys.executable, os.path.join(SOURCE, "tools", "devicesim", "devicesim.py"), "--address", address,
-         "--port", str(port), "--usb-port", "0", "--record", record, "--ready-file", ready],
+         "--port", str(port), "--usb-port", "0", "--record", record, "--ready-file", ready,
+         "--exit-with-parent"],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     for _ in range(100):
         if os.path.exists(ready):
@@ -244,12 +245,23 @@ class FaxEndToEnd(unittest.TestCase):
     def test_a_job_loads_no_part_of_wines_spooler(self):
         """Wine's winspool.drv, what it imports (compstui, comctl32) and Wine's local spooler cost a one-page
         job some 0.3 s of CPU. A job to a printer kept in the registry is answered by our spooler layer alone
-        (Wine's loader names every library it loads). A process the job starts inherits its error output and
+        (Wine's loader names every library it loads), also when it asks about a job long ended. A process the job starts inherits its error output and
         trace settings, and its loads would show in the trace too: only the job's own process counts, the one
         that loaded the fax driver."""
+        # A file of a job that ended long ago, as a job killed before its end leaves one: the driver asks the
+        # spooler whether that job is still there before it removes the file.
+        work = find_folder(PREFIX, "drive_c", "users", os.environ.get("USER", "root"), "AppData", "Roaming",
+                           "QUOREL", "Fax")
+        os.makedirs(work, exist_ok=True)
+        stale = os.path.join(work, "20261215083000_4000000000")
+        with open(stale, "wb") as f:
+            f.write(b"II*\0")
+        an_hour_ago = time.time() - 3600
+        os.utime(stale, (an_hour_ago, an_hour_ago))
         code, err, streams, notes = self.fax("-r", "200x200", debug="+pid,+loaddll")
         self.assertEqual(code, 0, err)
         self.assertEqual(len(streams), 1)
+        self.assertFalse(os.path.exists(stale))
         by_process = {}
         for pid, path in re.findall(r'^([0-9a-f]+):[0-9a-f]+:trace:loaddll:\S+ Loaded L"([^"]+)"', err, re.M):
             by_process.setdefault(pid, set()).add(re.split(r"\\+", path)[-1].lower())
