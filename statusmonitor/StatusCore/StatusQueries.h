@@ -35,6 +35,9 @@ bool PauseUnlessStopped(HANDLE stop, DWORD ms);
 // apart). TRUE when the device answered: *notify is then DecodeStatusBlock's result; FALSE leaves (126, 0).
 // A set stop event ends the retries.
 BOOL QueryUsbStatus(PrinterStatusRecord& record, StatusFile& file, int* notify, HANDLE stop = nullptr);
+// The device's answer to the USB status request: the first 60 bytes of a reply of at least 60 become
+// *block. FALSE for a shorter reply.
+BOOL ParseUsbStatusReply(const BYTE* reply, size_t size, StatusBlock* block);
 
 // The SNMP status query of one printer at the address text in record.port: IPv4, then IPv6 (an IPv6 literal
 // goes to IPv6 directly). TRUE when a valid reply was decoded (*notify as above). A set stop event ends the

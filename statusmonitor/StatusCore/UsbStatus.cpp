@@ -114,6 +114,12 @@ BOOL GetPrinterDeviceName_IPP(LPCWSTR portName, LPWSTR devicePath)
     return devicePath[0] != 0;
 }
 
+BOOL ParseUsbStatusReply(const BYTE* reply, size_t size, StatusBlock* block)
+{
+    // A reply shorter than the block is no answer.
+    return size >= STATUS_BLOCK_SIZE && StatusBlockFromBytes(reply, STATUS_BLOCK_SIZE, block);
+}
+
 BOOL QueryUsbStatus(PrinterStatusRecord& record, StatusFile& file, int* notify, HANDLE stop)
 {
     LPCWSTR printer = record.printerName;
@@ -131,11 +137,11 @@ BOOL QueryUsbStatus(PrinterStatusRecord& record, StatusFile& file, int* notify, 
         return FALSE;
     }
     BYTE reply[kReplyCapacity];
+    StatusBlock block;
     bool answered = false;
     for (int attempt = 0; attempt < 3 && !answered; attempt++) {
         DWORD got = 0;
-        // A reply shorter than the block is no answer.
-        answered = VendorRequest(device, 0, reply, &got) && got >= STATUS_BLOCK_SIZE;
+        answered = VendorRequest(device, 0, reply, &got) && ParseUsbStatusReply(reply, got, &block);
         if (!answered && !PauseUnlessStopped(stop, 20))
             break;
     }
@@ -145,8 +151,6 @@ BOOL QueryUsbStatus(PrinterStatusRecord& record, StatusFile& file, int* notify, 
         record.code = 0;
         return FALSE;
     }
-    StatusBlock block;
-    StatusBlockFromBytes(reply, STATUS_BLOCK_SIZE, &block);
     *notify = DecodeStatusBlock(block, record, file);
     return TRUE;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """End to end through the print host: the print command prints to a fax test printer (the real fax graphics
 driver, the package's spooler layer, a TCP/IP port) and the device simulator receives the job on a real
-socket. The received bytes are read here with struct, independently of the simulator's own framing, and the
-fax image is checked with libtiff's tiffinfo.
+socket. The received bytes are read here with struct, independently of the simulator's own framing; the
+fax image is checked with libtiff's tiffinfo, and what each page shows against poppler's rendering of the same
+PDF (faxpages.py).
 
 The test printer's user-interface library (jobfiles/) plays the address book: it writes the job's info and
 cover files as told by the environment, hands the job id over with escape 103 and records what it sees.
@@ -22,6 +23,7 @@ import time
 import unittest
 import zlib
 
+import faxpages
 from faxstream import MAGIC, read_stream, tiff_frames
 
 BINARY = os.environ["QO_BINARY_DIR"]
@@ -75,7 +77,8 @@ def start_device(address, port, record, work):
     ready = os.path.join(work, "device-ready")
     device = subprocess.Popen(
         [sys.executable, os.path.join(SOURCE, "tools", "devicesim", "devicesim.py"), "--address", address,
-         "--port", str(port), "--usb-port", "0", "--record", record, "--ready-file", ready],
+         "--port", str(port), "--usb-port", "0", "--record", record, "--ready-file", ready,
+         "--exit-with-parent"],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     for _ in range(100):
         if os.path.exists(ready):
@@ -145,6 +148,16 @@ def register_printer(work, printer, driver, port_name, port):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def check_frame(test, tiff, index, expected, what):
+    """Frame `index` of the fax image shows the expected darkness in every cell of the grid."""
+    seen = faxpages.frame_ink(tiff, index)
+    difference, row, column = faxpages.worst_cell(seen, expected)
+    test.assertLessEqual(
+        difference, faxpages.INK_TOLERANCE,
+        "%s differs by %.2f in the cell at row %d, column %d\nink seen (%%):\n%s\nexpected (%%):\n%s"
+        % (what, difference, row, column, faxpages.describe(seen), faxpages.describe(expected)))
+
+
 class FaxEndToEnd(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -184,18 +197,26 @@ class FaxEndToEnd(unittest.TestCase):
         streams = [open(os.path.join(self.record, n), "rb").read() for n in sorted(self.received() - before)]
         return run.returncode, run.stderr, streams, notes
 
-    def check_image(self, image, frames, resolution):
+    def check_image(self, image, resolution, pages, cover=False):
+        """The fax image: a frame for the cover (when there is one) and each of the first `pages` pages of the
+        sample PDF, each frame showing what it should (faxpages.check_frame)."""
         index, width, rows, xdpi, ydpi = RESOLUTIONS[resolution]
         path = os.path.join(self.work, "image.tif")
         with open(path, "wb") as f:
             f.write(image)
         seen = tiff_frames(path)
-        self.assertEqual(len(seen), frames)
+        self.assertEqual(len(seen), pages + cover)
         for frame in seen:
             self.assertEqual((frame["width"], frame["height"]), (width, rows))
             self.assertEqual((frame["xres"], frame["yres"]), (xdpi, ydpi))
             self.assertEqual(frame["compression"], "CCITT Group 4")
             self.assertEqual(frame["photometric"], "min-is-white")
+        if cover:
+            # The test library's cover page: black across the top fifth but a tenth of the width at each side.
+            check_frame(self, path, 0, faxpages.rectangle_darkness(width, rows, (0.1, 0.1, 0.9, 0.2)), "cover page")
+        for page in range(1, pages + 1):
+            check_frame(self, path, page - 1 + cover,
+                        faxpages.rendered_darkness(self.pdf, page, xdpi, ydpi, width, rows), "page %d" % page)
 
     def test_two_pages_with_cover_at_every_resolution(self):
         for resolution, (index, *_rest) in RESOLUTIONS.items():
@@ -208,7 +229,7 @@ class FaxEndToEnd(unittest.TestCase):
                 self.assertEqual(job.resolution, index)
                 self.assertEqual(job.numbers, ["0312345678", "0398765432"])
                 self.assertEqual(job.image_head, (MAGIC, 2, 2, 0, 0, len(job.image), 0, 0))
-                self.check_image(job.image, 3, resolution)  # cover, page 1, page 2
+                self.check_image(job.image, resolution, 2, cover=True)
                 self.assertIn("escape103 1", notes)
                 self.assertIn("escape101 1 0", notes)
 
@@ -216,7 +237,7 @@ class FaxEndToEnd(unittest.TestCase):
         code, err, streams, notes = self.fax("-r", "200x200", cover="missing")
         self.assertEqual(code, 0, err)
         self.assertEqual(len(streams), 1)
-        self.check_image(read_stream(streams[0]).image, 2, "200x200")
+        self.check_image(read_stream(streams[0]).image, "200x200", 2)
 
     def test_bad_info_file_cancels_and_deletes_the_job_at_the_first_page(self):
         for info in ("missing", "empty", "magic", "many", "truncated", "zero"):
@@ -314,13 +335,29 @@ class FaxEndToEnd(unittest.TestCase):
     def test_a_job_loads_no_part_of_wines_spooler(self):
         """Wine's winspool.drv, what it imports (compstui, comctl32) and Wine's local spooler cost a one-page
         job some 0.3 s of CPU. A job to a printer kept in the registry is answered by our spooler layer alone
-        (Wine's loader names every library it loads)."""
-        code, err, streams, notes = self.fax("-r", "200x200", debug="+loaddll")
+        (Wine's loader names every library it loads), also when it asks about a job long ended. A process the job starts inherits its error output and
+        trace settings, and its loads would show in the trace too: only the job's own process counts, the one
+        that loaded the fax driver."""
+        # A file of a job that ended long ago, as a job killed before its end leaves one: the driver asks the
+        # spooler whether that job is still there before it removes the file.
+        work = find_folder(PREFIX, "drive_c", "users", os.environ.get("USER", "root"), "AppData", "Roaming",
+                           "QUOREL", "Fax")
+        os.makedirs(work, exist_ok=True)
+        stale = os.path.join(work, "20261215083000_4000000000")
+        with open(stale, "wb") as f:
+            f.write(b"II*\0")
+        an_hour_ago = time.time() - 3600
+        os.utime(stale, (an_hour_ago, an_hour_ago))
+        code, err, streams, notes = self.fax("-r", "200x200", debug="+pid,+loaddll")
         self.assertEqual(code, 0, err)
         self.assertEqual(len(streams), 1)
-        paths = re.findall(r'trace:loaddll:\S+ Loaded L"([^"]+)"', err)
-        loaded = {re.split(r"\\+", path)[-1].lower() for path in paths}
-        self.assertIn("qocedarfaxdr.dll", loaded)  # the trace names the job's libraries
+        self.assertFalse(os.path.exists(stale))
+        by_process = {}
+        for pid, path in re.findall(r'^([0-9a-f]+):[0-9a-f]+:trace:loaddll:\S+ Loaded L"([^"]+)"', err, re.M):
+            by_process.setdefault(pid, set()).add(re.split(r"\\+", path)[-1].lower())
+        jobs = [names for names in by_process.values() if "qocedarfaxdr.dll" in names]
+        self.assertEqual(len(jobs), 1, sorted(by_process.items()))  # the trace names the job's libraries
+        loaded = jobs[0]
         wines = {"winspool.drv", "compstui.dll", "comctl32.dll", "spoolss.dll", "localspl.dll"}
         self.assertEqual(loaded & wines, set())
 

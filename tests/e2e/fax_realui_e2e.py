@@ -17,6 +17,7 @@ import time
 import unittest
 
 import fax_e2e as common
+import faxpages
 from faxstream import MAGIC, read_stream, tiff_frames
 
 PRINTER = "QoFax Real UI E2E"
@@ -114,6 +115,9 @@ class FaxThroughTheRealUserInterface(unittest.TestCase):
             self.assertEqual((frame["width"], frame["height"]), (1728, 2338))
             self.assertEqual((frame["xres"], frame["yres"]), (204, 196))
             self.assertEqual(frame["compression"], "CCITT Group 4")
+        for page in (1, 2):
+            common.check_frame(self, path, page, faxpages.rendered_darkness(self.pdf, page, 204, 196, 1728, 2338),
+                               "page %d" % page)
         # The texts typed into the cover settings dialog, as an OCR engine reads them off the cover page.
         cover = os.path.join(self.work, "cover.png")
         subprocess.run(["convert", path + "[0]", cover], check=True)

@@ -4,13 +4,16 @@ behind the USB stand-in (platform/devices).
 
 It keeps a fax phone book and answers the phone-book read and write requests as the device does, stores
 every fax job stream it receives (and any other print stream) as files, records every byte it receives, and
-can be told to misbehave. It stops on SIGTERM or SIGINT.
+can be told to misbehave. It stops on SIGTERM or SIGINT, and with --exit-with-parent also once the process
+that started it has ended (a test killed before it could stop its simulator leaves no simulator behind to
+hold the address for the next run).
 
     devicesim.py --address 127.0.0.5 --record DIR [--port 9100] [--usb-port 9101] [--phonebook BOOK.json]
                  [--encoding cp1252] [--silent] [--delay MS] [--bad-magic] [--stray-byte] [--huge-length]
                  [--close-mid-reply] [--chunk N] [--status S] [--notify17] [--stall-writes MS] [--ready-file PATH]
                  [--usb-ids VID:PID] [--state NAME | --status-block HEX] [--status-fail N] [--status-delay MS]
                  [--device-version A.B.C.D] [--acl-state FILE] [--acl-silent] [--acl-wrong-reply] [--acl-long-reply N]
+                 [--exit-with-parent]
 
 Files in DIR (written whole, under a temporary name first). A simulator started again on a folder that
 already holds results numbers on from the highest NNN there and keeps the phone book it finds there (unless
@@ -656,7 +659,9 @@ def main():
     p.add_argument("--acl-silent", action="store_true", help="never answer device settings requests")
     p.add_argument("--acl-wrong-reply", action="store_true", help="answer with another command byte")
     p.add_argument("--acl-long-reply", type=int, default=0, help="pad every reply body to N bytes")
+    p.add_argument("--exit-with-parent", action="store_true", help="stop once the starting process has ended")
     args = p.parse_args()
+    parent = os.getppid()
     if not args.address.startswith("127."):
         p.error("the simulator listens on loopback addresses only")
     os.makedirs(args.record, exist_ok=True)
@@ -683,7 +688,8 @@ def main():
             f.write("%d\n" % os.getpid())
     print("devicesim: listening on %s:%d (USB stand-in port %d)" % (args.address, args.port, args.usb_port), flush=True)
     while not stop.wait(0.2):
-        pass
+        if args.exit_with_parent and os.getppid() != parent:
+            break
     for s in servers:
         s.shutdown()
         s.server_close()

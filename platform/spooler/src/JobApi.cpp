@@ -119,6 +119,15 @@ bool ReadJobChange(DWORD level, const BYTE* info, JobChange* change, DWORD* erro
     return true;
 }
 
+// A job id that neither this process nor the job records know, on a printer kept in the registry: every job
+// of such a printer goes through our layer, so it has ended (or never was). Wine's spooler is not asked: it
+// knows none of them, and loading it costs the caller its library and the libraries that one imports.
+BOOL NoSuchJob()
+{
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
 // The jobs of one printer (empty: all) as EnumJobsW lists them: this process's and every other's, by id.
 std::vector<std::shared_ptr<SpoolJob>> JobsOf(const std::u16string& printer)
 {
@@ -447,6 +456,7 @@ BOOL WINAPI QoGetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, D
     auto job = JobTable::Instance().Snapshot(jobId);
     if (!job) job = ReadForeignJob(jobId);
     if (!job) {
+        if (IsRegistryPrinter(printer)) return NoSuchJob();
         return GetJobW(ForWine(printer), jobId, level, buffer, size, needed);
     }
     if (!needed) {
@@ -480,6 +490,7 @@ BOOL WINAPI QoSetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE info, DWO
 {
     bool ours = JobTable::Instance().Snapshot(jobId) != nullptr;
     if (!ours && !ReadForeignJob(jobId)) {
+        if (IsRegistryPrinter(printer)) return NoSuchJob();
         return SetJobW(ForWine(printer), jobId, level, info, command);
     }
     if (level > 2) {

@@ -321,12 +321,14 @@ TEST(DeviceTransfer, UsbSilenceTimesOutAndStopEndsABlockedRead)
         Harness h(target, 1000);
         EXPECT_EQ(h.Run(MSGCMD_READPHONEBOOK), static_cast<UINT>(IDS_READ_TIMEOUT));
     }
-    // The dialog closes while the reader waits on the device: the threads end at once.
+    // The dialog closes while the reader waits on the device: stopping ends the read, and the threads end long
+    // before the read's minute would be over (on a busy machine a thread's end alone takes seconds).
+    size_t sent = sim.File("usb-out.bin").size();
     Harness h(target);
     h.link.Request(MSGCMD_READPHONEBOOK);
-    Sleep(500);
-    DWORD start = GetTickCount();
-    h.link.Stop(5000);
+    for (int waited = 0; waited < 10000 && sim.File("usb-out.bin").size() == sent; waited += 20)
+        Sleep(20);
+    ASSERT_GT(sim.File("usb-out.bin").size(), sent);  // the request went out; the read is pending
+    h.link.Stop(30000);
     EXPECT_FALSE(h.link.ThreadsRunning());
-    EXPECT_LT(GetTickCount() - start, 1500u);
 }

@@ -7,11 +7,17 @@
 using qotest::SimDeviceEntry;
 
 namespace {
+// Tests running beside this one add and remove interfaces of the same class. SetupAPI lists a class's
+// interfaces by enumerating registry keys by index, so a key removed meanwhile makes one list skip the key after
+// it: a lookup that found nothing is asked twice more before the answer counts.
 std::u16string Lookup(const WCHAR* port, BOOL* result)
 {
     WCHAR path[PRINTER_DEVICE_PATH_CHARS];
-    lstrcpyW(path, L"stale");
-    *result = GetPrinterDeviceName(port, path);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        lstrcpyW(path, L"stale");
+        *result = GetPrinterDeviceName(port, path);
+        if (*result) break;
+    }
     return qo::U16(path);
 }
 

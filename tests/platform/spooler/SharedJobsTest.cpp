@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QoWide.h"
+#include "JobView.h"
 #include "SpoolTestPaths.h"
 
 namespace {
@@ -72,16 +73,18 @@ protected:
         DeleteFileW(qo::W(portFile_));
     }
 
-    // Starts the holder and waits until its job has spooled its first page.
-    void StartHolder(const std::u16string& document, int rounds = 1)
+    // Starts the holder and waits until its job has spooled its first page (with arguments, until its first
+    // step is done).
+    void StartHolder(const std::u16string& document, int rounds = 1, const std::u16string& printer = qo::U16(kPrinter),
+                     const std::u16string& arguments = u"")
     {
         std::u16string tag = qo::Format(L"QoSharedJobs-%u-", GetCurrentProcessId());
         ready_ = CreateEventW(nullptr, FALSE, FALSE, qo::W(tag + u"ready"));
         go_ = CreateEventW(nullptr, FALSE, FALSE, qo::W(tag + u"go"));
         ASSERT_TRUE(ready_ && go_);
         std::u16string exe = DosPath(Env("QO_BINARY_DIR")) + u"\\tests\\platform\\spooler\\qojobholder.exe";
-        std::u16string command = u"\"" + exe + u"\" \"" + qo::U16(kPrinter) + u"\" \"" + document + u"\" " + tag +
-                                 u"ready " + tag + u"go " + qo::Format(L"%d", rounds);
+        std::u16string command = u"\"" + exe + u"\" \"" + printer + u"\" \"" + document + u"\" " + tag + u"ready " +
+                                 tag + u"go " + (arguments.empty() ? qo::Format(L"%d", rounds) : arguments);
         STARTUPINFOW si{sizeof(si)};
         ASSERT_TRUE(CreateProcessW(nullptr, qo::W(command), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                                    &holder_))
@@ -281,6 +284,116 @@ TEST_F(SharedJobsTest, DocumentNamePriorityAndStatusTextChangeInEitherProcess)
     }
     ASSERT_TRUE(AbortPrinter(printer_));
     EXPECT_EQ(FinishHolder(), 0u);
+}
+
+// A job the holder draws through the print host (the stand-in graphics driver of the build), changed one step
+// at a time: after each step this process reads every field of the job's record, with GetJobW, as the printing
+// process itself reads it.
+TEST_F(SharedJobsTest, EveryChangeOfADrawnJobReachesAnotherProcessWhole)
+{
+    const WCHAR printer[] = L"QoShared Jobs Drawing Printer";
+    const std::u16string printerKey = u"System\\CurrentControlSet\\Control\\Print\\Printers\\" + qo::U16(printer);
+    const std::u16string driverKey =
+        u"System\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3\\"
+        u"QoShared Drawing Driver";
+    const std::u16string standIn = DosPath(Env("QO_BINARY_DIR")) + u"\\tests\\platform\\spooler\\standin\\";
+    struct Key {
+        HKEY key = nullptr;
+        ~Key() { if (key) RegCloseKey(key); }
+    } driver, drawing;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, qo::W(driverKey), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &driver.key,
+                              nullptr),
+              ERROR_SUCCESS);
+    SetText(driver.key, L"Driver", standIn + u"standingraphics.dll");
+    SetText(driver.key, L"Data File", standIn + u"standingraphics.dll");
+    SetText(driver.key, L"Configuration File", standIn + u"standinui.dll");
+    DWORD version = 3;
+    RegSetValueExW(driver.key, L"Version", 0, REG_DWORD, reinterpret_cast<BYTE*>(&version), sizeof(version));
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, qo::W(printerKey), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &drawing.key, nullptr),
+              ERROR_SUCCESS);
+    SetText(drawing.key, L"Name", qo::U16(printer));
+    SetText(drawing.key, L"Port", portFile_);
+    SetText(drawing.key, L"Printer Driver", u"QoShared Drawing Driver");
+    SetText(drawing.key, L"Print Processor", u"winprint");
+    SetText(drawing.key, L"Datatype", u"RAW");
+    DWORD attributes = PRINTER_ATTRIBUTE_LOCAL;
+    RegSetValueExW(drawing.key, L"Attributes", 0, REG_DWORD, reinterpret_cast<BYTE*>(&attributes), sizeof(attributes));
+    struct Cleanup {
+        std::u16string printerKey, driverKey;
+        ~Cleanup()
+        {
+            RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(printerKey));
+            RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(driverKey));
+        }
+    } cleanup{printerKey, driverKey};
+    HANDLE reader = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer), &reader, nullptr)) << GetLastError();
+
+    WCHAR temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::u16string viewFile = qo::U16(temp) + qo::Format(L"qoshared-view-%u.txt", GetCurrentProcessId());
+    // The steps as the holder takes them, each with a line its record shows afterwards. The spooled size is
+    // published with the next visible change: the bytes the driver spools at the document's start, after the
+    // record was written, reach the other process with the first page.
+    const struct {
+        const char* step;
+        const char16_t* shows;
+        bool sizeLags;
+    } steps[] = {
+        {"document started", u"TotalPages=0\n", true},
+        {"page started", u"TotalPages=1\n", false},
+        {"page printed", u"PagesPrinted=1\n", false},
+        {"renamed", u"Document=\"renamed\"\n", false},
+        {"new priority", u"Priority=42\n", false},
+        {"status text", u"StatusText=\"waiting for paper\"\n", false},
+        {"paused", u"Status=9\n", false},  // spooling (8) and paused (1)
+        {"resumed", u"Status=8\n", false},
+        {"second page started", u"TotalPages=2\n", false},
+        {"second page printed", u"PagesPrinted=2\n", false},
+    };
+    // The view without its size line, and the size.
+    auto withoutSize = [](std::u16string view, unsigned long* size) {
+        size_t at = view.find(u"\nSize=") + 1, end = view.find(u'\n', at);
+        *size = std::stoul(qo::Narrow(view.substr(at + 5, end - at - 5)));
+        return view.erase(at, end + 1 - at);
+    };
+    ASSERT_NO_FATAL_FAILURE(StartHolder(u"drawn", 1, qo::U16(printer), u"steps \"" + viewFile + u"\""));
+    std::u16string before;
+    for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); i++) {
+        SCOPED_TRACE(steps[i].step);
+        if (i > 0) ASSERT_NO_FATAL_FAILURE(HolderRound());
+        std::u16string own;
+        HANDLE file = CreateFileW(qo::W(viewFile), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        char16_t buffer[4096];
+        DWORD read = 0;
+        ReadFile(file, buffer, sizeof(buffer), &read, nullptr);
+        CloseHandle(file);
+        own.assign(buffer, read / sizeof(char16_t));
+
+        DWORD returned = 0, needed = 0;
+        std::vector<BYTE> listed(EnumJobsW(reader, 0, 10, 1, nullptr, 0, &needed, &returned) ? 1 : needed + 1);
+        ASSERT_TRUE(EnumJobsW(reader, 0, 10, 1, listed.data(), DWORD(listed.size()), &needed, &returned));
+        ASSERT_EQ(returned, 1u);
+        DWORD id = reinterpret_cast<JOB_INFO_1W*>(listed.data())->JobId;
+        std::vector<BYTE> info(8192);
+        ASSERT_TRUE(GetJobW(reader, id, 2, info.data(), DWORD(info.size()), &needed)) << GetLastError();
+        std::u16string seen = spooltest::JobView(*reinterpret_cast<JOB_INFO_2W*>(info.data()));
+        unsigned long seenSize = 0, ownSize = 0;
+        EXPECT_EQ(qo::Narrow(withoutSize(seen, &seenSize)), qo::Narrow(withoutSize(own, &ownSize)));
+        if (steps[i].sizeLags) {
+            EXPECT_LE(seenSize, ownSize);
+        } else {
+            EXPECT_EQ(seenSize, ownSize);
+        }
+        EXPECT_NE(own.find(steps[i].shows), std::u16string::npos) << qo::Narrow(own);
+        EXPECT_NE(own, before) << "the step changed nothing";
+        before = own;
+    }
+    EXPECT_EQ(FinishHolder(), 0u);
+    ClosePrinter(reader);
+    DeleteFileW(qo::W(viewFile));
 }
 
 TEST_F(SharedJobsTest, JobOfAProcessThatDiedLeavesTheTable)

@@ -119,15 +119,14 @@ unsigned long long ScreenPrint(HWND hWnd)
     return hash;
 }
 
-// How many different images the window shows over about a second and a half.
-size_t DistinctImages(HWND hWnd)
+// Whether the window shows three different images one after another: a picture that plays (its frames follow
+// each other in a fraction of a second; a busy machine may hold one back for seconds), not one painted once.
+bool Plays(HWND hWnd)
 {
     std::set<unsigned long long> seen;
-    for (int i = 0; i < 15; ++i) {
+    for (DWORD start = GetTickCount(); seen.size() < 3 && GetTickCount() - start < 20000; Sleep(50))
         seen.insert(ScreenPrint(hWnd));
-        Sleep(100);
-    }
-    return seen.size();
+    return seen.size() >= 3;
 }
 
 class ShowDlgTest : public ::testing::Test {
@@ -269,10 +268,9 @@ TEST_F(ShowDlgTest, RefreshWithoutRestartKeepsThePicturePlaying)
     HWND w = popup.Window();
     ASSERT_NE(w, nullptr);
     HWND picture = GetDlgItem(w, IDC_POPUP_PICTURE);
-    Sleep(500);
-    EXPECT_GE(DistinctImages(picture), 2u);
+    EXPECT_TRUE(Plays(picture));
     ASSERT_TRUE(m_file->WriteInt(reinterpret_cast<LPCWSTR>(printer), SF_TONER_REMAIN, 59));
     SendMessageW(w, WM_POPUP_REFRESH, 1, 0);
     EXPECT_EQ(ShownTexts(w).toner, u"59%");
-    EXPECT_GE(DistinctImages(picture), 2u);
+    EXPECT_TRUE(Plays(picture));
 }

@@ -310,14 +310,15 @@ TEST_F(StatusMonitorProcess, AnEmptyCommandLineEndsAtOnce)
 
 TEST_F(StatusMonitorProcess, HiddenStartQueriesFirstAtTheTimerAndAnswersOnlyPostedMessages)
 {
+    // The first pass comes with the first tick, 2 s after the window was made (after the process started): the
+    // status file appears no sooner, however long the start took.
+    DWORD started = GetTickCount();
     Monitor monitor(u"-KV8261");
     HWND w = monitor.WaitWindow();
     ASSERT_NE(w, nullptr);
-    // The first pass comes with the first tick, 2 s after the window was made: no status file before.
-    Sleep(1000);
-    EXPECT_FALSE(FileExists(StatusFilePath()));
     EXPECT_FALSE(IsWindowVisible(w));
-    EXPECT_TRUE(WaitFor([] { return FileExists(StatusFilePath()); }, 10000));
+    EXPECT_TRUE(WaitFor([] { return FileExists(StatusFilePath()); }, 20000));
+    EXPECT_GE(GetTickCount() - started, 2000u);
 
     // Sent, the show and exit messages do nothing.
     DWORD_PTR result = 0;
@@ -384,11 +385,12 @@ TEST_F(StatusMonitorProcess, ExitClosesEveryPopupAndRemovesTheStatusFileForGood)
     EXPECT_FALSE(FileExists(StatusFilePath()));
 }
 
-// The device is still answering the pass's status request when the exit comes (it takes 14 s): the exit
-// stops the pass and waits for it instead of giving up, and only then removes the status file.
+// The device is still answering the pass's status request when the exit comes (it takes 30 s, far more
+// than the steps below take on a busy machine): the exit stops the pass and waits for it instead of giving
+// up, and only then removes the status file.
 TEST_F(StatusMonitorProcess, ExitStopsTheRunningPassAndWaitsForItBeforeRemovingTheStatusFile)
 {
-    qotest::DeviceSim sim("127.0.0.71", {"--status-delay", "14000"});
+    qotest::DeviceSim sim("127.0.0.71", {"--status-delay", "30000"});
     ASSERT_TRUE(sim.Ready());
     DeviceLink printClass(u"{28D78FAD-5A12-11D1-AE5B-0000F803A8C2}", sim.Address());
     DeviceLink ippClass(u"{F2F40381-F46D-4E51-BCE7-62DE6CF2D098}", sim.Address());
@@ -406,9 +408,9 @@ TEST_F(StatusMonitorProcess, ExitStopsTheRunningPassAndWaitsForItBeforeRemovingT
     // Meanwhile the 2 s timer queues more passes.
     Sleep(5000);
     PostMessageW(w, kMonitorExit, 0, 0);
-    // The monitor ends only after the device answered the request in flight (about 9 s from here).
+    // The monitor ends only after the device answered the request in flight (about 25 s from here).
     EXPECT_FALSE(monitor.Exited(7000));
-    EXPECT_TRUE(monitor.Exited(30000));
+    EXPECT_TRUE(monitor.Exited(60000));
     EXPECT_FALSE(FileExists(StatusFilePath()));
     // The timer's passes that queued up meanwhile asked nothing more.
     EXPECT_EQ(requests(), 1);

@@ -52,7 +52,9 @@ DeviceSim::DeviceSim(const std::string& address, const std::vector<std::string>&
     std::string ready = dir_ + "/ready";
     // Debian's interpreter when there is one: a version manager's shim in PATH costs seconds under load.
     std::string python = Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    std::vector<std::string> args = {python, script, "--address", address_, "--record", dir_, "--ready-file", ready};
+    // The simulator ends with this process even when it is killed before it could stop it.
+    std::vector<std::string> args = {python, script, "--address", address_, "--record", dir_, "--ready-file", ready,
+                                     "--exit-with-parent"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

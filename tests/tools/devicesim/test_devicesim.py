@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The simulator's own checks, as its users rely on them: fax job streams stored whole, other print
 streams kept, phone-book write then read round trip over TCP, earlier results kept by a restart on the same
-folder, the named device states of the USB status reply."""
+folder, the named device states of the USB status reply, no simulator left behind by a killed test."""
 import json
 import os
+import signal
 import socket
 import struct
 import subprocess
@@ -84,6 +85,39 @@ class DeviceSimTest(unittest.TestCase):
         with socket.create_connection((ADDRESS, 9100)) as s:
             s.sendall(b"\x1b%-12345X@PJL\r\n")
         self.assertEqual(self.wait_for("print-001.prn"), b"\x1b%-12345X@PJL\r\n")
+
+    def test_simulator_told_to_end_with_its_parent_frees_its_address(self):
+        """A test killed before it could stop its simulator (--exit-with-parent) leaves none listening."""
+        address = ADDRESS.rsplit(".", 1)[0] + ".28"
+        ready = os.path.join(self.dir, "orphan-ready")
+        parent = subprocess.Popen(
+            ["/bin/sh", "-c", '"$0" "$1" --address "$2" --usb-port 0 --record "$3" --ready-file "$4" '
+             '--exit-with-parent >/dev/null 2>&1 & echo $!; exec sleep 60', sys.executable, SIM, address,
+             os.path.join(self.dir, "orphan"), ready], stdout=subprocess.PIPE)
+        orphan = int(parent.stdout.readline())
+        try:
+            for _ in range(500):
+                if os.path.exists(ready):
+                    break
+                time.sleep(0.02)
+            self.assertTrue(os.path.exists(ready))
+            parent.kill()
+            parent.wait()
+            parent.stdout.close()
+            for _ in range(250):
+                with socket.socket() as s:
+                    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                    try:
+                        s.bind((address, 9100))
+                        return
+                    except OSError:
+                        time.sleep(0.04)
+            self.fail("the simulator still listens on %s after its parent ended" % address)
+        finally:
+            try:
+                os.kill(orphan, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
 
     def test_phone_book_written_then_read_back(self):
         entry = bytes([7]) + b"Alice".ljust(32, b"\0") + b"5550107".ljust(32, b"\0")

@@ -9,6 +9,7 @@
 #include "SettingsStore.h"
 #include "UserSettingsFile.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <map>
@@ -39,15 +40,23 @@ WatermarkRecord Watermark(int16_t id, const WCHAR* name, const WCHAR* text)
 }
 
 // Runs a helper writer and waits for it; returns its exit code.
+// The writer process, or nullptr. Now and then, on a busy machine, starting a process under Wine fails (once
+// in a run of the kill test below): a start that failed is tried again, since the tests are about the writes.
 HANDLE StartWriter(const std::u16string& arguments)
 {
     std::u16string command = u"\"" + HelperProgram("pcl6_settings_writer") + u"\" " + arguments;
-    STARTUPINFOW startup = {sizeof startup};
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, qo::W(command), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return nullptr;
-    CloseHandle(process.hThread);
-    return process.hProcess;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        STARTUPINFOW startup = {sizeof startup};
+        PROCESS_INFORMATION process = {};
+        if (CreateProcessW(nullptr, qo::W(command), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &process)) {
+            CloseHandle(process.hThread);
+            return process.hProcess;
+        }
+        fprintf(stderr, "starting the writer failed (error %lu)\n", static_cast<unsigned long>(GetLastError()));
+        Sleep(500);
+    }
+    return nullptr;
 }
 
 class SettingsFile : public ::testing::Test {
