@@ -197,20 +197,27 @@ class FaxEndToEnd(unittest.TestCase):
         streams = [open(os.path.join(self.record, n), "rb").read() for n in sorted(self.received() - before)]
         return run.returncode, run.stderr, streams, notes
 
-    def check_image(self, image, resolution, pages, cover=False):
-        """The fax image: a frame for the cover (when there is one) and each of the first `pages` pages of the
-        sample PDF, each frame showing what it should (faxpages.check_frame)."""
+    def check_frames(self, image, resolution, frames):
+        """The fax image holds `frames` frames of the resolution's size, as the device takes them; returns the
+        path of the image, written for the outside tools."""
         index, width, rows, xdpi, ydpi = RESOLUTIONS[resolution]
         path = os.path.join(self.work, "image.tif")
         with open(path, "wb") as f:
             f.write(image)
         seen = tiff_frames(path)
-        self.assertEqual(len(seen), pages + cover)
+        self.assertEqual(len(seen), frames)
         for frame in seen:
             self.assertEqual((frame["width"], frame["height"]), (width, rows))
             self.assertEqual((frame["xres"], frame["yres"]), (xdpi, ydpi))
             self.assertEqual(frame["compression"], "CCITT Group 4")
             self.assertEqual(frame["photometric"], "min-is-white")
+        return path
+
+    def check_image(self, image, resolution, pages, cover=False):
+        """The fax image: a frame for the cover (when there is one) and each of the first `pages` pages of the
+        sample PDF, each frame showing what it should (faxpages.check_frame)."""
+        index, width, rows, xdpi, ydpi = RESOLUTIONS[resolution]
+        path = self.check_frames(image, resolution, pages + cover)
         if cover:
             # The test library's cover page: black across the top fifth but a tenth of the width at each side.
             check_frame(self, path, 0, faxpages.rectangle_darkness(width, rows, (0.1, 0.1, 0.9, 0.2)), "cover page")
@@ -318,7 +325,7 @@ class FaxEndToEnd(unittest.TestCase):
         self.assertLess(peak_kb, 300 * 1024, run.stderr)
         streams = [open(os.path.join(self.record, n), "rb").read() for n in sorted(self.received() - before)]
         self.assertEqual(len(streams), 1)
-        self.check_image(read_stream(streams[0]).image, 1, "200x200")
+        self.check_frames(read_stream(streams[0]).image, "200x200", 1)
         # A BMP is decoded whole: one above 16 million pixels is refused, by its size.
         bmp = os.path.join(self.work, "large.bmp")
         width, height = 4100, 4000
