@@ -59,7 +59,14 @@ std::vector<BYTE> Devmode(const DEVMODEW* dm)
     WORD size = 0, extra = 0;
     memcpy(&size, bytes + offsetof(DEVMODEW, dmSize), sizeof size);
     memcpy(&extra, bytes + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
-    return std::vector<BYTE>(bytes, bytes + size + extra);
+    std::vector<BYTE> copy(bytes, bytes + size + extra);
+    // Wine's widening of the printer's DEVMODE leaves what follows the names' terminators unwritten.
+    if (copy.size() >= offsetof(DEVMODEW, dmFormName) + sizeof(dm->dmFormName)) {
+        auto* wide = reinterpret_cast<DEVMODEW*>(copy.data());
+        for (WCHAR* text : {wide->dmDeviceName, wide->dmFormName})
+            for (int i = lstrlenW(text); i < 32; ++i) text[i] = 0;
+    }
+    return copy;
 }
 
 template <typename Call>
@@ -263,13 +270,8 @@ TEST_F(RegistryPrinterTest, PrintingPreferencesAreTheUsersOwn)
     auto level = [&](DWORD n) {
         auto block = Record([&](BYTE* b, DWORD s, DWORD* got) { return GetPrinterW(printer, n, b, s, got); });
         if (block.empty()) return std::vector<BYTE>();
-        std::vector<BYTE> dm = Devmode(n == 2 ? reinterpret_cast<PRINTER_INFO_2W*>(block.data())->pDevMode
-                                              : reinterpret_cast<PRINTER_INFO_9W*>(block.data())->pDevMode);
-        // Wine's widening of the printer's DEVMODE leaves what follows the names' terminators unwritten.
-        auto* wide = reinterpret_cast<DEVMODEW*>(dm.data());
-        for (WCHAR* text : {wide->dmDeviceName, wide->dmFormName})
-            for (int i = lstrlenW(text); i < 32; ++i) text[i] = 0;
-        return dm;
+        return Devmode(n == 2 ? reinterpret_cast<PRINTER_INFO_2W*>(block.data())->pDevMode
+                              : reinterpret_cast<PRINTER_INFO_9W*>(block.data())->pDevMode);
     };
     const std::vector<BYTE> printers = level(2);
     ASSERT_GE(printers.size(), sizeof(DEVMODEW));
