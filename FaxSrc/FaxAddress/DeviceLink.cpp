@@ -39,9 +39,12 @@ bool CDeviceLink::Start(HWND notify, const Target& target)
 {
     notify_ = notify;
     target_ = target;
+    // A quit event stays set once Stop sets it: a wait inside a send or a read that sees it must not take it
+    // away from the thread's own loop, which would then wait for ever.
     HANDLE* events[] = {&readEvent_, &writeEvent_, &quit100_, &armEvent_, &quit101_, &dataEvent_, &quit102_};
     for (HANDLE* e : events) {
-        *e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        const bool quit = e == &quit100_ || e == &quit101_ || e == &quit102_;
+        *e = CreateEventW(nullptr, quit, FALSE, nullptr);
         if (!*e) return false;
     }
     threads_[2] = CreateThread(nullptr, 0, FrameMain, this, 0, nullptr);
@@ -270,7 +273,7 @@ DWORD CDeviceLink::WorkerThread()
     for (;;) {
         HANDLE waits[] = {readEvent_, writeEvent_, quit100_};
         DWORD r = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
-        if (r == WAIT_OBJECT_0 + 2) {
+        if (r == WAIT_OBJECT_0 + 2 || WaitForSingleObject(quit100_, 0) == WAIT_OBJECT_0) {
             TraceLine(u"线程已退出：100");
             return 100;
         }
