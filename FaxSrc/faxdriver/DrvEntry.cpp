@@ -15,23 +15,6 @@
 
 #include <cstring>
 
-extern "C" {
-VOID APIENTRY DrvDisableDriver(void);
-DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, HDEV, LPWSTR, HANDLE);
-BOOL APIENTRY DrvResetPDEV(DHPDEV, DHPDEV);
-VOID APIENTRY DrvCompletePDEV(DHPDEV, HDEV);
-VOID APIENTRY DrvDisablePDEV(DHPDEV);
-HSURF APIENTRY DrvEnableSurface(DHPDEV);
-VOID APIENTRY DrvDisableSurface(DHPDEV);
-BOOL APIENTRY DrvStartDoc(SURFOBJ*, LPWSTR, DWORD);
-BOOL APIENTRY DrvEndDoc(SURFOBJ*, FLONG);
-BOOL APIENTRY DrvStartPage(SURFOBJ*);
-BOOL APIENTRY DrvSendPage(SURFOBJ*);
-BOOL APIENTRY DrvStartBanding(SURFOBJ*, POINTL*);
-BOOL APIENTRY DrvNextBand(SURFOBJ*, POINTL*);
-ULONG APIENTRY DrvQueryPerBandInfo(SURFOBJ*, PERBANDINFO*);
-ULONG APIENTRY DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
-}
 
 namespace {
 
@@ -67,7 +50,6 @@ void FreeSurfaceBlocks(FaxPdev* pdev)
     FreeImagingBuffers(&pdev->imaging);
     pdev->composition = nullptr;
     pdev->surfaceBits = pdev->surfaceBlock = nullptr;
-    pdev->sendBits = nullptr;
     pdev->surfaceBytes = 0;
     pdev->surfaceStride = 0;
 }
@@ -99,9 +81,9 @@ void ReleaseSurfaceObjects(FaxPdev* pdev)
 }
 
 
-void QoEndPage(FaxPdev* pdev)
+void QoEndPage(FaxPdev* pdev, const SendPage& page)
 {
-    SendEntiePage(pdev, 1);
+    SendEntiePage(pdev, kPageEnd, page);
     if (pdev->surfaceBits)
         WhitenSurface(pdev);
     else
@@ -110,7 +92,7 @@ void QoEndPage(FaxPdev* pdev)
 
 }  // namespace
 
-void QoSendPage(FaxPdev* pdev)
+SendPage QoSendPage(FaxPdev* pdev)
 {
     ++pdev->pagesSent;
     pdev->composition = pdev->composition ? pdev->composition : pdev->surfaceBits;
@@ -118,32 +100,43 @@ void QoSendPage(FaxPdev* pdev)
     const bool landscape = pdev->orientation == DMORIENT_LANDSCAPE;
     pdev->sendWidth = landscape ? pdev->renderedHeight : pdev->renderedWidth;
     pdev->sendHeight = landscape ? pdev->renderedWidth : pdev->renderedHeight;
-    // The page path reads the send page with the send width as row length, the surface with its own stride.
-    pdev->sendBits = pdev->composition;
-    pdev->sendStride = sheet || landscape ? pdev->sendWidth : pdev->surfaceStride;
-    if (!landscape) return;
+    // A sheet or a turned page has the send width as row length, the surface its own stride.
+    SendPage sent{pdev->composition, pdev->sendWidth, pdev->sendHeight,
+                  sheet || landscape ? pdev->sendWidth : pdev->surfaceStride};
+    if (!landscape) return sent;
     // Turned straight onto the fax page the page path sends, centred there; the surface keeps the page as
     // drawn until it is whitened.
     const FaxPagePlace at = PlaceOnFaxPage(pdev, pdev->sendWidth, pdev->sendHeight);
     BYTE* page = pdev->surfaceBits ? FaxPageBlock(pdev, at.width, at.height) : nullptr;
     if (pdev->surfaceBits && !page) {
         FaxDrvTrace(1, "! Rotate90_8BPP: maclloc memory error. ");
-        return;
+        return sent;
     }
     BYTE* origin = page ? page + static_cast<size_t>(at.top) * at.width + at.left : nullptr;
     if (Rotate90_8BPP(pdev->surfaceBits, pdev->renderedWidth, pdev->renderedHeight, pdev->surfaceStride, origin,
                       at.width, at.rows, at.cols) &&
         !sheet) {
-        pdev->sendBits = origin;
-        pdev->sendStride = at.width;
+        sent.bits = origin;
+        sent.stride = at.width;
     }
+    return sent;
 }
 
-BOOL SendEntiePage(FaxPdev* pdev, int kind)
+namespace {
+
+// The N-up sheet in the composition buffer, as the document's end and a reset send it.
+SendPage ComposedSheet(const FaxPdev* pdev)
 {
-    bool ready = (pdev->nup == 2 || pdev->nup == 4 || pdev->nup == 9) ? Nup_GetEntiePage(pdev, kind) : kind == 1;
+    return SendPage{pdev->composition, pdev->sendWidth, pdev->sendHeight, pdev->sendWidth};
+}
+
+}  // namespace
+
+BOOL SendEntiePage(FaxPdev* pdev, SendKind kind, const SendPage& page)
+{
+    bool ready = (pdev->nup == 2 || pdev->nup == 4 || pdev->nup == 9) ? Nup_GetEntiePage(pdev, kind) : kind == kPageEnd;
     if (!ready) return TRUE;
-    if (CompressPage(pdev)) {
+    if (CompressPage(pdev, page)) {
         // A composition block of its own is whitened here; the surface itself is whitened by QoEndPage.
         if (pdev->composition && pdev->composition != pdev->surfaceBits)
             memset(pdev->composition, 255, static_cast<size_t>(pdev->sendWidth) * pdev->sendHeight);
@@ -363,7 +356,7 @@ extern "C" BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew)
     n->jobId = o->jobId;
     n->cancelled = o->cancelled;
     if (o->documentFlags & kDocStarted) {
-        if (NupSheetEndsAtReset(o, n) && !SendEntiePage(o, 3)) {
+        if (NupSheetEndsAtReset(o, n) && !SendEntiePage(o, kResetFlush, ComposedSheet(o))) {
             FaxDrvTrace(1, "! DrvResetPDEV() : SendEntiePage return false.");
             return FALSE;
         }
@@ -414,8 +407,7 @@ extern "C" BOOL APIENTRY DrvSendPage(SURFOBJ* pso)
         LeaveCriticalSection(&g_sendPageLock);
         return FALSE;
     }
-    QoSendPage(pdev);
-    QoEndPage(pdev);
+    QoEndPage(pdev, QoSendPage(pdev));
     LeaveCriticalSection(&g_sendPageLock);
     return TRUE;
 }
@@ -438,7 +430,7 @@ extern "C" BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG)
         return FALSE;
     }
     BOOL result = TRUE;
-    if (!SendEntiePage(pdev, 2)) {
+    if (!SendEntiePage(pdev, kDocumentEnd, ComposedSheet(pdev))) {
         FaxDrvTrace(1, "! QoEndDoc() : SendEntiePage return false.");
         result = FALSE;
     } else if (!StartFaxJob(pdev)) {

@@ -23,6 +23,17 @@ constexpr int kCacheSlots = 3000;
 enum FaxResolution { kStandard = 0, kFine = 1, kSuperfine = 2, k300Dpi = 3 };
 enum FaxPaperClass { kA4 = 0, kLetter = 1, kLegal = 2 };
 
+// Why the page path is asked to send: a page has ended, the document has, or a reset flushes the N-up sheet.
+enum SendKind { kPageEnd = 1, kDocumentEnd = 2, kResetFlush = 3 };
+
+// The page the page path sends, as QoSendPage leaves it: width x height gray bytes, each row `stride` bytes
+// after the one before (a turned page lies on the fax page already).
+struct SendPage {
+    const BYTE* bits;
+    int32_t width, height;
+    LONG stride;
+};
+
 // Offsets of the driver-private fields, counted from the start of the private part.
 namespace priv {
 constexpr int kSignature = 0, kVersion = 4, kOutputFormat = 6, kReverse = 10, kPercentage = 276, kNup = 280,
@@ -97,8 +108,6 @@ struct FaxPdev {
     BYTE* composition;
     int32_t renderedWidth, renderedHeight;
     int32_t sendWidth, sendHeight;
-    const BYTE* sendBits;  // where QoSendPage left the send page (a turned page lies on the fax page already)
-    LONG sendStride;
     int16_t paperId;
     int32_t entireWidth, entireHeight;
     int32_t printableWidth, printableHeight;

@@ -28,7 +28,7 @@ BOOL InitFaxJob(FaxPdev* pdev)
     return TRUE;
 }
 
-BOOL CompressPage(FaxPdev* pdev)
+BOOL CompressPage(FaxPdev* pdev, const SendPage& page)
 {
     FaxDrvTrace(1, "-> %s", "CompressPage");
     if (pdev->framesAdded == 0 && !pdev->job.tiff) {
@@ -38,17 +38,17 @@ BOOL CompressPage(FaxPdev* pdev)
         }
         if (pdev->job.coverFlag && !DrawFaxCover(pdev)) FaxDrvTrace(1, "DrawFaxCover failed");
     }
-    FaxDrvTrace(1, "output original 8bit raw GDI rendered: %dx%d", pdev->sendWidth, pdev->sendHeight);
-    DumpRawRows(pdev->sendBits, pdev->sendWidth, pdev->sendHeight, pdev->sendStride);
+    FaxDrvTrace(1, "output original 8bit raw GDI rendered: %dx%d", page.width, page.height);
+    DumpRawRows(page.bits, page.width, page.height, page.stride);
     int W, H;
-    const BYTE* page = GenerateDestGrayImg(pdev, &W, &H);
-    if (!page) {
+    const BYTE* gray = GenerateDestGrayImg(pdev, page, &W, &H);
+    if (!gray) {
         FaxDrvTrace(1, "! CompressPage() : GenerateDestGrayImg failed");
         return FALSE;
     }
     FaxDrvTrace(1, "output 8bit raw GDI rendered: %dx%d", W, H);
-    DumpRawPage(page, static_cast<size_t>(W) * H);
-    BOOL ok = GrayImg2Tiff(pdev, page, W, H);
+    DumpRawPage(gray, static_cast<size_t>(W) * H);
+    BOOL ok = GrayImg2Tiff(pdev, gray, W, H);
     if (ok) FaxDrvTrace(1, "! CompressPage() page %d OK!", pdev->framesAdded);
     return ok;
 }

@@ -6,7 +6,7 @@
 BOOL InitFaxJob(FaxPdev* pdev);
 // Adds the send page to the job TIFF as the next frame; at the job's first sheet, starts the job first and
 // adds the cover when it has one.
-BOOL CompressPage(FaxPdev* pdev);
+BOOL CompressPage(FaxPdev* pdev, const SendPage& page);
 // At the end of the document: closes the job TIFF and sends it to the spooler in the job stream (cancelling
 // a stream cut short), then gives up rasterpack and the job's files.
 BOOL StartFaxJob(FaxPdev* pdev);

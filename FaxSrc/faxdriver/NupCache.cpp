@@ -99,7 +99,7 @@ BOOL Nup_Init(FaxPdev* pdev)
     return TRUE;
 }
 
-BOOL Nup_GetEntiePage(FaxPdev* pdev, int kind)
+BOOL Nup_GetEntiePage(FaxPdev* pdev, SendKind kind)
 {
     FaxDrvTrace(1, "-> %s", "Nup_GetEntiePage");
     FaxDrvTrace(1, "subPageIndex = %d", pdev->subPageIndex);

@@ -5,7 +5,7 @@
 int NupFit(int a, int b, int* p, int* q);
 double NupScaleFactor(const FaxPdev* pdev);
 BOOL Nup_Init(FaxPdev* pdev);
-BOOL Nup_GetEntiePage(FaxPdev* pdev, int kind);
+BOOL Nup_GetEntiePage(FaxPdev* pdev, SendKind kind);
 BOOL SP_Init(FaxPdev* pdev);
 BOOL SP_Send(FaxPdev* pdev);
 BOOL IsCaching(const FaxPdev* pdev);

@@ -138,10 +138,10 @@ BYTE* FaxPageBlock(FaxPdev* pdev, int width, int height)
     return page;
 }
 
-const BYTE* GenerateDestGrayImg(FaxPdev* pdev, int* width, int* height)
+const BYTE* GenerateDestGrayImg(FaxPdev* pdev, const SendPage& sent, int* width, int* height)
 {
     FaxDrvTrace(1, "-> %s", "GenerateDestGrayImg");
-    const int sw = pdev->sendWidth, sh = pdev->sendHeight;
+    const int sw = sent.width, sh = sent.height;
     const FaxPagePlace at = PlaceOnFaxPage(pdev, sw, sh);
     const int W = at.width, H = at.height;
     BYTE* page = FaxPageBlock(pdev, W, H);
@@ -151,9 +151,9 @@ const BYTE* GenerateDestGrayImg(FaxPdev* pdev, int* width, int* height)
     }
     *width = W;
     *height = H;
-    const BYTE* from = sw > 0 && sh > 0 ? pdev->sendBits : nullptr;
+    const BYTE* from = sw > 0 && sh > 0 ? sent.bits : nullptr;
     BYTE* origin = page + static_cast<size_t>(at.top) * W + at.left;
-    if (from == origin && pdev->sendStride == W) return page;  // drawn or turned in place: its margins are white
+    if (from == origin && sent.stride == W) return page;  // drawn or turned in place: its margins are white
     // The send page copied onto the white page: every byte is written once, the margins with 255.
     const int top = from ? at.top : 0, left = from ? at.left : 0;
     const int rows = from ? at.rows : 0, cols = from ? at.cols : 0;
@@ -161,7 +161,7 @@ const BYTE* GenerateDestGrayImg(FaxPdev* pdev, int* width, int* height)
     for (int i = 0; i < rows; ++i) {
         BYTE* row = page + static_cast<size_t>(top + i) * W;
         memset(row, 255, left);
-        memcpy(row + left, from + static_cast<size_t>(i) * pdev->sendStride, cols);
+        memcpy(row + left, from + static_cast<size_t>(i) * sent.stride, cols);
         memset(row + left + cols, 255, W - left - cols);
     }
     memset(page + static_cast<size_t>(top + rows) * W, 255, static_cast<size_t>(H - top - rows) * W);

@@ -23,7 +23,7 @@ FaxPagePlace PlaceOnFaxPage(const FaxPdev* pdev, int sendWidth, int sendHeight);
 BYTE* FaxPageBlock(FaxPdev* pdev, int width, int height);
 // The centred page lives in the record's imaging buffers (the next page reuses it); a send page drawn or
 // turned in place on it is not copied.
-const BYTE* GenerateDestGrayImg(FaxPdev* pdev, int* width, int* height);
+const BYTE* GenerateDestGrayImg(FaxPdev* pdev, const SendPage& sent, int* width, int* height);
 BOOL Scale200x100(const BYTE* src, int width, int rows, BYTE* dst);
 void sharpenImage(const BYTE* src, BYTE* dst, int width, int height, const int kernel[5][5]);
 extern const int KernelA[5][5];

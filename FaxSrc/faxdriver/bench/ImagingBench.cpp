@@ -50,11 +50,11 @@ struct Chain {
         const std::vector<BYTE> sample = SamplePage(pdev.sendWidth, pdev.sendHeight);
         for (int y = 0; y < pdev.sendHeight; ++y)
             memcpy(origin + size_t(y) * at.width, &sample[size_t(y) * pdev.sendWidth], pdev.sendWidth);
-        pdev.sendBits = origin;
-        pdev.sendStride = at.width;
+        sent = SendPage{origin, pdev.sendWidth, pdev.sendHeight, at.width};
     }
     ~Chain() { FreeImagingBuffers(&pdev.imaging); }
     FaxPdev pdev{};
+    SendPage sent{};
 };
 
 // Sharpening and halftoning of the page drawn in place: the driver's own work per page.
@@ -63,7 +63,7 @@ void BM_ImagingChain(benchmark::State& state)
     Chain c(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         int W, H;
-        const BYTE* gray = GenerateDestGrayImg(&c.pdev, &W, &H);
+        const BYTE* gray = GenerateDestGrayImg(&c.pdev, c.sent, &W, &H);
         const BYTE* frame =
             ImageFaxFrame(&c.pdev.imaging, gray, W, H, c.pdev.job.faxPageHeight, c.pdev.job.resolutionIndex);
         benchmark::DoNotOptimize(frame[0]);
@@ -92,7 +92,7 @@ void BM_ImagingChainToTiff(benchmark::State& state)
     c.pdev.job.tiff = open(path.c_str());
     for (auto _ : state) {
         int W, H;
-        const BYTE* gray = GenerateDestGrayImg(&c.pdev, &W, &H);
+        const BYTE* gray = GenerateDestGrayImg(&c.pdev, c.sent, &W, &H);
         if (!GrayImg2Tiff(&c.pdev, gray, W, H)) state.SkipWithError("AddFrame failed");
     }
     close(c.pdev.job.tiff);
@@ -113,7 +113,7 @@ bool WriteFrames(const std::string& folder)
     for (int res : {kFine, kSuperfine}) {
         Chain c(res);
         int W, H;
-        const BYTE* gray = GenerateDestGrayImg(&c.pdev, &W, &H);
+        const BYTE* gray = GenerateDestGrayImg(&c.pdev, c.sent, &W, &H);
         const BYTE* frame = gray ? ImageFaxFrame(&c.pdev.imaging, gray, W, H, c.pdev.job.faxPageHeight, res) : nullptr;
         const std::string path = folder + (res == kFine ? "\\fine.raw" : "\\superfine.raw");
         HANDLE file = frame ? CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)

@@ -1,36 +1,14 @@
 // Helpers for driving the fax driver in-process: FaxDevmode records, device records on the engine, the
 // job's hand-off files and the job stream as the device would read it.
 #pragma once
+#include "DrawHooks.h"
+#include "DrvEntry.h"
 #include "FakeSpooler.h"
 #include "FaxDriver.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-extern "C" {
-BOOL APIENTRY DrvEnableDriver(ULONG, ULONG, DRVENABLEDATA*);
-VOID APIENTRY DrvDisableDriver(void);
-BOOL APIENTRY DrvQueryDriverInfo(DWORD, PVOID, DWORD, PDWORD);
-DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, HDEV, LPWSTR, HANDLE);
-BOOL APIENTRY DrvResetPDEV(DHPDEV, DHPDEV);
-VOID APIENTRY DrvCompletePDEV(DHPDEV, HDEV);
-VOID APIENTRY DrvDisablePDEV(DHPDEV);
-HSURF APIENTRY DrvEnableSurface(DHPDEV);
-VOID APIENTRY DrvDisableSurface(DHPDEV);
-BOOL APIENTRY DrvStartDoc(SURFOBJ*, LPWSTR, DWORD);
-BOOL APIENTRY DrvEndDoc(SURFOBJ*, FLONG);
-BOOL APIENTRY DrvStartPage(SURFOBJ*);
-BOOL APIENTRY DrvSendPage(SURFOBJ*);
-ULONG APIENTRY DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
-BOOL APIENTRY DrvBitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
-                        ROP4);
-BOOL APIENTRY DrvCopyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*);
-BOOL APIENTRY DrvStrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX);
-BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG);
-ULONG APIENTRY DrvDitherColor(DHPDEV, ULONG, ULONG, ULONG*);
-BOOL APIENTRY DrvTextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX);
-}
 
 // A FaxDevmode: 220 public bytes and the 4844-byte private part (zeros unless set).
 struct FaxDevmode {

@@ -20,9 +20,9 @@ struct Frame {
 // Sends the surface through the page path up to the frame (what CompressPage adds to the TIFF).
 Frame FrameOf(Device& d)
 {
-    QoSendPage(d.pdev());
+    const SendPage sent = QoSendPage(d.pdev());
     int W, H;
-    const BYTE* page = GenerateDestGrayImg(d.pdev(), &W, &H);
+    const BYTE* page = GenerateDestGrayImg(d.pdev(), sent, &W, &H);
     Frame f;
     f.width = W;
     f.rows = d.pdev()->job.faxPageHeight;
