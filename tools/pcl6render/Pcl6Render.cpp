@@ -31,15 +31,14 @@
 #include <string>
 #include <vector>
 
+#include "PageWatermark.h"
 #include "Pcl6Devmode.h"
 #include "QoGraphicsDdi.h"
 
 namespace {
 
 constexpr ULONG kDpi = 600;
-constexpr ULONG kEscPageDc = 6002, kEscGetWatermark = 20481, kEscWatermarkBegin = 20482, kEscBand = 20483,
-                kEscWatermarkEnd = 20484, kEscPageInfo = 20492;
-constexpr ULONG kWatermarkBytes = 3236;
+constexpr ULONG kWatermarkBytes = sizeof(WatermarkEscapeData);
 
 struct Pdev {
     HANDLE printer = nullptr;
@@ -328,26 +327,26 @@ ULONG APIENTRY Escape(SURFOBJ* so, ULONG escape, ULONG cjIn, PVOID in, ULONG cjO
     }
     AppendLog(line + "\n");
     switch (escape) {
-    case kEscPageDc:
+    case DRVESC_PAGE_DC:
         if (in && cjIn == sizeof(HDC)) memcpy(&pdev->pageDc, in, sizeof(HDC));
         return 1;
-    case kEscGetWatermark:
+    case DRVESC_GET_WATERMARK:
         if (!out || cjOut < kWatermarkBytes) return 0;
         FillWatermark(*pdev, static_cast<BYTE*>(out));
         return 1;
-    case kEscPageInfo:
+    case DRVESC_GET_PAGE_INFO:
         if (!out || cjOut < 4) return 0;
         *static_cast<uint32_t*>(out) = uint32_t(pdev->page + 1);
         return 1;
-    case kEscBand:
+    case DRVESC_WATERMARK_BAND:
         OnBand(*pdev, in ? cjIn : 0, in);
         return 1;
-    case kEscWatermarkBegin:
-    case kEscWatermarkEnd:
+    case DRVESC_WATERMARK_BEGIN:
+    case DRVESC_WATERMARK_END:
         pdev->tiling = false;
         return 1;
     default:
-        return escape >= 20481 && escape <= 20484 ? 1 : 0;
+        return escape >= ULONG(DRVESC_GET_WATERMARK) && escape <= ULONG(DRVESC_WATERMARK_END) ? 1 : 0;
     }
 }
 

@@ -161,8 +161,8 @@ void MergePublicFields(Pcl6Devmode* target, const DEVMODEW* in)
     if (both(DM_DUPLEX)) {
         if (in->dmDuplex >= 1 && in->dmDuplex <= 3) {
             out.dmDuplex = in->dmDuplex;
-        } else if (in->dmDuplex == 5) {
-            out.dmDuplex = 5;
+        } else if (in->dmDuplex == kPrivateDuplex) {
+            out.dmDuplex = kPrivateDuplex;
             if (const PrivateDevmode* inPriv = PrivatePartOf(in))
                 target->priv.Duplex = inPriv->Duplex;
         }
@@ -344,7 +344,7 @@ HRESULT ValidatePrivateDevmode(PrivateDevmode* p)
         return E_PENDING;
     memcpy(p->signature, "PRIV", 4);
     p->ColorMode = 1;
-    Clamp(p->Duplex, 1, 5, 1);
+    Clamp(p->Duplex, 1, kPrivateDuplex, 1);
     Clamp(p->DuplexIndex, 0, 2, 0);
     if (p->OutputSize < 0)
         p->OutputSize = 0;

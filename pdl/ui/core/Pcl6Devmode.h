@@ -45,6 +45,10 @@ struct WatermarkRecord {
     int16_t density;         // 0..3 grey levels, 4 black
 };
 
+// The duplex value beyond the public ones (1..3): our own duplex mode, carried in dmDuplex and in the
+// private part's Duplex alike.
+constexpr int16_t kPrivateDuplex = 5;
+
 struct PrivateDevmode {
     char signature[4];       // "PRIV"
     int16_t ColorMode;

@@ -76,7 +76,7 @@ void RepairLoadedSettings(DEVMODEW* dm)
         dm->dmCopies = 1;
     if (dm->dmCollate != 0 && dm->dmCollate != 1)
         dm->dmCollate = 0;
-    if (dm->dmDuplex != 1 && dm->dmDuplex != 2 && dm->dmDuplex != 3 && dm->dmDuplex != 5)
+    if (dm->dmDuplex != 1 && dm->dmDuplex != 2 && dm->dmDuplex != 3 && dm->dmDuplex != kPrivateDuplex)
         dm->dmDuplex = 1;
     if (dm->dmPrintQuality != 600 && dm->dmPrintQuality != 1200)
         dm->dmPrintQuality = 600;

@@ -273,7 +273,7 @@ void ShowDuplexAvailability(BasicPage* self, bool available)
 
 void ShowOppositeAvailability(BasicPage* self, DriverUiContext* ctx)
 {
-    const bool blocked = Public(ctx).dmDuplex > 1 || Private(ctx).Duplex == 5;
+    const bool blocked = Public(ctx).dmDuplex > 1 || Private(ctx).Duplex == kPrivateDuplex;
     self->oppositeCheck.Enable(!blocked);
     ShowControl(self->page, kOppositeIcon, blocked);
 }

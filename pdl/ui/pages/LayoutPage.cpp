@@ -122,9 +122,9 @@ void FillOrderList(HWND page, DriverUiContext* ctx, int multipleUp, bool newPage
 {
     if (multipleUp == 2) {
         const bool landscape = ctx->publicPart->dmOrientation == DMORIENT_LANDSCAPE;
-        FillComboFromTable(page, ctx, kOrderCombo, 2, landscape ? kOrderTwoLandscape : kOrderTwoPortrait, 0);
+        FillComboFromTable(page, ctx, kOrderCombo, landscape ? kOrderTwoLandscape : kOrderTwoPortrait, 0);
     } else {
-        FillComboFromTable(page, ctx, kOrderCombo, 4, kOrderRows, 0);
+        FillComboFromTable(page, ctx, kOrderCombo, kOrderRows, 0);
         if (newPagesPerSheet && (multipleUp == 4 || multipleUp == 8 || multipleUp == 16))
             Private(ctx).PageOrder = 2;
     }
@@ -239,10 +239,10 @@ void InitPage(LayoutPage* self, HWND page, DriverUiContext* ctx)
     self->bookletCheck.Bind(page, kBookletCheck);
 
     PrivateDevmode& priv = Private(ctx);
-    FillComboFromTable(page, ctx, kPagesCombo, kPagesPerSheetCount, kPagesRows, PagesIndex(priv.MultipleUp));
+    FillComboFromTable(page, ctx, kPagesCombo, kPagesRows, PagesIndex(priv.MultipleUp));
     FillOrderList(page, ctx, priv.MultipleUp, false);
-    FillComboFromTable(page, ctx, kFrameCombo, 2, kFrameRows, priv.PageBorder == 1 ? 1 : 0);
-    FillComboFromTable(page, ctx, kDensityCombo, 3, kDensityRows,
+    FillComboFromTable(page, ctx, kFrameCombo, kFrameRows, priv.PageBorder == 1 ? 1 : 0);
+    FillComboFromTable(page, ctx, kDensityCombo, kDensityRows,
                        priv.Thickness >= 0 && priv.Thickness <= 2 ? priv.Thickness : 1);
     self->scaleEdit.SetValue(priv.Scale);
     self->orientationGroup.SelectById(ctx->publicPart->dmOrientation == DMORIENT_LANDSCAPE ? kLandscape : kPortrait);
@@ -264,7 +264,7 @@ void PagesPerSheetChosen(LayoutPage* self, HWND page, DriverUiContext* ctx)
     auto refuse = [&] { SelectCombo(page, kPagesCombo, PagesIndex(current)); };
     if (value == 22) {
         const short duplex = ctx->publicPart->dmDuplex;
-        if (duplex == 2 || duplex == 3 || duplex == 5 || priv.Duplex == 5) {
+        if (duplex == 2 || duplex == 3 || duplex == kPrivateDuplex || priv.Duplex == kPrivateDuplex) {
             ShowMessage5032(page, ctx);
             priv.MultipleUp = 1;
             SelectCombo(page, kPagesCombo, 0);
@@ -513,8 +513,11 @@ void TooltipText(LayoutPage* self, DriverUiContext* ctx, NMTTDISPINFOW* info)
         const struct {
             int bit;
             UINT text;
-        } reasons[] = {{0x01, IDS_NOTE_NOT_OPPOSITE}, {0x02, IDS_NOTE_NOT_SIZE}, {0x04, IDS_NOTE_PLAIN_ONLY},
-                       {0x20, IDS_NOTE_1UP_ONLY}, {0x10, IDS_NOTE_SCALE_100_ONLY}};
+        } reasons[] = {{kBookletOpposite, IDS_NOTE_NOT_OPPOSITE},
+                       {kBookletPaperSize, IDS_NOTE_NOT_SIZE},
+                       {kBookletMediaType, IDS_NOTE_PLAIN_ONLY},
+                       {kBookletMultipleUp, IDS_NOTE_1UP_ONLY},
+                       {kBookletScale, IDS_NOTE_SCALE_100_ONLY}};
         for (const auto& reason : reasons) {
             if (!(mask & reason.bit))
                 continue;
@@ -582,17 +585,17 @@ int FeatureConflictMask(DriverUiContext* ctx)
     const PrivateDevmode& priv = *ctx->privatePart;
     int mask = 0;
     if (priv.Opposite == 1)
-        mask |= 0x01;
+        mask |= kBookletOpposite;
     const PaperIndexMap map;
     const int row = map.RowOf(dm.dmPaperSize);
     if (IsCustomPaperId(dm.dmPaperSize) || (row >= 0 && PaperDuplexTable[row].shortEdge == 0))
-        mask |= 0x02;
+        mask |= kBookletPaperSize;
     if (dm.dmMediaType != 1)
-        mask |= 0x04;
+        mask |= kBookletMediaType;
     if (priv.MultipleUp != 1)
-        mask |= 0x20;
+        mask |= kBookletMultipleUp;
     if (priv.Scale != 100)
-        mask |= 0x10;
+        mask |= kBookletScale;
     DebugPrintf("-------[TEST]  mutexFlag:%d", mask);
     return mask;
 }

@@ -35,9 +35,15 @@ public:
     WCHAR tipText[kTipChars] = {};   // the tooltip text handed out lives as long as the page
 };
 
-// Why the booklet cannot be chosen: 0x01 printing on the opposite side, 0x02 a custom paper or one that cannot
-// be printed two-sided on its short edge, 0x04 not plain paper, 0x20 more than one page per sheet, 0x10 a
-// scale other than 100 %. 0 when it can.
+// Why the booklet cannot be chosen, one bit per reason; 0 when it can.
+enum BookletConflict : int {
+    kBookletOpposite = 0x01,     // printing on the opposite side
+    kBookletPaperSize = 0x02,    // a custom paper, or one that cannot be printed two-sided on its short edge
+    kBookletMediaType = 0x04,    // not plain paper
+    kBookletScale = 0x10,        // a scale other than 100 %
+    kBookletMultipleUp = 0x20,   // more than one page per sheet
+};
+
 int FeatureConflictMask(DriverUiContext* ctx);
 
 INT_PTR CALLBACK LayoutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

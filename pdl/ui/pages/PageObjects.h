@@ -121,6 +121,13 @@ struct TableRows {
     int count = 0;
 };
 
+// A combo box filled with every row of its table.
+inline void FillComboFromTable(HWND page, const DriverUiContext* ctx, int controlId, TableRows<ComboRow> table,
+                               int selection)
+{
+    FillComboFromTable(page, ctx, controlId, table.count, table.rows, selection);
+}
+
 // A tooltip of a page and the information icon it explains.
 template <typename T>
 struct PageTooltip {

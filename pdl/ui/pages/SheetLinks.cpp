@@ -73,8 +73,8 @@ int CommitUiContext(HWND window, DriverUiContext* ctx)
     if (!ctx)
         return 0;
     TellPages(ctx, [&](LinkedPage* page) { page->Committing(ctx); });
-    if (ctx->publicPart->dmDuplex == 5)
-        ctx->privatePart->Duplex = 5;
+    if (ctx->publicPart->dmDuplex == kPrivateDuplex)
+        ctx->privatePart->Duplex = kPrivateDuplex;
     ctx->commitDone = 1;
     if (window) {
         // The previous result may well have been 0: only a set error tells a failure.
