@@ -4,6 +4,7 @@
 #include "QoStrSafe.h"
 #include "QoWide.h"
 #include "StatusFile.h"
+#include "StatusRes.h"
 
 BOOL StatusBlockFromBytes(const BYTE* data, size_t size, StatusBlock* block)
 {
@@ -95,39 +96,39 @@ constexpr StatusText None() { return StatusText{ 0, 0, false }; }
 // Monitor text, pop-up title, pop-up description, pop-up picture. The title is the monitor text but for
 // (128, 136), which only the monitor names.
 const TableRow kTable[] = {
-    { 1, 0, 255, { { 1027, 0, true }, { 1027, 0, true }, 1028, 1207 } },
-    { 2, 1, 1, { Text(1051), Text(1051), 1052, 1208 } },
-    { 2, 2, 2, { Text(1053), Text(1053), 1054, 1201 } },
-    { 4, 1, 1, { Text(1055), Text(1055), 1056, 1216 } },
-    { 4, 2, 2, { Text(1057), Text(1057), 1058, 1223 } },
-    { 4, 3, 3, { Text(1059), Text(1059), 1060, 1224 } },
-    { 4, 4, 7, { Text(1081), Text(1081), 1082, 1215 } },
-    { 4, 8, 8, { Text(1083), Text(1083), 1084, 1215 } },
-    { 4, 9, 9, { Text(1083, 1055), Text(1083, 1055), 1084, 1215 } },
-    { 4, 10, 10, { Text(1083, 1057), Text(1083, 1057), 1084, 1215 } },
-    { 4, 11, 11, { Text(1083, 1059), Text(1083, 1059), 1084, 1215 } },
-    { 4, 12, 12, { Text(1085), Text(1085), 1086, 1204 } },
-    { 4, 13, 13, { Text(1085, 1055), Text(1085, 1055), 1086, 1204 } },
-    { 4, 14, 14, { Text(1085, 1057), Text(1085, 1057), 1086, 1204 } },
-    { 4, 15, 15, { Text(1085, 1059), Text(1085, 1059), 1086, 1204 } },
-    { 8, 1, 1, { Text(1063), Text(1063), 1064, 1200 } },
-    { 8, 2, 2, { Text(1065), Text(1065), 1091, 1214 } },
-    { 16, 1, 1, { Text(1067), Text(1067), 1092, 1209 } },
-    { 16, 2, 2, { Text(1069), Text(1069), 1093, 1210 } },
-    { 16, 3, 3, { Text(1071), Text(1071), 1072, 1213 } },
-    { 16, 4, 4, { Text(1073), Text(1073), 1074, 1206 } },
-    { 16, 5, 5, { Text(1075), Text(1075), 1076, 1205 } },
-    { 32, 2, 2, { Text(1079), Text(1079), 1095, 1203 } },
-    { 64, 1, 1, { Text(1077), Text(1077), 1094, 1222 } },
-    { 126, 0, 255, { Text(1025), Text(1025), 1026, 1218 } },
-    { 128, 128, 128, { Text(1049), Text(1049), 1050, 1211 } },
-    { 128, 129, 129, { Text(1039), Text(1039), 1040, 1217 } },
-    { 128, 130, 130, { Text(1043), Text(1043), 1044, 1225 } },
-    { 128, 131, 131, { Text(1045), Text(1045), 1046, 1220 } },
-    { 128, 132, 132, { Text(1047), Text(1047), 1048, 1221 } },
-    { 128, 133, 133, { Text(1041), Text(1041), 1042, 1219 } },
-    { 128, 134, 134, { Text(1029), Text(1029), 1030, 1212 } },
-    { 128, 136, 136, { Text(1007), None(), 0, STATUS_DEFAULT_PICTURE } },
+    { 1, 0, 255, { { IDS_ERROR_CALL_TITLE, 0, true }, { IDS_ERROR_CALL_TITLE, 0, true }, IDS_ERROR_CALL_TEXT, 1207 } },
+    { 2, 1, 1, { Text(IDS_FRONT_COVER_OPEN), Text(IDS_FRONT_COVER_OPEN), IDS_FRONT_COVER_OPEN_TEXT, 1208 } },
+    { 2, 2, 2, { Text(IDS_REAR_COVER_OPEN), Text(IDS_REAR_COVER_OPEN), IDS_REAR_COVER_OPEN_TEXT, 1201 } },
+    { 4, 1, 1, { Text(IDS_JAM_FEEDER), Text(IDS_JAM_FEEDER), IDS_JAM_FEEDER_TEXT, 1216 } },
+    { 4, 2, 2, { Text(IDS_JAM_INSIDE), Text(IDS_JAM_INSIDE), IDS_JAM_INSIDE_TEXT, 1223 } },
+    { 4, 3, 3, { Text(IDS_JAM_OUTPUT), Text(IDS_JAM_OUTPUT), IDS_JAM_OUTPUT_TEXT, 1224 } },
+    { 4, 4, 7, { Text(IDS_JAM), Text(IDS_JAM), IDS_JAM_TEXT, 1215 } },
+    { 4, 8, 8, { Text(IDS_OUT_OF_PAPER), Text(IDS_OUT_OF_PAPER), IDS_OUT_OF_PAPER_TEXT, 1215 } },
+    { 4, 9, 9, { Text(IDS_OUT_OF_PAPER, IDS_JAM_FEEDER), Text(IDS_OUT_OF_PAPER, IDS_JAM_FEEDER), IDS_OUT_OF_PAPER_TEXT, 1215 } },
+    { 4, 10, 10, { Text(IDS_OUT_OF_PAPER, IDS_JAM_INSIDE), Text(IDS_OUT_OF_PAPER, IDS_JAM_INSIDE), IDS_OUT_OF_PAPER_TEXT, 1215 } },
+    { 4, 11, 11, { Text(IDS_OUT_OF_PAPER, IDS_JAM_OUTPUT), Text(IDS_OUT_OF_PAPER, IDS_JAM_OUTPUT), IDS_OUT_OF_PAPER_TEXT, 1215 } },
+    { 4, 12, 12, { Text(IDS_PAPER_MISMATCH), Text(IDS_PAPER_MISMATCH), IDS_PAPER_MISMATCH_TEXT, 1204 } },
+    { 4, 13, 13, { Text(IDS_PAPER_MISMATCH, IDS_JAM_FEEDER), Text(IDS_PAPER_MISMATCH, IDS_JAM_FEEDER), IDS_PAPER_MISMATCH_TEXT, 1204 } },
+    { 4, 14, 14, { Text(IDS_PAPER_MISMATCH, IDS_JAM_INSIDE), Text(IDS_PAPER_MISMATCH, IDS_JAM_INSIDE), IDS_PAPER_MISMATCH_TEXT, 1204 } },
+    { 4, 15, 15, { Text(IDS_PAPER_MISMATCH, IDS_JAM_OUTPUT), Text(IDS_PAPER_MISMATCH, IDS_JAM_OUTPUT), IDS_PAPER_MISMATCH_TEXT, 1204 } },
+    { 8, 1, 1, { Text(IDS_NO_TONER), Text(IDS_NO_TONER), IDS_NO_TONER_TEXT, 1200 } },
+    { 8, 2, 2, { Text(IDS_TONER_UNSUPPORTED), Text(IDS_TONER_UNSUPPORTED), IDS_TONER_UNSUPPORTED_TEXT, 1214 } },
+    { 16, 1, 1, { Text(IDS_OUT_OF_TONER), Text(IDS_OUT_OF_TONER), IDS_OUT_OF_TONER_TEXT, 1209 } },
+    { 16, 2, 2, { Text(IDS_DRUM_END_OF_LIFE), Text(IDS_DRUM_END_OF_LIFE), IDS_DRUM_END_OF_LIFE_TEXT, 1210 } },
+    { 16, 3, 3, { Text(IDS_REPLACE_DRUM), Text(IDS_REPLACE_DRUM), IDS_REPLACE_DRUM_TEXT, 1213 } },
+    { 16, 4, 4, { Text(IDS_MEMORY_FULL), Text(IDS_MEMORY_FULL), IDS_MEMORY_FULL_TEXT, 1206 } },
+    { 16, 5, 5, { Text(IDS_MANUAL_FEED), Text(IDS_MANUAL_FEED), IDS_MANUAL_FEED_TEXT, 1205 } },
+    { 32, 2, 2, { Text(IDS_PRINT_DATA_ERROR), Text(IDS_PRINT_DATA_ERROR), IDS_PRINT_DATA_ERROR_TEXT, 1203 } },
+    { 64, 1, 1, { Text(IDS_FAX_MEMORY_FULL), Text(IDS_FAX_MEMORY_FULL), IDS_FAX_MEMORY_FULL_TEXT, 1222 } },
+    { 126, 0, 255, { Text(IDS_OFFLINE_TITLE), Text(IDS_OFFLINE_TITLE), IDS_OFFLINE_TEXT, 1218 } },
+    { 128, 128, 128, { Text(IDS_STATUS_READY), Text(IDS_STATUS_READY), IDS_STATUS_READY_TEXT, 1211 } },
+    { 128, 129, 129, { Text(IDS_STATUS_PAUSED), Text(IDS_STATUS_PAUSED), IDS_STATUS_PAUSED_TEXT, 1217 } },
+    { 128, 130, 130, { Text(IDS_STATUS_CANCELLING), Text(IDS_STATUS_CANCELLING), IDS_STATUS_CANCELLING_TEXT, 1225 } },
+    { 128, 131, 131, { Text(IDS_STATUS_WARMING_UP), Text(IDS_STATUS_WARMING_UP), IDS_STATUS_WARMING_UP_TEXT, 1220 } },
+    { 128, 132, 132, { Text(IDS_STATUS_PRINTING), Text(IDS_STATUS_PRINTING), IDS_STATUS_PRINTING_TEXT, 1221 } },
+    { 128, 133, 133, { Text(IDS_STATUS_UNKNOWN), Text(IDS_STATUS_UNKNOWN), IDS_STATUS_IDLE_TEXT, 1219 } },
+    { 128, 134, 134, { Text(IDS_STATUS_PROCESSING), Text(IDS_STATUS_PROCESSING), IDS_STATUS_PROCESSING_TEXT, 1212 } },
+    { 128, 136, 136, { Text(IDS_STATUS_STANDBY), None(), 0, STATUS_DEFAULT_PICTURE } },
 };
 
 const StatusTableEntry kNoEntry = { None(), None(), 0, STATUS_DEFAULT_PICTURE };
@@ -171,8 +172,8 @@ void FormatStatusText(PrinterStatusRecord& record, HINSTANCE strings)
 
 BOOL GetTonerLowSuffix(BYTE category, BYTE code, int tonerLow, UINT* titleId, UINT* descriptionId)
 {
-    static const UINT kTitle[3] = { 1061, 1087, 1089 };
-    static const UINT kDescription[3] = { 1062, 1088, 1090 };
+    static const UINT kTitle[3] = { IDS_TONER_LOW_1_TITLE, IDS_TONER_LOW_2_TITLE, IDS_TONER_LOW_3_TITLE };
+    static const UINT kDescription[3] = { IDS_TONER_LOW_1_TEXT, IDS_TONER_LOW_2_TEXT, IDS_TONER_LOW_3_TEXT };
     if (tonerLow < 1 || tonerLow > 3)
         return FALSE;
     if (category == STATUS_GROUP1 || category == STATUS_GROUP4 || category == STATUS_OFFLINE)

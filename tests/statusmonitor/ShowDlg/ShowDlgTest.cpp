@@ -166,8 +166,8 @@ TEST_F(ShowDlgTest, ShowsThePrinterStateInTheCornerOncePerPrinter)
     HWND w = popup.Window();
     ASSERT_NE(w, nullptr);
     Shown shown = ShownTexts(w);
-    EXPECT_EQ(shown.title, Text(1057));
-    EXPECT_EQ(shown.description, Text(1058));
+    EXPECT_EQ(shown.title, Text(IDS_JAM_INSIDE));
+    EXPECT_EQ(shown.description, Text(IDS_JAM_INSIDE_TEXT));
     EXPECT_EQ(shown.toner, u"37%");
     EXPECT_EQ(shown.printer, u"Cedar Popup A");
     EXPECT_EQ(TextOf(GetDlgItem(w, IDC_POPUP_LABEL_TONER)), Text(IDS_POPUP_LABEL_TONER));
@@ -187,7 +187,7 @@ TEST_F(ShowDlgTest, ShowsThePrinterStateInTheCornerOncePerPrinter)
     HWND w2 = other.Window();
     ASSERT_NE(w2, nullptr);
     EXPECT_NE(w2, w);
-    EXPECT_EQ(ShownTexts(w2).title, Text(1049));
+    EXPECT_EQ(ShownTexts(w2).title, Text(IDS_STATUS_READY));
     EXPECT_FALSE(popup.Exited(0));
 }
 
@@ -199,14 +199,14 @@ TEST_F(ShowDlgTest, RefreshAndCloseMessagesFollowTheStatusFile)
     Popup popup(printer);
     HWND w = popup.Window();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(ShownTexts(w).title, Text(1051));
+    EXPECT_EQ(ShownTexts(w).title, Text(IDS_FRONT_COVER_OPEN));
 
     // Status changed: printing, toner very low.
     SetStatus(printer, 128, 132, 20, 2);
     SendMessageW(w, WM_POPUP_REFRESH, 0, 0);
     Shown shown = ShownTexts(w);
-    EXPECT_EQ(shown.title, Text(1047) + Text(1087));
-    EXPECT_EQ(shown.description, Text(1048) + Text(1088));
+    EXPECT_EQ(shown.title, Text(IDS_STATUS_PRINTING) + Text(IDS_TONER_LOW_2_TITLE));
+    EXPECT_EQ(shown.description, Text(IDS_STATUS_PRINTING_TEXT) + Text(IDS_TONER_LOW_2_TEXT));
     EXPECT_EQ(shown.toner, u"20%");
 
     // Only the toner changed.
@@ -226,7 +226,7 @@ TEST_F(ShowDlgTest, RefreshAndCloseMessagesFollowTheStatusFile)
     SendMessageW(w, WM_POPUP_CLOSE, 0, 0);
     EXPECT_FALSE(popup.Exited(300));
     shown = ShownTexts(w);
-    EXPECT_EQ(shown.title, Text(1025));
+    EXPECT_EQ(shown.title, Text(IDS_OFFLINE_TITLE));
     EXPECT_EQ(shown.toner, Text(IDS_TONER_UNKNOWN));
 
     // Opened automatically: the same request closes it, and leaves ShowDlgAgain alone.
