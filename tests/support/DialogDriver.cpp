@@ -40,6 +40,15 @@ void DialogDriver::Poll()
     m_handled.erase(std::remove_if(m_handled.begin(), m_handled.end(),
                                    [](HWND h) { return !IsWindow(h) || !IsWindowEnabled(h); }),
                     m_handled.end());
+    m_answered.erase(std::remove_if(m_answered.begin(), m_answered.end(),
+                                    [](const Answered& a) { return !IsWindow(a.box); }),
+                     m_answered.end());
+    for (Answered& a : m_answered) {
+        if (IsWindowVisible(a.box) && IsWindowEnabled(a.box) && GetTickCount() - a.at > 2000) {
+            PostClick(a.box, defaultAnswer);
+            a.at = GetTickCount();
+        }
+    }
     for (HWND h : windows) {
         // The modal window is the enabled one; its owner is disabled while it runs.
         WCHAR cls[16] = {};
@@ -59,6 +68,7 @@ void DialogDriver::Poll()
             step(h);
         } else if (text) {
             PostClick(h, defaultAnswer);
+            m_answered.push_back({h, GetTickCount()});
         }
         return;
     }

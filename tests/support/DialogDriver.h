@@ -37,6 +37,13 @@ private:
     UINT_PTR m_timer = 0;
     std::deque<std::function<void(HWND)>> m_steps, m_tipSteps;
     std::vector<HWND> m_handled;
+    // Message boxes given the default answer, and when: a click posted while a loaded machine was still
+    // building the box can be lost, so a box still up a while later is answered again.
+    struct Answered {
+        HWND box;
+        DWORD at;
+    };
+    std::vector<Answered> m_answered;
     static DialogDriver* s_active;
 };
 
