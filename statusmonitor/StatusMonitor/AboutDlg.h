@@ -1,6 +1,6 @@
 // The monitor's about box: its name, version and copyright on the box background.
 #pragma once
-#include "SkinnedDialog.h"
+#include "MonitorBox.h"
 
 class CAboutDlg : public CMonitorBox {
 public:

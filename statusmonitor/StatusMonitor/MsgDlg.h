@@ -1,7 +1,7 @@
 // The device-information box: the monitor's title and the text its main dialog prepared (the device's
 // firmware version, or that it is not available).
 #pragma once
-#include "SkinnedDialog.h"
+#include "MonitorBox.h"
 
 class CStatusMonitorDlg;
 

@@ -8,8 +8,8 @@
 #include "FaxAddressCommandLine.h"
 #include "FaxMonitorCmdLine.h"
 #include "PushScan.h"
-#include "ShowDlgCommandLine.h"
 #include "StatusMonitorCommandLine.h"
+#include "StatusPopupCommandLine.h"
 #include "TraceLog.h"
 
 namespace {

@@ -1,15 +1,16 @@
-// The pop-up dialog (103, class "ShowDlg"): title, description, printer, toner and the animated picture of
-// one printer's state, read from the status file. Messages from the monitor refresh or close it.
+// The pop-up dialog (IDD_SHOWDLG, class "ShowDlg"): title, description, printer, toner and the animated
+// picture of one printer's state, read from the status file, on the pop-up's skin (IDB_POPUP_BACK). Messages
+// from the monitor refresh or close it.
 #pragma once
-#include "QoAfx.h"
 #include "HyperlinkStatic.h"
 #include "PictureButton.h"
 #include "PictureEx.h"
+#include "SkinnedDialog.h"
 #include "StatusFile.h"
 
 #include <string>
 
-class CShowDlgDlg : public CDialog {
+class CShowDlgDlg : public CSkinnedDialog {
 public:
     explicit CShowDlgDlg(const std::u16string& printer, CWnd* parent = nullptr);
     ~CShowDlgDlg() override;
@@ -25,10 +26,6 @@ protected:
     void OnMinimise();
     void OnCloseForGood();
     void OnNothing() {}
-    LRESULT OnEraseBkgnd(WPARAM wParam, LPARAM);
-    LRESULT OnCtlColor(WPARAM wParam, LPARAM);
-    LRESULT OnNcHitTest(WPARAM, LPARAM);
-    BOOL OnHelpInfo(HELPINFO*) { return TRUE; }
     HICON OnQueryDragIcon() { return m_icon; }
     DECLARE_MESSAGE_MAP()
 
@@ -37,8 +34,8 @@ private:
     void RefreshStatus(BOOL restart);
     void ShowPicture(UINT id, BOOL restart);
     void SetShownText(int controlId, const std::u16string& text, std::u16string& shown);
-    // The description does not fit control 1020 (lines, wrapped by the control's width, times the height
-    // of one line).
+    // The description does not fit control IDC_POPUP_DESCRIPTION (lines, wrapped by the control's width,
+    // times the height of one line).
     BOOL TextOverflows(const std::u16string& text);
 
     HICON m_icon = nullptr;
@@ -51,7 +48,6 @@ private:
     CHyperlinkStatic m_link;
     std::u16string m_printer;
     StatusFile m_statusFile;
-    HBRUSH m_nullBrush = nullptr;
     std::u16string m_shownTitle;
     std::u16string m_shownDescription;
     std::u16string m_shownToner;

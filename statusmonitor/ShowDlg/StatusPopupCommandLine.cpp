@@ -1,4 +1,4 @@
-#include "ShowDlgCommandLine.h"
+#include "StatusPopupCommandLine.h"
 
 std::u16string PrinterNameFromCommandLine(LPCWSTR commandLine)
 {

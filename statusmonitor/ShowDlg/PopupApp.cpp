@@ -1,7 +1,7 @@
-#include "ShowDlgApp.h"
+#include "PopupApp.h"
 
-#include "ShowDlgCommandLine.h"
-#include "ShowDlgDlg.h"
+#include "StatusPopupCommandLine.h"
+#include "PopupDialog.h"
 #include "StatusLanguage.h"
 #include "StatusRes.h"
 
@@ -25,7 +25,7 @@ bool EndsWithNoCase(const std::u16string& text, const std::u16string& tail)
 
 }  // namespace
 
-CShowDlgApp* ShowDlgApp() { return &theApp; }
+CShowDlgApp* PopupApp() { return &theApp; }
 
 BOOL CShowDlgApp::InitInstance()
 {

@@ -8,7 +8,7 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 
-    // The pictures (resource type "GIF", ids 1200..1225).
+    // The pictures (resource type "GIF", ids IDG_FIRST..IDG_LAST).
     HINSTANCE GifLibrary() const { return m_gifLibrary; }
     // The language library in use is the Turkish one.
     bool IsTurkish() const { return m_turkish; }
@@ -21,4 +21,4 @@ private:
     bool m_oleStarted = false;
 };
 
-CShowDlgApp* ShowDlgApp();
+CShowDlgApp* PopupApp();

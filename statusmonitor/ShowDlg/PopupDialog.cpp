@@ -1,7 +1,6 @@
-#include "ShowDlgDlg.h"
+#include "PopupDialog.h"
 
-#include "ShowDlgApp.h"
-#include "SkinPaint.h"
+#include "PopupApp.h"
 #include "StatusBlock.h"
 #include "StatusMessages.h"
 #include "StatusRes.h"
@@ -21,24 +20,20 @@ BYTE StatusByte(int value) { return value >= 0 && value <= 255 ? static_cast<BYT
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CShowDlgDlg, CDialog)
+BEGIN_MESSAGE_MAP(CShowDlgDlg, CSkinnedDialog)
     ON_MESSAGE(WM_POPUP_CLOSE, &CShowDlgDlg::OnPopupClose)
     ON_MESSAGE(WM_POPUP_REFRESH, &CShowDlgDlg::OnPopupRefresh)
     ON_BN_CLICKED(IDC_POPUP_MINIMISE, &CShowDlgDlg::OnMinimise)
     ON_BN_CLICKED(IDC_POPUP_CLOSE, &CShowDlgDlg::OnCloseForGood)
     ON_BN_CLICKED(IDC_POPUP_CLOSE2, &CShowDlgDlg::OnCloseForGood)
     ON_BN_CLICKED(IDC_POPUP_NOTHING, &CShowDlgDlg::OnNothing)
-    ON_MESSAGE(WM_ERASEBKGND, &CShowDlgDlg::OnEraseBkgnd)
-    ON_MESSAGE(WM_CTLCOLORSTATIC, &CShowDlgDlg::OnCtlColor)
-    ON_MESSAGE(WM_CTLCOLORBTN, &CShowDlgDlg::OnCtlColor)
+    // The skin answers the dialog's own colour request as well as its controls'.
     ON_MESSAGE(WM_CTLCOLORDLG, &CShowDlgDlg::OnCtlColor)
-    ON_MESSAGE(WM_NCHITTEST, &CShowDlgDlg::OnNcHitTest)
-    ON_MESSAGE(WM_HELP, &CShowDlgDlg::OnHelpInfo)
     ON_MESSAGE(WM_QUERYDRAGICON, &CShowDlgDlg::OnQueryDragIcon)
 END_MESSAGE_MAP()
 
 CShowDlgDlg::CShowDlgDlg(const std::u16string& printer, CWnd* parent)
-    : CDialog(IDD_SHOWDLG, parent), m_printer(Cut(printer, 259))
+    : CSkinnedDialog(IDD_SHOWDLG, IDB_POPUP_BACK, parent), m_printer(Cut(printer, 259))
 {
     HINSTANCE resources = AfxGetResourceHandle();
     m_icon = static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
@@ -66,14 +61,13 @@ void CShowDlgDlg::DoDataExchange(CDataExchange* dx)
 
 BOOL CShowDlgDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CSkinnedDialog::OnInitDialog();
     SetIcon(m_icon, TRUE);
     SetIcon(m_smallIcon, FALSE);
     // The monitor finds this window by its class and this title.
     std::u16string title = m_printer + AfxLoadString(IDS_POPUP_TITLE_SUFFIX);
     SetWindowText(reinterpret_cast<LPCWSTR>(Cut(title, 259).c_str()));
 
-    m_nullBrush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     SetDlgItemText(IDC_POPUP_LABEL_TONER, reinterpret_cast<LPCWSTR>(AfxLoadString(IDS_POPUP_LABEL_TONER).c_str()));
     SetDlgItemText(IDC_POPUP_LABEL_PRINTER, reinterpret_cast<LPCWSTR>(AfxLoadString(IDS_POPUP_LABEL_PRINTER).c_str()));
     SetDlgItemText(IDC_POPUP_LABEL_LINK, reinterpret_cast<LPCWSTR>(AfxLoadString(IDS_POPUP_LABEL_LINK).c_str()));
@@ -128,7 +122,7 @@ void CShowDlgDlg::RefreshStatus(BOOL restart)
         title += AfxLoadString(titleSuffix);
         description += AfxLoadString(descriptionSuffix);
     }
-    ShowPicture(row.popupPicture ? row.popupPicture : STATUS_DEFAULT_PICTURE, restart);
+    ShowPicture(row.popupPicture ? row.popupPicture : IDG_DEFAULT, restart);
 
     SetShownText(IDC_POPUP_TITLE, Cut(title, 127), m_shownTitle);
     std::u16string oldDescription = m_shownDescription;
@@ -142,7 +136,7 @@ void CShowDlgDlg::RefreshStatus(BOOL restart)
             m_overflowTimer = FALSE;
         }
     }
-    std::u16string toner = FormatTonerText(m_statusFile.ReadText(printer, SF_TONER_REMAIN, 64), ShowDlgApp()->IsTurkish(),
+    std::u16string toner = FormatTonerText(m_statusFile.ReadText(printer, SF_TONER_REMAIN, 64), PopupApp()->IsTurkish(),
                                            category, code, strings);
     SetShownText(IDC_POPUP_TONER, Cut(toner, 63), m_shownToner);
     SetShownText(IDC_POPUP_PRINTER, m_printer, m_shownPrinter);
@@ -154,8 +148,8 @@ void CShowDlgDlg::ShowPicture(UINT id, BOOL restart)
     if (!restart && id == m_pictureId && m_picture.IsLoaded())
         return;
     m_pictureId = 0;
-    if (!m_picture.Load(MAKEINTRESOURCEW(id), L"GIF", ShowDlgApp()->GifLibrary()) &&
-        !m_picture.Load(MAKEINTRESOURCEW(STATUS_DEFAULT_PICTURE), L"GIF", ShowDlgApp()->GifLibrary()))
+    if (!m_picture.Load(MAKEINTRESOURCEW(id), L"GIF", PopupApp()->GifLibrary()) &&
+        !m_picture.Load(MAKEINTRESOURCEW(IDG_DEFAULT), L"GIF", PopupApp()->GifLibrary()))
         return;
     m_pictureId = id;
     m_picture.Draw();
@@ -214,29 +208,9 @@ void CShowDlgDlg::OnCloseForGood()
     EndDialog(IDCANCEL);
 }
 
-LRESULT CShowDlgDlg::OnEraseBkgnd(WPARAM wParam, LPARAM)
-{
-    RECT client;
-    GetClientRect(&client);
-    PaintSkinBackground(reinterpret_cast<HDC>(wParam), client, AfxGetResourceHandle(), IDB_POPUP_BACK);
-    return TRUE;
-}
-
-LRESULT CShowDlgDlg::OnCtlColor(WPARAM wParam, LPARAM)
-{
-    return TransparentControlColor(reinterpret_cast<HDC>(wParam), m_nullBrush);
-}
-
-LRESULT CShowDlgDlg::OnNcHitTest(WPARAM, LPARAM)
-{
-    // The window is dragged by its body.
-    LRESULT hit = Default();
-    return hit == HTCLIENT ? HTCAPTION : hit;
-}
-
 BOOL CShowDlgDlg::PreTranslateMessage(MSG* msg)
 {
     if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE))
         return TRUE;
-    return CDialog::PreTranslateMessage(msg);
+    return CSkinnedDialog::PreTranslateMessage(msg);
 }

@@ -129,7 +129,7 @@ bool Plays(HWND hWnd)
     return seen.size() >= 3;
 }
 
-class ShowDlgTest : public ::testing::Test {
+class StatusPopupTest : public ::testing::Test {
 protected:
     void SetUp() override { m_file = std::make_unique<StatusFile>(StatusFile::UserPath(true)); }
 
@@ -151,7 +151,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ShowDlgTest, EmptyCommandLineEndsAtOnce)
+TEST_F(StatusPopupTest, EmptyCommandLineEndsAtOnce)
 {
     Popup popup(u"");
     ASSERT_TRUE(popup.Started());
@@ -159,7 +159,7 @@ TEST_F(ShowDlgTest, EmptyCommandLineEndsAtOnce)
     EXPECT_EQ(FindWindowW(L"ShowDlg", nullptr), nullptr);
 }
 
-TEST_F(ShowDlgTest, ShowsThePrinterStateInTheCornerOncePerPrinter)
+TEST_F(StatusPopupTest, ShowsThePrinterStateInTheCornerOncePerPrinter)
 {
     SetStatus(u"Cedar Popup A", 4, 2, 37, 0);
     Popup popup(u"Cedar Popup A");
@@ -191,7 +191,7 @@ TEST_F(ShowDlgTest, ShowsThePrinterStateInTheCornerOncePerPrinter)
     EXPECT_FALSE(popup.Exited(0));
 }
 
-TEST_F(ShowDlgTest, RefreshAndCloseMessagesFollowTheStatusFile)
+TEST_F(StatusPopupTest, RefreshAndCloseMessagesFollowTheStatusFile)
 {
     const char16_t* printer = u"Cedar Popup C";
     LPCWSTR p = reinterpret_cast<LPCWSTR>(printer);
@@ -236,7 +236,7 @@ TEST_F(ShowDlgTest, RefreshAndCloseMessagesFollowTheStatusFile)
     EXPECT_EQ(Read(printer, SF_SHOW_DLG_AGAIN), 0);
 }
 
-TEST_F(ShowDlgTest, CloseButtonsWriteShowDlgAgainAndEndTheProgram)
+TEST_F(StatusPopupTest, CloseButtonsWriteShowDlgAgainAndEndTheProgram)
 {
     for (int button : { IDC_POPUP_CLOSE2, IDC_POPUP_CLOSE }) {
         SCOPED_TRACE(button);
@@ -260,7 +260,7 @@ TEST_F(ShowDlgTest, CloseButtonsWriteShowDlgAgainAndEndTheProgram)
     EXPECT_EQ(Read(printer, SF_SHOW_DLG_AGAIN), 0);
 }
 
-TEST_F(ShowDlgTest, RefreshWithoutRestartKeepsThePicturePlaying)
+TEST_F(StatusPopupTest, RefreshWithoutRestartKeepsThePicturePlaying)
 {
     const char16_t* printer = u"Cedar Popup F";
     SetStatus(printer, 128, 132, 60, 0);  // printing: a picture of five frames
