@@ -18,22 +18,22 @@ public:
     virtual void StopDeviceLink(CFaxAddressDlg&) {}
     virtual void SaveCoverDefaults(CFaxAddressDlg&) {}
 
-    // Read (1007) and Write (1009) buttons.
+    // Read (IDC_PB_READ) and Write (IDC_PB_WRITE) buttons.
     virtual void OnReadPhoneBook(CFaxAddressDlg&) {}
     virtual void OnWritePhoneBook(CFaxAddressDlg&) {}
     // WM_USER+201 (a complete device message), WM_USER+202 (the socket is readable) and WM_USER+203 (the
     // link could not be opened or broke).
     virtual LRESULT OnDeviceMessage(CFaxAddressDlg&, UINT, WPARAM, LPARAM) { return 0; }
-    // Command 1063: arm the USB reader.
+    // Command IDC_USB_READ_ARM: arm the USB reader.
     virtual void OnUsbReadArm(CFaxAddressDlg&) {}
     // Timers other than the dialog's own topmost timer (6): the transfer time-outs 4 and 5.
     virtual void OnTransferTimer(CFaxAddressDlg&, UINT_PTR) {}
 
-    // Send (1029): write the job files and, when they were written, end the dialog with IDOK.
+    // Send (IDC_SEND): write the job files and, when they were written, end the dialog with IDOK.
     virtual void OnSend(CFaxAddressDlg& dlg);
     // Cancel, before the dialog ends with IDCANCEL: write the empty job info file.
     virtual void OnCancelJob(CFaxAddressDlg&) {}
-    // Cover settings (1048): the cover page settings dialog, modal.
+    // Cover settings (IDC_COVER_SETTINGS): the cover page settings dialog, modal.
     virtual void OnCoverSettings(CFaxAddressDlg&) {}
 };
 

@@ -1,4 +1,5 @@
-// The Import (1045) and Export (1046) buttons of the main dialog: file dialogs, messages and the model.
+// The Import (IDC_IMPORT) and Export (IDC_EXPORT) buttons of the main dialog: file dialogs, messages and the
+// model.
 #pragma once
 #include <windows.h>
 #include <string>

@@ -1,5 +1,6 @@
 // The composite property sheets of the fax UI: the document sheet (fax settings page) and the device sheet
-// (About page), each a container page 5000 in which a class-library dialog (5001 or 5002) is created.
+// (About page), each a container page IDD_FAX_CONTAINER in which a class-library dialog (IDD_FAX_SETTINGS or
+// IDD_FAX_ABOUT) is created.
 #pragma once
 #include <windows.h>
 #include <prsht.h>

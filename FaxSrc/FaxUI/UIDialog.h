@@ -1,6 +1,7 @@
 // The class-library dialogs inside the fax pages.
 #pragma once
 #include "QoAfx.h"
+#include "FaxUIRes.h"
 #include <string>
 #include "QoWide.h"
 
@@ -74,7 +75,7 @@ protected:
 
 class CDevPropSheetAboutMFC : public CPropDlg {
 public:
-    explicit CDevPropSheetAboutMFC(CUIApp* owner) : CPropDlg(5002, owner) {}
+    explicit CDevPropSheetAboutMFC(CUIApp* owner) : CPropDlg(IDD_FAX_ABOUT, owner) {}
 
 protected:
     BOOL OnInitDialog() override;

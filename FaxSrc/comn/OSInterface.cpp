@@ -2,7 +2,7 @@
 // companion programs (address book, fax monitor) in the interactive user's session.
 #define QO_TRACE_FILE "..\\..\\comn\\OSInterface.cpp"
 #include "OSInterface.h"
-
+#include "../FaxMonitor/FaxMonitorRes.h"
 #include "OSInterfaceLaunch.h"
 #include "QoStrSafe.h"
 #include "QoWide.h"
@@ -264,7 +264,7 @@ std::u16string BuildFaxAddressCommandLine(const WCHAR* folder, const WCHAR* prin
 
 std::u16string BuildFaxMonitorCommandLine(const WCHAR* folder, const WCHAR* printerName)
 {
-    return qo::Format(L"%s\\qocedarfaxmon.exe -\"%s\" -%d", folder, printerName, 49);
+    return qo::Format(L"%s\\qocedarfaxmon.exe -\"%s\" -%d", folder, printerName, IDS_FAX_SIZE_LIMIT);
 }
 
 BOOL RunFaxAddress(const std::u16string& commandLine)

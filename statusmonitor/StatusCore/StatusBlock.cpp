@@ -194,6 +194,6 @@ std::u16string FormatTonerText(const std::u16string& tonerRemain, bool turkishLi
     bool noToner = category == STATUS_OFFLINE ||
                    (category == STATUS_INFO && (code == INFO_STATE0 || code == INFO_PAUSED)) || number.empty();
     if (noToner)
-        return LoadText(strings, 1012);
+        return LoadText(strings, IDS_TONER_UNKNOWN);
     return turkishLibrary ? u"%" + number : number + u"%";
 }

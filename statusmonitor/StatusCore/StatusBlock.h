@@ -116,6 +116,6 @@ void FormatStatusText(PrinterStatusRecord& record, HINSTANCE strings);
 BOOL GetTonerLowSuffix(BYTE category, BYTE code, int tonerLow, UINT* titleId, UINT* descriptionId);
 
 // The pop-up's toner text from the TonerRemain text (at most 63 characters): "37%" ("%37" with the Turkish
-// library); string 1012 for category 126, (128, 128), (128, 129) and when there is no TonerRemain text.
+// library); IDS_TONER_UNKNOWN for category 126, (128, 128), (128, 129) and when there is no TonerRemain text.
 std::u16string FormatTonerText(const std::u16string& tonerRemain, bool turkishLibrary, BYTE category, BYTE code,
                                HINSTANCE strings);

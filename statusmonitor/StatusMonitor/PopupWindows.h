@@ -1,6 +1,6 @@
 // The status pop-ups (qocedarsd.exe) as the monitor sees them: started from the monitor's own folder with
 // the printer name, found across processes by their window class "ShowDlg" and their title (the printer
-// name followed by string 1014), and closed when the monitor ends.
+// name followed by string IDS_POPUP_TITLE_SUFFIX), and closed when the monitor ends.
 #pragma once
 #include <windows.h>
 
@@ -9,7 +9,8 @@
 extern const WCHAR kPopupWindowClass[];
 extern const WCHAR kPopupProgram[];
 
-// The pop-up's title for a printer: its name followed by string 1014, at most 259 characters.
+// The pop-up's title for a printer: its name followed by string IDS_POPUP_TITLE_SUFFIX, at most 259
+// characters.
 std::u16string PopupWindowTitle(const std::u16string& printerName);
 // The printer's pop-up window, or nullptr.
 HWND FindPopup(const std::u16string& printerName);

@@ -2,6 +2,7 @@
 // and how monitors for the same and for other printers meet. The tests change the prefix (the resource
 // library, the trace switch), so the program runs alone.
 #include "qotest.h"
+#include "FaxMonitorRes.h"
 #include "QoWide.h"
 
 #include <winspool.h>
@@ -153,11 +154,11 @@ TEST(FaxMonitor, ShowsTheTitleAndMessageOfItsCommandLine)
         HWND w = monitor.WaitWindow();
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(TextOf(w), c.title);
-        EXPECT_EQ(TextOf(GetDlgItem(w, 1000)), c.message);
+        EXPECT_EQ(TextOf(GetDlgItem(w, IDC_MESSAGE)), c.message);
         EXPECT_TRUE(GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST);
         // The message is shown unselected.
         DWORD_PTR selection = 1;
-        ASSERT_TRUE(SendMessageTimeoutW(GetDlgItem(w, 1000), EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &selection));
+        ASSERT_TRUE(SendMessageTimeoutW(GetDlgItem(w, IDC_MESSAGE), EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &selection));
         EXPECT_EQ(LOWORD(selection), HIWORD(selection)) << "selected from " << LOWORD(selection) << " to "
                                                         << HIWORD(selection);
         // The close box (WM_CLOSE) ends the program.

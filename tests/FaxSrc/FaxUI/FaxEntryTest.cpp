@@ -1,6 +1,7 @@
 // The staged fax UI library through its exported entry points, as the spooler and the printing
 // preferences call them.
 #include "FaxUiTestSupport.h"
+#include "FaxUIRes.h"
 #include "QoPrinterUi.h"
 #include "QoWide.h"
 #include <commctrl.h>
@@ -184,24 +185,24 @@ TEST_F(FaxEntryPoints, SettingsPageAppliesPaperResolutionAndOrientation) {
     ExpectControlsCentredInPage(dialog);
 
     // The English resource library's texts and the configured lists.
-    EXPECT_EQ(faxtest::ItemText(dialog, 5702), u"Landscape");
-    HWND paper = GetDlgItem(dialog, 5501), resolution = GetDlgItem(dialog, 5502);
+    EXPECT_EQ(faxtest::ItemText(dialog, IDC_LANDSCAPE), u"Landscape");
+    HWND paper = GetDlgItem(dialog, IDC_PAPER_COMBO), resolution = GetDlgItem(dialog, IDC_RES_COMBO);
     ASSERT_EQ(SendMessageW(paper, CB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(faxtest::ComboItem(paper, 2), u"Legal");
     ASSERT_EQ(SendMessageW(resolution, CB_GETCOUNT, 0, 0), 4);
     EXPECT_EQ(SendMessageW(resolution, CB_GETCURSEL, 0, 0), 1);
-    EXPECT_EQ(IsDlgButtonChecked(dialog, 5701), (UINT)BST_CHECKED);
-    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, 6101)));
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 6102)));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_PORTRAIT), (UINT)BST_CHECKED);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_PORTRAIT_PIC)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_LANDSCAPE_PIC)));
 
     // The user picks Legal, 300 x 300 dpi and landscape, then applies.
     SendMessageW(paper, CB_SETCURSEL, 2, 0);
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(5501, CBN_SELCHANGE), reinterpret_cast<LPARAM>(paper));
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_PAPER_COMBO, CBN_SELCHANGE), reinterpret_cast<LPARAM>(paper));
     SendMessageW(resolution, CB_SETCURSEL, 3, 0);
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(5502, CBN_SELCHANGE), reinterpret_cast<LPARAM>(resolution));
-    SendMessageW(GetDlgItem(dialog, 5702), BM_CLICK, 0, 0);
-    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, 6102)));
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 6101)));
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_RES_COMBO, CBN_SELCHANGE), reinterpret_cast<LPARAM>(resolution));
+    SendMessageW(GetDlgItem(dialog, IDC_LANDSCAPE), BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_LANDSCAPE_PIC)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_PORTRAIT_PIC)));
     EXPECT_TRUE(SendMessageW(sheet, PSM_APPLY, 0, 0));
     auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
     EXPECT_EQ(dm->dmPaperSize, DMPAPER_LEGAL);
@@ -275,12 +276,12 @@ TEST_F(FaxEntryPoints, SettingsLabelsLineUpInsideTheirGroups) {
     HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
     for (HMODULE module : {ui.module, english}) {
         SCOPED_TRACE(module == english ? "English" : "built-in");
-        HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(5001), parent, QuietDialog, 0);
+        HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(IDD_FAX_SETTINGS), parent, QuietDialog, 0);
         ASSERT_NE(dialog, nullptr);
         RECT margin = {0, 0, 6, 0};
         MapDialogRect(dialog, &margin);
         std::pair<LONG, LONG> texts[2];
-        const int labels[2] = {5903, 5904}, groups[2] = {5901, 5902};
+        const int labels[2] = {IDC_SIZE_LABEL, IDC_RES_LABEL}, groups[2] = {IDC_PAPER_GROUP, IDC_QUALITY_GROUP};
         for (int i = 0; i < 2; ++i) {
             texts[i] = LabelText(dialog, labels[i]);
             RECT group;
@@ -320,9 +321,9 @@ TEST_F(FaxEntryPoints, AboutPageShowsDriverAndVersion) {
     HWND dialog = faxtest::PageDialog(sheet);
     ASSERT_NE(dialog, nullptr);
     ExpectControlsCentredInPage(dialog);
-    EXPECT_EQ(faxtest::ItemText(dialog, 5908), u"Quorel CedarFX Fax");
-    EXPECT_EQ(faxtest::ItemText(dialog, 5909), u"2.4.1.5");
-    EXPECT_EQ(faxtest::ItemText(dialog, 5101), u"Quorel support on the web");
+    EXPECT_EQ(faxtest::ItemText(dialog, IDC_DRIVER_NAME), u"Quorel CedarFX Fax");
+    EXPECT_EQ(faxtest::ItemText(dialog, IDC_VERSION), u"2.4.1.5");
+    EXPECT_EQ(faxtest::ItemText(dialog, IDC_SUPPORT), u"Quorel support on the web");
     DestroyWindow(sheet);
     info.Reason = PROPSHEETUI_REASON_DESTROY;
     EXPECT_EQ(ui.deviceSheets(&info, 0), 1);

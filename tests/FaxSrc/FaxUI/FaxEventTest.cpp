@@ -2,6 +2,7 @@
 // of the library that links the recording stand-in faxuirec.dll answers the job and the escapes, and a
 // stub program stands in for the address book and the fax monitor.
 #include "FaxUiTestSupport.h"
+#include "FaxUIRes.h"
 #include "FaxDevmode.h"
 #include "QoPrinterUi.h"
 #include "QoWide.h"
@@ -177,7 +178,7 @@ TEST_F(FaxDocumentEvents, ContextHelpOpensTheTopicOfTheControl) {
     HWND sheet = host.Show(faxtest::kFaxPrinter);
     HWND dialog = faxtest::PageDialog(sheet);
     ASSERT_NE(dialog, nullptr);
-    for (int control : {5502, 5906}) {
+    for (int control : {IDC_RES_COMBO, IDC_LOGO}) {
         HELPINFO help = {sizeof(help), HELPINFO_WINDOW, control, GetDlgItem(dialog, control)};
         SendMessageW(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
     }

@@ -19,11 +19,14 @@
 #include <shellapi.h>
 #include <winternl.h>
 
+#include "FaxAddressRes.h"
+
 namespace {
 
-const int kSend = 1029, kFaxNumber = 1036, kAddRecipient = 1038, kUseCover = 1047, kCoverSettings = 1048;
+const int kSend = IDC_SEND, kFaxNumber = IDC_FAXNUMBER, kAddRecipient = IDC_ADD_RECIPIENT, kUseCover = IDC_USE_COVER,
+          kCoverSettings = IDC_COVER_SETTINGS;
 // The cover settings dialog's edits: recipient, sender, subject.
-const int kCoverTextIds[3] = {1005, 1006, 1008};
+const int kCoverTextIds[3] = {IDC_COVER_RECIPIENT, IDC_COVER_SENDER, IDC_COVER_SUBJECT};
 
 // The command line another process was started with, read from its process parameters.
 std::u16string CommandLineOf(DWORD pid)

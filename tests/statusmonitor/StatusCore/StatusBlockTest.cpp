@@ -2,6 +2,7 @@
 #include "qotest.h"
 #include "QoWide.h"
 #include "StatusBlock.h"
+#include "StatusRes.h"
 
 namespace {
 
@@ -61,31 +62,31 @@ TEST(StatusBlock, DecodeAndStatusTable)
         UINT description, picture;
     };
     const Case cases[] = {
-        { "state 0", { 0, kNoError }, 128, 128, 1, "Ready", "Ready", 1050, 1211 },
-        { "state 1", { 1, kNoError }, 128, 133, 1, "", "", 1042, 1219 },
-        { "state 2", { 2, kNoError }, 128, 130, 1, "", "", 1044, 1225 },
-        { "state 3", { 3, kNoError }, 128, 131, 1, "", "", 1046, 1220 },
-        { "state 4", { 4, kNoError }, 128, 132, 1, "", "", 1048, 1221 },
-        { "state 6", { 6, kNoError }, 128, 134, 1, "", "", 1030, 1212 },
+        { "state 0", { 0, kNoError }, 128, 128, 1, "Ready", "Ready", IDS_STATUS_READY_TEXT, 1211 },
+        { "state 1", { 1, kNoError }, 128, 133, 1, "", "", IDS_STATUS_IDLE_TEXT, 1219 },
+        { "state 2", { 2, kNoError }, 128, 130, 1, "", "", IDS_STATUS_CANCELLING_TEXT, 1225 },
+        { "state 3", { 3, kNoError }, 128, 131, 1, "", "", IDS_STATUS_WARMING_UP_TEXT, 1220 },
+        { "state 4", { 4, kNoError }, 128, 132, 1, "", "", IDS_STATUS_PRINTING_TEXT, 1221 },
+        { "state 6", { 6, kNoError }, 128, 134, 1, "", "", IDS_STATUS_PROCESSING_TEXT, 1212 },
         { "state 7: monitor text only", { 7, kNoError }, 128, 136, 1, "Sleeping", "", 0, 1207 },
-        { "bit 7 of the state is ignored", { 0x80, kNoError }, 128, 128, 1, "Ready", "Ready", 1050, 1211 },
-        { "group 1 with its code", { 5, Clear(0), { 5 } }, 1, 5, 1, "Service call(005)", "Service call(005)", 1028, 1207 },
-        { "state 0x85 is state 5", { 0x85, Clear(0), { 42 } }, 1, 42, 1, "Service call(042)", "Service call(042)", 1028, 1207 },
-        { "group 1 before group 2", { 5, Clear(0) & Clear(1), { 7, 2 } }, 1, 7, 1, "Service call(007)", "Service call(007)", 1028, 1207 },
-        { "group 2", { 5, Clear(1), { 0, 2 } }, 2, 2, 1, "", "", 1054, 1201 },
-        { "group 4 plain", { 5, Clear(2), { 0, 0, 2 } }, 4, 2, 1, "Tray 2", "Tray 2", 1058, 1223 },
-        { "group 4 sub-code 2", { 5, Clear(2), { 0, 0, 2 }, 2 }, 4, 10, 1, "Paper jam--Tray 2", "Paper jam--Tray 2", 1084, 1215 },
-        { "group 4 sub-code 1", { 5, Clear(2), { 0, 0, 4 }, 1 }, 4, 8, 1, "Paper jam", "Paper jam", 1084, 1215 },
-        { "group 4 sub-code 3", { 5, Clear(2), { 0, 0, 1 }, 3 }, 4, 13, 1, "Cover open--Tray 1", "Cover open--Tray 1", 1086, 1204 },
-        { "group 4 sub-code 4 leaves the code", { 5, Clear(2), { 0, 0, 3 }, 4 }, 4, 3, 1, "Tray 3", "Tray 3", 1060, 1224 },
-        { "group 4 codes 4..7 share a row", { 5, Clear(2), { 0, 0, 6 } }, 4, 6, 1, "", "", 1082, 1215 },
-        { "group 16 before group 8", { 5, Clear(3) & Clear(4), { 0, 0, 0, 1, 3 } }, 16, 3, 1, "", "", 1072, 1213 },
-        { "group 8", { 5, Clear(3), { 0, 0, 0, 2 } }, 8, 2, 1, "", "", 1091, 1214 },
-        { "group 32", { 5, Clear(5), { 0, 0, 0, 0, 0, 2 } }, 32, 2, 1, "", "", 1095, 1203 },
-        { "group 64", { 5, Clear(6), { 0, 0, 0, 0, 0, 0, 1 } }, 64, 1, 1, "", "", 1094, 1222 },
+        { "bit 7 of the state is ignored", { 0x80, kNoError }, 128, 128, 1, "Ready", "Ready", IDS_STATUS_READY_TEXT, 1211 },
+        { "group 1 with its code", { 5, Clear(0), { 5 } }, 1, 5, 1, "Service call(005)", "Service call(005)", IDS_ERROR_CALL_TEXT, 1207 },
+        { "state 0x85 is state 5", { 0x85, Clear(0), { 42 } }, 1, 42, 1, "Service call(042)", "Service call(042)", IDS_ERROR_CALL_TEXT, 1207 },
+        { "group 1 before group 2", { 5, Clear(0) & Clear(1), { 7, 2 } }, 1, 7, 1, "Service call(007)", "Service call(007)", IDS_ERROR_CALL_TEXT, 1207 },
+        { "group 2", { 5, Clear(1), { 0, 2 } }, 2, 2, 1, "", "", IDS_REAR_COVER_OPEN_TEXT, 1201 },
+        { "group 4 plain", { 5, Clear(2), { 0, 0, 2 } }, 4, 2, 1, "Tray 2", "Tray 2", IDS_JAM_INSIDE_TEXT, 1223 },
+        { "group 4 sub-code 2", { 5, Clear(2), { 0, 0, 2 }, 2 }, 4, 10, 1, "Paper jam--Tray 2", "Paper jam--Tray 2", IDS_OUT_OF_PAPER_TEXT, 1215 },
+        { "group 4 sub-code 1", { 5, Clear(2), { 0, 0, 4 }, 1 }, 4, 8, 1, "Paper jam", "Paper jam", IDS_OUT_OF_PAPER_TEXT, 1215 },
+        { "group 4 sub-code 3", { 5, Clear(2), { 0, 0, 1 }, 3 }, 4, 13, 1, "Cover open--Tray 1", "Cover open--Tray 1", IDS_PAPER_MISMATCH_TEXT, 1204 },
+        { "group 4 sub-code 4 leaves the code", { 5, Clear(2), { 0, 0, 3 }, 4 }, 4, 3, 1, "Tray 3", "Tray 3", IDS_JAM_OUTPUT_TEXT, 1224 },
+        { "group 4 codes 4..7 share a row", { 5, Clear(2), { 0, 0, 6 } }, 4, 6, 1, "", "", IDS_JAM_TEXT, 1215 },
+        { "group 16 before group 8", { 5, Clear(3) & Clear(4), { 0, 0, 0, 1, 3 } }, 16, 3, 1, "", "", IDS_REPLACE_DRUM_TEXT, 1213 },
+        { "group 8", { 5, Clear(3), { 0, 0, 0, 2 } }, 8, 2, 1, "", "", IDS_TONER_UNSUPPORTED_TEXT, 1214 },
+        { "group 32", { 5, Clear(5), { 0, 0, 0, 0, 0, 2 } }, 32, 2, 1, "", "", IDS_PRINT_DATA_ERROR_TEXT, 1203 },
+        { "group 64", { 5, Clear(6), { 0, 0, 0, 0, 0, 0, 1 } }, 64, 1, 1, "", "", IDS_FAX_MEMORY_FULL_TEXT, 1222 },
         { "a group code without a row", { 5, Clear(1), { 0, 9 } }, 2, 9, 1, "", "", 0, 1207 },
-        { "state 5 without an error bit", { 5, kNoError }, 128, 134, 0, "", "", 1030, 1212 },
-        { "bits 7..31 are ignored", { 5, 0x0000007F }, 128, 134, 0, "", "", 1030, 1212 },
+        { "state 5 without an error bit", { 5, kNoError }, 128, 134, 0, "", "", IDS_STATUS_PROCESSING_TEXT, 1212 },
+        { "bits 7..31 are ignored", { 5, 0x0000007F }, 128, 134, 0, "", "", IDS_STATUS_PROCESSING_TEXT, 1212 },
         { "state 8 leaves the record", { 8, Clear(0) }, 0, 0, 0, "", "", 0, 1207 },
         { "state 127 leaves the record", { 0x7F, kNoError }, 0, 0, 0, "", "", 0, 1207 },
     };

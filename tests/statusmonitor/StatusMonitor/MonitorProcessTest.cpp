@@ -18,6 +18,7 @@
 #include "DeviceSim.h"
 #include "StatusBlock.h"
 #include "StatusFile.h"
+#include "StatusRes.h"
 
 using qo::U16;
 using qo::W;
@@ -533,7 +534,7 @@ std::u16string DeviceInfoText(HWND monitor)
     WaitFor([&] {
         box = nullptr;
         while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
-            if (GetWindow(box, GW_OWNER) == monitor && GetDlgItem(box, 1129))
+            if (GetWindow(box, GW_OWNER) == monitor && GetDlgItem(box, IDC_MSG_TEXT))
                 return true;
         }
         return false;
@@ -541,9 +542,9 @@ std::u16string DeviceInfoText(HWND monitor)
     if (!box)
         return u"<no box>";
     WCHAR text[256] = {};
-    GetDlgItemTextW(box, 1129, text, 256);
+    GetDlgItemTextW(box, IDC_MSG_TEXT, text, 256);
     // Its OK button closes it.
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(1130, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, 1130)));
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDC_MSG_OK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDC_MSG_OK)));
     WaitFor([&] { return !IsWindow(box); }, 5000);
     return U16(text);
 }
@@ -565,7 +566,7 @@ TEST_F(StatusMonitorProcess, TrayCommandsShowTheDeviceVersionOrThatItIsNotAvaila
     ASSERT_NE(w, nullptr);
     // The printer list (made once the dialog has its controls) fills with the first pass.
     HWND list = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (list = GetDlgItem(w, 1002)) != nullptr; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return (list = GetDlgItem(w, IDC_PRINTER_LIST)) != nullptr; }, 10000));
     ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 1; }, 15000));
 
     EXPECT_EQ(DeviceInfoText(w), u"Firmware version: 7.1.0.12");

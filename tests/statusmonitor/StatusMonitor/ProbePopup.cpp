@@ -1,17 +1,18 @@
 // A stand-in for the status pop-up in the monitor's tests: copied as qocedarsd.exe beside a copy of the
 // monitor, it shows a window of class "ShowDlg" titled like the real pop-up (the printer name from its
-// command line and string 1014 of the language library beside it) and appends one line per event to
-// "popup-events.log" in its folder: "start <name>", "close <wParam> <name>", "refresh <wParam> <name>". It
-// ends on a close message with wParam 1, as the pop-up does when the monitor exits.
+// command line and string IDS_POPUP_TITLE_SUFFIX of the language library beside it) and appends one line
+// per event to "popup-events.log" in its folder: "start <name>", "close <wParam> <name>", "refresh <wParam>
+// <name>". It ends on a close message with wParam 1, as the pop-up does when the monitor exits.
 #include <windows.h>
 
 #include <string>
+
+#include "StatusRes.h"
 
 namespace {
 
 const UINT kPopupClose = 1030;
 const UINT kPopupRefresh = 1031;
-const UINT kTitleSuffix = 1014;
 
 std::u16string g_name;
 std::u16string g_log;
@@ -82,7 +83,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     WCHAR suffix[128] = {};
     if (HMODULE library = LoadLibraryExW(W(folder + u"qocedarsmenus.dll"), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {
-        LoadStringW(library, kTitleSuffix, suffix, 128);
+        LoadStringW(library, IDS_POPUP_TITLE_SUFFIX, suffix, 128);
         FreeLibrary(library);
     }
     WNDCLASSW wc = {};
