@@ -128,10 +128,10 @@ const TableRow kTable[] = {
     { 128, 132, 132, { Text(IDS_STATUS_PRINTING), Text(IDS_STATUS_PRINTING), IDS_STATUS_PRINTING_TEXT, 1221 } },
     { 128, 133, 133, { Text(IDS_STATUS_UNKNOWN), Text(IDS_STATUS_UNKNOWN), IDS_STATUS_IDLE_TEXT, 1219 } },
     { 128, 134, 134, { Text(IDS_STATUS_PROCESSING), Text(IDS_STATUS_PROCESSING), IDS_STATUS_PROCESSING_TEXT, 1212 } },
-    { 128, 136, 136, { Text(IDS_STATUS_STANDBY), None(), 0, STATUS_DEFAULT_PICTURE } },
+    { 128, 136, 136, { Text(IDS_STATUS_STANDBY), None(), 0, IDG_DEFAULT } },
 };
 
-const StatusTableEntry kNoEntry = { None(), None(), 0, STATUS_DEFAULT_PICTURE };
+const StatusTableEntry kNoEntry = { None(), None(), 0, IDG_DEFAULT };
 
 std::u16string LoadText(HINSTANCE strings, UINT id)
 {

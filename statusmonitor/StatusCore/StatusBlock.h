@@ -90,15 +90,13 @@ struct StatusText {
     bool withCode;
 };
 
-#define STATUS_DEFAULT_PICTURE 1207
-
 // One row of the status table (string ids of the status language library, GIF ids of the status
 // picture library).
 struct StatusTableEntry {
     StatusText monitorText;  // FormatStatusText
     StatusText popupTitle;   // the pop-up's title
     UINT popupDescription;   // 0: none
-    UINT popupPicture;       // STATUS_DEFAULT_PICTURE when the status has no picture of its own
+    UINT popupPicture;       // IDG_DEFAULT when the status has no picture of its own
 };
 
 // The row for (category, code); an unknown pair gives the empty row with the default picture.
