@@ -47,5 +47,3 @@ enum BookletConflict : int {
 int FeatureConflictMask(DriverUiContext* ctx);
 
 INT_PTR CALLBACK LayoutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-
-constexpr int kLayoutPageNumber = 3;

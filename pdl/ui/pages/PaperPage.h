@@ -35,5 +35,3 @@ extern uint16_t LastPaperCode;
 void FormatCustomPaperEntry(const DriverUiContext* ctx, const CustomPaperRecord& paper, WCHAR* text, int cch);
 
 INT_PTR CALLBACK PaperPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-
-constexpr int kPaperPageNumber = 2;
