@@ -18,14 +18,10 @@ public:
 
     HWND bookletTip = nullptr;
     IntegerEdit scaleEdit;
-    DlgControl nupCombo;
-    DlgControl orderCombo;
-    DlgControl borderCombo;
     RadioGroup orientationGroup;
     CheckControl landscape;
     CheckControl portrait;
     CheckControl rotateCheck;
-    DlgControl thicknessCombo;
     CheckControl tonerCheck;
     CheckControl bookletCheck;
     HWND page = nullptr;

@@ -12,9 +12,6 @@ public:
     static constexpr int kPageSlot = kPaperPageSlot;
 
     HWND page = nullptr;
-    DlgControl sizeCombo;     // item data: paper code
-    DlgControl typeCombo;     // item data: dmMediaType
-    DlgControl sourceCombo;   // item data: SourceTray
     RadioGroup feedGroup;
     CheckControl feedFirst;   // FeedOrient 1
     CheckControl feedSecond;  // FeedOrient 2
