@@ -221,8 +221,8 @@ void InitPage(PaperPage* self, HWND page, DriverUiContext* ctx)
     ComboRow typeRows[kMediaTypeRows];
     for (int i = 0; i < kMediaTypeRows; ++i)
         typeRows[i] = {MediaTypeTable[i].nameId, MediaTypeTable[i].code};
-    FillComboFromTable(page, ctx, kTypeCombo, kMediaTypeRows, typeRows, 0);
-    FillComboFromTable(page, ctx, kSourceCombo, 3, kSourceRows, 0);
+    FillComboFromTable(page, ctx, kTypeCombo, typeRows, 0);
+    FillComboFromTable(page, ctx, kSourceCombo, kSourceRows, 0);
     self->feedFirst.Bind(page, kFeedFirst);
     self->feedSecond.Bind(page, kFeedSecond);
     self->feedGroup.members.clear();
