@@ -22,7 +22,7 @@ struct DriverUiContext {
     DEVMODEW* publicPart;          // points into devmode
     HANDLE hPrinter;
     FeatureSlot featureTable[kFeatureSlotCount];
-    int32_t ActivePage;            // 1 Basic, 2 Paper, 3 Layout, 4 Watermark, 5 Secure print, 0 none yet
+    int32_t ActivePage;            // the page last activated (its number, SheetPages.h), 0 none yet
     int32_t reserved;
     WCHAR driverName[260];
     int32_t commitDone;

@@ -62,5 +62,3 @@ public:
 };
 
 INT_PTR CALLBACK BasicPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-
-constexpr int kBasicPageNumber = 1;

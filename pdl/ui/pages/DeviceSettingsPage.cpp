@@ -171,13 +171,13 @@ void InitDeviceSettingsPage(DeviceSettingsPage* self, HWND page, DriverUiContext
     // Only a device that answered and has no job to print is asked; otherwise the page shows the defaults.
     if (ready == 1 && IsPrinterIdle(ctx->hPrinter))
         QueryDeviceSettings(ctx->hPrinter, self->values);
-    FillComboFromTable(page, ctx, kSleepCombo, 5, kSleepTimeRows, 0);
+    FillComboFromTable(page, ctx, kSleepCombo, kSleepTimeRows, 0);
     SelectComboByData(page, kSleepCombo, self->values[0] / 60);
     CheckDlgButton(page, kSilentCheck, self->values[1] != 0 ? BST_CHECKED : BST_UNCHECKED);
     ctx->SilentPrintChoice = self->values[1] != 0 ? 1 : 0;
-    FillComboFromTable(page, ctx, kShutdownTimeCombo, 4, kShutdownTimeRows, 0);
+    FillComboFromTable(page, ctx, kShutdownTimeCombo, kShutdownTimeRows, 0);
     SelectComboByData(page, kShutdownTimeCombo, self->values[3]);
-    FillComboFromTable(page, ctx, kShutdownConditionCombo, 2, kShutdownConditionRows, 0);
+    FillComboFromTable(page, ctx, kShutdownConditionCombo, kShutdownConditionRows, 0);
     SelectComboByData(page, kShutdownConditionCombo, self->values[4]);
     if (self->values[2] == 0 && ready == 1)
         HideShutdownControls(page);

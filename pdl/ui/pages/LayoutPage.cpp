@@ -132,16 +132,17 @@ void FillOrderList(HWND page, DriverUiContext* ctx, int multipleUp, bool newPage
     ShowWindow(GetDlgItem(page, kOrderCombo), SW_SHOW);
 }
 
-void SwitchScaling(HWND page, bool enable)
+void SwitchScaling(LayoutPage* self, HWND page, bool enable)
 {
-    for (int id : {int(kScaleEdit), int(kScaleLabel), int(kScaleRange), IDC_LAYOUT_SCALE_SPIN, IDC_LAYOUT_SCALE_OTHER})
+    self->scaleEdit.Enable(enable);
+    for (int id : {int(kScaleLabel), int(kScaleRange), IDC_LAYOUT_SCALE_SPIN, IDC_LAYOUT_SCALE_OTHER})
         EnableControl(page, id, enable);
     ShowControl(page, kScaleIcon, !enable);
     if (!enable)
-        SetDlgItemTextW(page, kScaleEdit, L"100");
+        self->scaleEdit.SetValue(100);
 }
 
-void SwitchPerSheet(HWND page, int multipleUp)
+void SwitchPerSheet(LayoutPage* self, HWND page, int multipleUp)
 {
     EnableControl(page, kPagesLabel, true);
     EnableControl(page, kPagesCombo, true);
@@ -149,10 +150,10 @@ void SwitchPerSheet(HWND page, int multipleUp)
     for (int id : {kOrderCombo, kFrameLabel, kFrameCombo, kOrderLabel})
         EnableControl(page, id, several);
     if (several) {
-        SwitchScaling(page, false);
+        SwitchScaling(self, page, false);
     } else {
         SelectCombo(page, kFrameCombo, 0);
-        SwitchScaling(page, multipleUp != 22);
+        SwitchScaling(self, page, multipleUp != 22);
     }
 }
 
@@ -203,14 +204,14 @@ void Refresh(LayoutPage* self, HWND page, DriverUiContext* ctx)
     EnableControl(page, kDensityCombo, priv.TonerSavingMode == 0);
     self->bookletCheck.SetChecked(priv.SimpleBookle == 1);
 
-    SwitchPerSheet(page, priv.MultipleUp);
-    SwitchScaling(page, !(priv.Negative != 0 || priv.MultipleUp > 1));
+    SwitchPerSheet(self, page, priv.MultipleUp);
+    SwitchScaling(self, page, !(priv.Negative != 0 || priv.MultipleUp > 1));
     ctx->ActivePage = kLayoutPageNumber;
     self->SyncConflicts(ctx);
     if (priv.SimpleBookle == 1) {
         EnableControl(page, kPagesLabel, false);
         EnableControl(page, kPagesCombo, false);
-        SwitchScaling(page, false);
+        SwitchScaling(self, page, false);
     }
 }
 
@@ -224,9 +225,6 @@ void InitPage(LayoutPage* self, HWND page, DriverUiContext* ctx)
     ListenToSheet(ctx, self);
     self->scaleEdit.Bind(page, kScaleEdit);
     self->scaleEdit.SetLimits(24.99999f, 400.0f, 0, 3);
-    self->nupCombo.Bind(page, kPagesCombo);
-    self->orderCombo.Bind(page, kOrderCombo);
-    self->borderCombo.Bind(page, kFrameCombo);
     self->landscape.Bind(page, kLandscape);
     self->portrait.Bind(page, kPortrait);
     self->orientationGroup.members.clear();
@@ -234,7 +232,6 @@ void InitPage(LayoutPage* self, HWND page, DriverUiContext* ctx)
     self->orientationGroup.Add(&self->portrait);
     self->orientationGroup.SelectById(kPortrait);
     self->rotateCheck.Bind(page, kRotateCheck);
-    self->thicknessCombo.Bind(page, kDensityCombo);
     self->tonerCheck.Bind(page, kTonerCheck);
     self->bookletCheck.Bind(page, kBookletCheck);
 
@@ -248,7 +245,7 @@ void InitPage(LayoutPage* self, HWND page, DriverUiContext* ctx)
     self->orientationGroup.SelectById(ctx->publicPart->dmOrientation == DMORIENT_LANDSCAPE ? kLandscape : kPortrait);
     CreateInfoIcon(page, ctx, kScaleIcon);
     self->scaleTip = CreateTooltip(page, ctx, kScaleIcon);
-    SwitchScaling(page, !(priv.Negative != 0 || priv.MultipleUp > 1));
+    SwitchScaling(self, page, !(priv.Negative != 0 || priv.MultipleUp > 1));
     CreateInfoIcon(page, ctx, kBookletIcon);
     self->bookletTip = CreateTooltip(page, ctx, kBookletIcon);
 }
@@ -271,7 +268,7 @@ void PagesPerSheetChosen(LayoutPage* self, HWND page, DriverUiContext* ctx)
             priv.PageBorder = 0;
             priv.PageOrder = 0;
             FillOrderList(page, ctx, 1, true);
-            SwitchPerSheet(page, 1);
+            SwitchPerSheet(self, page, 1);
             SelectCombo(page, kOrderCombo, 0);
             SelectCombo(page, kFrameCombo, priv.PageBorder);
             self->SyncConflicts(ctx);
@@ -297,7 +294,7 @@ void PagesPerSheetChosen(LayoutPage* self, HWND page, DriverUiContext* ctx)
         }
         priv.PageOrder = 0;
         FillOrderList(page, ctx, value, true);
-        SwitchPerSheet(page, value);
+        SwitchPerSheet(self, page, value);
     }
     self->SyncConflicts(ctx);
     SettingChanged(page, ctx);
@@ -346,15 +343,15 @@ void ScaleTyped(LayoutPage* self, HWND page, DriverUiContext* ctx, bool leaving)
     self->SyncConflicts(ctx);
 }
 
-void BookletClicked(HWND page, DriverUiContext* ctx)
+void BookletClicked(LayoutPage* self, HWND page, DriverUiContext* ctx)
 {
     PrivateDevmode& priv = Private(ctx);
     priv.SimpleBookle = priv.SimpleBookle ? 0 : 1;
-    const bool booklet = IsDlgButtonChecked(page, kBookletCheck) == BST_CHECKED;
+    const bool booklet = self->bookletCheck.IsChecked();
     SetBookletTwoSided(page, ctx, booklet);
     EnableControl(page, kPagesCombo, !booklet);
     EnableControl(page, kPagesLabel, !booklet);
-    SwitchScaling(page, !booklet && priv.MultipleUp <= 1 && priv.Negative == 0);
+    SwitchScaling(self, page, !booklet && priv.MultipleUp <= 1 && priv.Negative == 0);
     RedrawPreview(page);
 }
 
@@ -391,8 +388,8 @@ void Restore(LayoutPage* self, HWND page, DriverUiContext* ctx)
     SelectCombo(page, kDensityCombo, 1);
     priv.SimpleBookle = 0;
     self->bookletCheck.SetChecked(false);
-    SwitchPerSheet(page, 1);
-    SwitchScaling(page, priv.Negative == 0);
+    SwitchPerSheet(self, page, 1);
+    SwitchScaling(self, page, priv.Negative == 0);
     self->SyncConflicts(ctx);
     SettingChanged(page, ctx);
     SetFocus(GetDlgItem(page, kRestore));
@@ -459,7 +456,7 @@ bool Command(LayoutPage* self, HWND page, DriverUiContext* ctx, int id, int code
         return true;
     case kBookletCheck:
         if (code == BN_CLICKED)
-            BookletClicked(page, ctx);
+            BookletClicked(self, page, ctx);
         return true;
     case kRestore:
         if (code == BN_CLICKED)
@@ -471,7 +468,7 @@ bool Command(LayoutPage* self, HWND page, DriverUiContext* ctx, int id, int code
 }
 
 // Leaving the page: a custom scaling value must lie within 25 to 400 %.
-bool KeepPageForScale(HWND page, DriverUiContext* ctx)
+bool KeepPageForScale(LayoutPage* self, HWND page, DriverUiContext* ctx)
 {
     PrivateDevmode& priv = Private(ctx);
     if (priv.MultipleUp > 1 || priv.ScaleFlag != 2)
@@ -486,7 +483,7 @@ bool KeepPageForScale(HWND page, DriverUiContext* ctx)
         const int32_t scale = value;
         SetFeatureByName(ctx, "ScaleRadio", &scale, sizeof scale);
         SendPageChanged(page);
-        SetDlgItemInt(page, kScaleEdit, value, TRUE);
+        self->scaleEdit.SetValue(value);
     }
     return false;
 }
@@ -567,7 +564,7 @@ INT_PTR Notify(LayoutPage* self, HWND page, DriverUiContext* ctx, NMHDR* header)
         SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
         return TRUE;
     case PSN_KILLACTIVE:
-        SetWindowLongPtrW(page, DWLP_MSGRESULT, KeepPageForScale(page, ctx) ? TRUE : FALSE);
+        SetWindowLongPtrW(page, DWLP_MSGRESULT, KeepPageForScale(self, page, ctx) ? TRUE : FALSE);
         return TRUE;
     case TTN_GETDISPINFOW:
         TooltipText(self, ctx, reinterpret_cast<NMTTDISPINFOW*>(header));

@@ -18,14 +18,10 @@ public:
 
     HWND bookletTip = nullptr;
     IntegerEdit scaleEdit;
-    DlgControl nupCombo;
-    DlgControl orderCombo;
-    DlgControl borderCombo;
     RadioGroup orientationGroup;
     CheckControl landscape;
     CheckControl portrait;
     CheckControl rotateCheck;
-    DlgControl thicknessCombo;
     CheckControl tonerCheck;
     CheckControl bookletCheck;
     HWND page = nullptr;
@@ -47,5 +43,3 @@ enum BookletConflict : int {
 int FeatureConflictMask(DriverUiContext* ctx);
 
 INT_PTR CALLBACK LayoutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-
-constexpr int kLayoutPageNumber = 3;

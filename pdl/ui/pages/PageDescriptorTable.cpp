@@ -8,7 +8,7 @@
 #include "SecurePrintPage.h"
 #include "WatermarkPage.h"
 
-const PageDescriptor PageDescriptorTable[kDocumentPageCount] = {
+constexpr PageDescriptor PageDescriptorTable[kDocumentPageCount] = {
     {IDD_BASIC, IDS_BASIC_TITLE, BasicPageProc},
     {IDD_PAPER, IDS_PAPER_TITLE, PaperPageProc},
     {IDD_LAYOUT, IDS_LAYOUT_TITLE, LayoutPageProc},
@@ -16,4 +16,22 @@ const PageDescriptor PageDescriptorTable[kDocumentPageCount] = {
     {IDD_SECURE_PRINT, IDS_SECURE_PRINT, SecurePrintPageProc},
 };
 
-const PageDescriptor DevicePageDescriptor = {IDD_DEVICE_SETTINGS, IDS_DEVICE_SETTINGS_TITLE, DeviceSettingsPageProc};
+constexpr PageDescriptor DevicePageDescriptorTable[kDevicePageCount] = {
+    {IDD_DEVICE_SETTINGS, IDS_DEVICE_SETTINGS_TITLE, DeviceSettingsPageProc},
+};
+
+namespace {
+
+// A row left out would be a page without a template.
+template <int N>
+constexpr bool EveryPageHasARow(const PageDescriptor (&table)[N])
+{
+    for (const PageDescriptor& row : table)
+        if (!row.dialogProc)
+            return false;
+    return true;
+}
+static_assert(EveryPageHasARow(PageDescriptorTable) && EveryPageHasARow(DevicePageDescriptorTable),
+              "one row per page of SheetPages.h");
+
+}  // namespace

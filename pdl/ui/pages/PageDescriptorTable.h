@@ -1,6 +1,9 @@
-// The pages of the document sheet, in the order they are added, and the page of the device sheet: each by
-// its dialog template, title string and dialog procedure (all from the sheet resource library).
+// The pages of the document sheet, in the order they are added, and the pages of the device sheet: each by
+// its dialog template, title string and dialog procedure (all from the sheet resource library). Each table
+// has one row per page of SheetPages.h, in its order.
 #pragma once
+#include "SheetPages.h"
+
 #include <windows.h>
 
 struct PageDescriptor {
@@ -9,7 +12,5 @@ struct PageDescriptor {
     DLGPROC dialogProc;
 };
 
-// Basic, Paper, Layout, Watermark, Secure print (the last only for drivers of the Quorel Cedar series).
-constexpr int kDocumentPageCount = 5;
 extern const PageDescriptor PageDescriptorTable[kDocumentPageCount];
-extern const PageDescriptor DevicePageDescriptor;
+extern const PageDescriptor DevicePageDescriptorTable[kDevicePageCount];

@@ -5,22 +5,24 @@
 #include "DriverUiContext.h"
 #include "PageHelpers.h"
 #include "SheetLinks.h"
+#include "SheetPages.h"
 
 #include <new>
 #include <prsht.h>
 
-// Slots of the objects; a page or dialog class names its own as kPageSlot.
+// Slots of the objects of one sheet; a page or dialog class names its own as kPageSlot. The store frees
+// them in this order.
 enum PageSlot : int {
-    kBasicPageSlot = 0,
-    kPaperPageSlot = 1,
-    kLayoutPageSlot = 2,
-    kWatermarkListSlot = 3,
-    kCustomPaperDialogSlot = 4,
-    kTextWatermarkDialogSlot = 6,
-    kImageWatermarkDialogSlot = 7,
-    kSecurePrintPageSlot = 9,
-    kDeviceSettingsPageSlot = 10,
-    kPageSlotCount = 16,
+    kBasicPageSlot,
+    kPaperPageSlot,
+    kLayoutPageSlot,
+    kWatermarkListSlot,
+    kCustomPaperDialogSlot,
+    kTextWatermarkDialogSlot,
+    kImageWatermarkDialogSlot,
+    kSecurePrintPageSlot,
+    kDeviceSettingsPageSlot,
+    kPageSlotCount,
 };
 
 class PageObjectStore {

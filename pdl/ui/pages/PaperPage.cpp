@@ -23,10 +23,10 @@ enum : int {
     kSizeLabel = IDC_PAPER_SIZE_LABEL,
     kSourceLabel = IDC_PAPER_SOURCE_LABEL,
     kTypeLabel = IDC_PAPER_TYPE_LABEL,
-    kSizeCombo = IDC_PAPER_SIZE_COMBO,
+    kSizeCombo = IDC_PAPER_SIZE_COMBO,       // item data: paper code
     kCustomButton = IDC_PAPER_CUSTOM_BUTTON,
-    kTypeCombo = IDC_PAPER_TYPE_COMBO,
-    kSourceCombo = IDC_PAPER_SOURCE_COMBO,
+    kTypeCombo = IDC_PAPER_TYPE_COMBO,       // item data: dmMediaType
+    kSourceCombo = IDC_PAPER_SOURCE_COMBO,   // item data: SourceTray
     kFeedGroup = IDC_PAPER_FEED_GROUP,
     kFeedFirst = IDC_PAPER_FEED_FIRST,
     kFeedSecond = IDC_PAPER_FEED_SECOND,
@@ -135,8 +135,8 @@ void ApplyFeedOrientation(PaperPage* self, HWND page, DriverUiContext* ctx)
     if (!a5 && Private(ctx).FeedOrient != 1)
         SetFeedOrient(ctx, 1);
     self->feedGroup.SelectById(Private(ctx).FeedOrient == 1 ? kFeedFirst : kFeedSecond);
-    EnableItem(page, ctx, kFeedFirst, a5);
-    EnableItem(page, ctx, kFeedSecond, a5);
+    self->feedFirst.Enable(a5 && !ctx->readOnly);
+    self->feedSecond.Enable(a5 && !ctx->readOnly);
     ShowControl(page, kFeedIcon, !a5);
 }
 
@@ -217,15 +217,12 @@ void InitPage(PaperPage* self, HWND page, DriverUiContext* ctx)
     SetClassLongPtrW(page, GCLP_HCURSOR, 0);
     ctx->ActivePage = kPaperPageNumber;
     self->page = page;
-    self->sizeCombo.Bind(page, kSizeCombo);
-    self->typeCombo.Bind(page, kTypeCombo);
-    self->sourceCombo.Bind(page, kSourceCombo);
     FillSizeList(page, ctx);
     ComboRow typeRows[kMediaTypeRows];
     for (int i = 0; i < kMediaTypeRows; ++i)
         typeRows[i] = {MediaTypeTable[i].nameId, MediaTypeTable[i].code};
-    FillComboFromTable(page, ctx, kTypeCombo, kMediaTypeRows, typeRows, 0);
-    FillComboFromTable(page, ctx, kSourceCombo, 3, kSourceRows, 0);
+    FillComboFromTable(page, ctx, kTypeCombo, typeRows, 0);
+    FillComboFromTable(page, ctx, kSourceCombo, kSourceRows, 0);
     self->feedFirst.Bind(page, kFeedFirst);
     self->feedSecond.Bind(page, kFeedSecond);
     self->feedGroup.members.clear();

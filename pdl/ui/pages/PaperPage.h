@@ -12,9 +12,6 @@ public:
     static constexpr int kPageSlot = kPaperPageSlot;
 
     HWND page = nullptr;
-    DlgControl sizeCombo;     // item data: paper code
-    DlgControl typeCombo;     // item data: dmMediaType
-    DlgControl sourceCombo;   // item data: SourceTray
     RadioGroup feedGroup;
     CheckControl feedFirst;   // FeedOrient 1
     CheckControl feedSecond;  // FeedOrient 2
@@ -35,5 +32,3 @@ extern uint16_t LastPaperCode;
 void FormatCustomPaperEntry(const DriverUiContext* ctx, const CustomPaperRecord& paper, WCHAR* text, int cch);
 
 INT_PTR CALLBACK PaperPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-
-constexpr int kPaperPageNumber = 2;

@@ -241,7 +241,8 @@ LONG DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam)
     ctx->readOnly = (header->fMode & kNoPermission) ? 1 : 0;
     switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT: {
-        const int count = NamesSecurePrintSeries(ctx->driverName) ? 5 : 4;
+        const int count =
+            NamesSecurePrintSeries(ctx->driverName) ? kDocumentPageCount : kDocumentPagesWithoutSecurePrint;
         if (AddPages(info, ctx, PageDescriptorTable, count) == 0) {
             FreeUiContext(ctx);
             return -1;
@@ -282,7 +283,7 @@ LONG DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam)
     ctx->readOnly = (header->Flags & PDHF_READ_ONLY) ? 1 : 0;
     switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT:
-        if (AddPages(info, ctx, &DevicePageDescriptor, 1) == 0) {
+        if (AddPages(info, ctx, DevicePageDescriptorTable, kDevicePageCount) == 0) {
             FreeUiContext(ctx);
             return -1;
         }

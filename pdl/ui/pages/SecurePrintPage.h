@@ -34,5 +34,3 @@ bool IsValidSecurePin(const WCHAR* pin);
 bool ValidateSecurePrint(SecurePrintPage* self, HWND page, DriverUiContext* ctx);
 
 INT_PTR CALLBACK SecurePrintPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-
-constexpr int kSecurePrintPageNumber = 5;

@@ -55,7 +55,11 @@ const HelpTopic kHelpTopics[] = {
 const ComboRow kExtraChoiceRows[] = {
     {IDS_NORMAL_SPACING, 0}, {IDS_NARROW_SPACING, 0},
 };
-constexpr LPARAM kExtraPercentData[] = {80, 90, 95, 100, 105, 110, 120, 140, 160};
+const ComboRow kExtraPercentRows[] = {
+    {IDS_PERCENT_80, 80},   {IDS_PERCENT_90, 90},   {IDS_PERCENT_95, 95},   {IDS_PERCENT_100, 100},
+    {IDS_PERCENT_105, 105}, {IDS_PERCENT_110, 110}, {IDS_PERCENT_120, 120}, {IDS_PERCENT_140, 140},
+    {IDS_PERCENT_160, 160},
+};
 
 // What a read-only sheet cannot change.
 const int kEditingControls[] = {kList,           kNewText, kNewBitmap, kEdit,         kDelete,
@@ -579,21 +583,14 @@ void InitSoftFontControls(HWND page, DriverUiContext* ctx)
                 SetWindowTextW(control, text);
     const PrivateDevmode& priv = *ctx->privatePart;
     HWND percent = GetDlgItem(page, kExtraPercent);
-    SendMessageW(percent, CB_RESETCONTENT, 0, 0);
-    for (int i = 0; i < 9; ++i) {
-        LoadPageString(ctx, IDS_PERCENT_80 + i, text, 260);
-        const LRESULT row = SendMessageW(percent, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-        if (row >= 0)
-            SendMessageW(percent, CB_SETITEMDATA, row, kExtraPercentData[i]);
-    }
-    if (priv.ExtraPercentTenths == 0) {
-        SendMessageW(percent, CB_SETCURSEL, 0, 0);
-    } else {
+    // The first row stands for 0; any other value is shown as text, with no row chosen.
+    FillComboFromTable(page, ctx, kExtraPercent, kExtraPercentRows, priv.ExtraPercentTenths == 0 ? 0 : -1);
+    if (priv.ExtraPercentTenths != 0) {
         FormatPercentTenths(priv.ExtraPercentTenths, IsDecimalPointLanguage(ctx), text, 260);
         SetWindowTextW(percent, text);
     }
     SendMessageW(percent, CB_LIMITTEXT, 4, 0);
-    FillComboFromTable(page, ctx, kExtraChoice, 2, kExtraChoiceRows, priv.ExtraChoiceIndex);
+    FillComboFromTable(page, ctx, kExtraChoice, kExtraChoiceRows, priv.ExtraChoiceIndex);
     const bool softFont = priv.UseSoftFont != 0;
     Check(page, kSoftFont, softFont);
     Check(page, kGraphics, !softFont);

@@ -202,7 +202,6 @@ INT_PTR WatermarkDialogProcedure(const WatermarkDialogProtocol<T>& protocol, HWN
     }
 }
 
-constexpr int kWatermarkPageNumber = 4;
 constexpr int kWatermarkPortraitPreview = IDC_WM_PORTRAIT_PREVIEW;
 constexpr int kWatermarkLandscapePreview = IDC_WM_LANDSCAPE_PREVIEW;
 constexpr int kMaxStoredWatermarks = 16;
