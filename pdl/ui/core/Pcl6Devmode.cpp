@@ -9,6 +9,21 @@
 #include <cstring>
 #include <memory>
 
+bool KnownOrientation(int orientation) { return orientation == DMORIENT_PORTRAIT || orientation == DMORIENT_LANDSCAPE; }
+bool KnownCopies(int copies) { return copies >= 1 && copies <= 999; }
+bool KnownCollate(int collate) { return collate == 0 || collate == 1; }
+bool KnownDuplex(int duplex) { return (duplex >= 1 && duplex <= 3) || duplex == kPrivateDuplex; }
+bool KnownPrintQuality(int quality) { return quality == 600 || quality == 1200; }
+bool KnownScale(int scale) { return scale >= 25 && scale <= 400; }
+bool KnownMediaType(DWORD type) { return type >= 1 && type <= 264; }
+bool KnownSource(int source)
+{
+    for (const PaperBin& bin : PaperBins)
+        if (bin.bin == source)
+            return true;
+    return false;
+}
+
 namespace {
 
 WatermarkRecord MakeBuiltin(int16_t id, int16_t type, const WCHAR* name, const WCHAR* text, int16_t size,
@@ -108,35 +123,22 @@ const PrivateDevmode* PrivatePartOf(const DEVMODEW* dm)
     return signature == kPrivSignature ? priv : nullptr;
 }
 
-// The values of a caller's public settings this printer prints with; the merge takes no other (the setting
-// keeps its value), a conversion brings any other back to the default.
-bool KnownPrintQuality(int quality) { return quality == 600 || quality == 1200; }
-bool KnownScale(int scale) { return scale >= 25 && scale <= 400; }
-bool KnownMediaType(DWORD type) { return type >= 1 && type <= 264; }
-bool KnownSource(int source)
-{
-    for (const PaperBin& bin : PaperBins)
-        if (bin.bin == source)
-            return true;
-    return false;
-}
-
 // A converted record brought back to values the pages and the rendering driver know: each public setting the
 // record's size holds, and our private part when it carries one.
 void RepairConverted(DEVMODEW* dm)
 {
     auto holds = [&](size_t offset, size_t size) { return offset + size <= dm->dmSize; };
-    if (holds(offsetof(DEVMODEW, dmOrientation), 2) && dm->dmOrientation != 1 && dm->dmOrientation != 2)
+    if (holds(offsetof(DEVMODEW, dmOrientation), 2) && !KnownOrientation(dm->dmOrientation))
         dm->dmOrientation = DMORIENT_PORTRAIT;
     if (holds(offsetof(DEVMODEW, dmScale), 2) && !KnownScale(dm->dmScale))
         dm->dmScale = 100;
-    if (holds(offsetof(DEVMODEW, dmCopies), 2) && (dm->dmCopies < 1 || dm->dmCopies > 999))
+    if (holds(offsetof(DEVMODEW, dmCopies), 2) && !KnownCopies(dm->dmCopies))
         dm->dmCopies = 1;
     if (holds(offsetof(DEVMODEW, dmDefaultSource), 2) && !KnownSource(dm->dmDefaultSource))
         dm->dmDefaultSource = DMBIN_AUTO;
     if (holds(offsetof(DEVMODEW, dmPrintQuality), 2) && !KnownPrintQuality(dm->dmPrintQuality))
         dm->dmPrintQuality = 600;
-    if (holds(offsetof(DEVMODEW, dmCollate), 2) && dm->dmCollate != 0 && dm->dmCollate != 1)
+    if (holds(offsetof(DEVMODEW, dmCollate), 2) && !KnownCollate(dm->dmCollate))
         dm->dmCollate = 0;
     if (holds(offsetof(DEVMODEW, dmMediaType), 4) && !KnownMediaType(dm->dmMediaType))
         dm->dmMediaType = 1;
@@ -150,22 +152,19 @@ void MergePublicFields(Pcl6Devmode* target, const DEVMODEW* in)
     if (!in->dmDeviceName[0])
         return;
     auto both = [&](DWORD bit) { return (out.dmFields & bit) && (in->dmFields & bit); };
-    if (both(DM_ORIENTATION) && (in->dmOrientation == 1 || in->dmOrientation == 2))
+    if (both(DM_ORIENTATION) && KnownOrientation(in->dmOrientation))
         out.dmOrientation = in->dmOrientation;
-    if (both(DM_COPIES) && in->dmCopies >= 1 && in->dmCopies <= 999)
+    if (both(DM_COPIES) && KnownCopies(in->dmCopies))
         out.dmCopies = in->dmCopies;
     if (both(DM_PRINTQUALITY) && KnownPrintQuality(in->dmPrintQuality))
         out.dmPrintQuality = in->dmPrintQuality;
     if (both(DM_YRESOLUTION) && (in->dmYResolution == 600 || in->dmYResolution == 1200))
         out.dmYResolution = 600;
-    if (both(DM_DUPLEX)) {
-        if (in->dmDuplex >= 1 && in->dmDuplex <= 3) {
-            out.dmDuplex = in->dmDuplex;
-        } else if (in->dmDuplex == kPrivateDuplex) {
-            out.dmDuplex = kPrivateDuplex;
+    if (both(DM_DUPLEX) && KnownDuplex(in->dmDuplex)) {
+        out.dmDuplex = in->dmDuplex;
+        if (in->dmDuplex == kPrivateDuplex)
             if (const PrivateDevmode* inPriv = PrivatePartOf(in))
                 target->priv.Duplex = inPriv->Duplex;
-        }
     }
     if (KnownMediaType(in->dmMediaType))
         out.dmMediaType = in->dmMediaType;
@@ -195,7 +194,7 @@ void MergePublicFields(Pcl6Devmode* target, const DEVMODEW* in)
         out.dmDefaultSource = in->dmDefaultSource;
     if (both(DM_SCALE) && KnownScale(in->dmScale))
         out.dmScale = in->dmScale;
-    if (both(DM_COLLATE) && (in->dmCollate == 0 || in->dmCollate == 1))
+    if (both(DM_COLLATE) && KnownCollate(in->dmCollate))
         out.dmCollate = in->dmCollate;
     if (both(DM_COLOR))
         out.dmColor = 1;

@@ -223,6 +223,16 @@ void TerminateWatermarkStrings(WatermarkRecord* record);
 void TerminateCustomPaperName(CustomPaperRecord* record);
 
 DWORD DevmodeSpecVersion(const DEVMODEW* devmode);
+// The values of the public settings this printer prints with: a merge takes no other from a caller (the
+// setting keeps its value), a conversion or a stored profile brings any other back to the default.
+bool KnownOrientation(int orientation);   // portrait or landscape
+bool KnownCopies(int copies);             // 1..999
+bool KnownCollate(int collate);           // 0 or 1
+bool KnownDuplex(int duplex);             // 1..3 or kPrivateDuplex
+bool KnownPrintQuality(int quality);      // 600 or 1200
+bool KnownScale(int scale);               // 25..400
+bool KnownMediaType(DWORD type);          // 1..264
+bool KnownSource(int source);             // one of the three trays (PaperBins)
 // Takes the incoming record's public settings that hold values this printer prints with (print quality 600 or
 // 1200, scale 25..400, one of its trays, media type 1..264, ...) and its private part when it is ours.
 int MergeDevmode(Pcl6Devmode* target, const DEVMODEW* incoming);

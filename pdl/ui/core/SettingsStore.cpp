@@ -70,19 +70,19 @@ void RepairLoadedSettings(DEVMODEW* dm)
 {
     if (!IsCustomPaperCode(dm->dmPaperSize) && !SetStandardPaper(dm, dm->dmPaperSize))
         SetStandardPaper(dm, IsMetricCountry() ? DMPAPER_A4 : DMPAPER_LETTER);
-    if (dm->dmOrientation != DMORIENT_PORTRAIT && dm->dmOrientation != DMORIENT_LANDSCAPE)
+    if (!KnownOrientation(dm->dmOrientation))
         dm->dmOrientation = DMORIENT_PORTRAIT;
-    if (dm->dmCopies < 1 || dm->dmCopies > 999)
+    if (!KnownCopies(dm->dmCopies))
         dm->dmCopies = 1;
-    if (dm->dmCollate != 0 && dm->dmCollate != 1)
+    if (!KnownCollate(dm->dmCollate))
         dm->dmCollate = 0;
-    if (dm->dmDuplex != 1 && dm->dmDuplex != 2 && dm->dmDuplex != 3 && dm->dmDuplex != kPrivateDuplex)
+    if (!KnownDuplex(dm->dmDuplex))
         dm->dmDuplex = 1;
-    if (dm->dmPrintQuality != 600 && dm->dmPrintQuality != 1200)
+    if (!KnownPrintQuality(dm->dmPrintQuality))
         dm->dmPrintQuality = 600;
-    if (dm->dmDefaultSource != DMBIN_AUTO && dm->dmDefaultSource != DMBIN_MANUAL && dm->dmDefaultSource != DMBIN_UPPER)
+    if (!KnownSource(dm->dmDefaultSource))
         dm->dmDefaultSource = DMBIN_AUTO;
-    if (dm->dmScale < 25 || dm->dmScale > 400)
+    if (!KnownScale(dm->dmScale))
         dm->dmScale = 100;
 }
 

@@ -1,12 +1,13 @@
 #include "BasicPage.h"
 
-#include "PageHelpers.h"
+#include "EditText.h"
+#include "PageMessages.h"
+#include "PageStrings.h"
 #include "PaperTables.h"
 #include "Pcl6PictureRes.h"
 #include "Pcl6Support.h"
 #include "Pcl6UiRes.h"
 #include "SettingsDamageNotice.h"
-#include "SettingsStore.h"
 #include "UserSettingsFile.h"
 
 #include <prsht.h>
@@ -39,15 +40,9 @@ enum : int {
 };
 
 enum : UINT {
-    kDefaultProfileString = IDS_DEFAULT_SETTINGS,
     kPrinterDefaultsString = IDS_PRINTER_DEFAULTS,
     kWarningCaption = IDS_WARNING,
-    kProfilesCaption = IDS_PROFILES_CAPTION,
-    kNameNeededMessage = IDS_PROFILE_NAME_NEEDED,
 };
-
-constexpr int kFavoriteNameChars = 256;     // FavoriteName with its terminator
-constexpr int kComboTextChars = 256;
 
 const CaptionRow kCaptions[] = {
     {kSave, IDS_PROFILE_SAVE}, {kDelete, IDS_PROFILE_DELETE}, {kCopiesLabel, IDS_COPIES_LABEL},
@@ -73,138 +68,6 @@ const int kEditingControls[] = {kProfileCombo, kSave,   kDelete,  kCopiesLabel, 
 
 PrivateDevmode& Private(DriverUiContext* ctx) { return *ctx->privatePart; }
 DEVMODEW& Public(DriverUiContext* ctx) { return *ctx->publicPart; }
-
-bool Same(const WCHAR* a, const WCHAR* b) { return lstrcmpW(a, b) == 0; }
-
-bool IsPageString(const DriverUiContext* ctx, const WCHAR* text, UINT id)
-{
-    WCHAR name[kComboTextChars];
-    LoadPageString(ctx, id, name, kComboTextChars);
-    return Same(text, name);
-}
-
-void SetFavoriteName(DriverUiContext* ctx, const WCHAR* name)
-{
-    lstrcpynW(Private(ctx).FavoriteName, name, kFavoriteNameChars);
-}
-
-// The combo box text, trimmed; returns its length.
-int ComboText(HWND page, WCHAR (&text)[kComboTextChars])
-{
-    text[0] = 0;
-    GetDlgItemTextW(page, kProfileCombo, text, kComboTextChars);
-    TrimBlanks(text);
-    return lstrlenW(text);
-}
-
-// Quick settings stored under the English library's name of the driver defaults (a printer whose settings were
-// first written in English keeps that name in its DEVMODE and in the user's store) are listed and shown under
-// the loaded library's name; the list entry's item data marks them, and their stored name stays.
-constexpr LPARAM kStoredUnderEnglishDefaults = 1;
-
-void ReadEnglishDefaultsName(BasicPage* self, const DriverUiContext* ctx)
-{
-    self->englishDefaultsName[0] = 0;
-    WCHAR path[MAX_PATH];
-    if (!BuildEnglishResourceDllPath(path))
-        return;
-    HMODULE english = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!english)
-        return;
-    WCHAR name[kProfileNameChars] = {};
-    LoadStringW(english, kDefaultProfileString, name, kProfileNameChars);
-    FreeLibrary(english);
-    if (name[0] && !IsPageString(ctx, name, kDefaultProfileString))
-        lstrcpynW(self->englishDefaultsName, name, kProfileNameChars);
-}
-
-bool StoredUnderEnglishDefaults(const BasicPage* self, const WCHAR* stored)
-{
-    return self->englishDefaultsName[0] && Same(stored, self->englishDefaultsName);
-}
-
-// The name the page shows for quick settings stored under that name.
-void ShownProfileName(const BasicPage* self, const DriverUiContext* ctx, const WCHAR* stored,
-                      WCHAR (&shown)[kComboTextChars])
-{
-    if (StoredUnderEnglishDefaults(self, stored))
-        LoadPageString(ctx, kDefaultProfileString, shown, kComboTextChars);
-    else
-        lstrcpynW(shown, stored, kComboTextChars);
-}
-
-void ShowProfileName(const BasicPage* self, const DriverUiContext* ctx, const WCHAR* stored)
-{
-    WCHAR shown[kComboTextChars];
-    ShownProfileName(self, ctx, stored, shown);
-    SetDlgItemTextW(self->page, kProfileCombo, shown);
-}
-
-// The text of list entry index (empty when there is none) and, in stored, the name its quick settings are
-// stored under.
-void ProfileEntry(const BasicPage* self, int index, WCHAR (&shown)[kComboTextChars], WCHAR (&stored)[kComboTextChars])
-{
-    HWND combo = GetDlgItem(self->page, kProfileCombo);
-    shown[0] = 0;
-    if (index >= 0 && SendMessageW(combo, CB_GETLBTEXTLEN, index, 0) < kComboTextChars)
-        SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(shown));
-    if (index >= 0 && SendMessageW(combo, CB_GETITEMDATA, index, 0) == kStoredUnderEnglishDefaults)
-        lstrcpynW(stored, self->englishDefaultsName, kComboTextChars);
-    else
-        lstrcpynW(stored, shown, kComboTextChars);
-}
-
-// The list entry of the quick settings stored under that name, or -1; like the list's own search, letter case
-// does not count.
-int FindProfileEntry(const BasicPage* self, const WCHAR* stored)
-{
-    const int count = static_cast<int>(SendDlgItemMessageW(self->page, kProfileCombo, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        WCHAR shown[kComboTextChars], name[kComboTextChars];
-        ProfileEntry(self, i, shown, name);
-        if (lstrcmpiW(name, stored) == 0)
-            return i;
-    }
-    return -1;
-}
-
-int AddProfileEntry(const BasicPage* self, const DriverUiContext* ctx, const WCHAR* stored)
-{
-    WCHAR shown[kComboTextChars];
-    ShownProfileName(self, ctx, stored, shown);
-    HWND combo = GetDlgItem(self->page, kProfileCombo);
-    const int index = static_cast<int>(SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown)));
-    if (index >= 0 && StoredUnderEnglishDefaults(self, stored))
-        SendMessageW(combo, CB_SETITEMDATA, index, kStoredUnderEnglishDefaults);
-    return index;
-}
-
-// The stored name of the quick settings the combo box names: the chosen entry's while the box shows its text,
-// else the text itself; returns its length.
-int ComboProfileName(const BasicPage* self, WCHAR (&stored)[kComboTextChars])
-{
-    WCHAR text[kComboTextChars], shown[kComboTextChars];
-    ComboText(self->page, text);
-    ProfileEntry(self, static_cast<int>(SendDlgItemMessageW(self->page, kProfileCombo, CB_GETCURSEL, 0, 0)), shown,
-                 stored);
-    if (!shown[0] || !Same(text, shown))
-        lstrcpynW(stored, text, kComboTextChars);
-    return lstrlenW(stored);
-}
-
-// A context of its own over a copy of the sheet's settings, for quick settings read without changing the sheet.
-std::unique_ptr<DriverUiContext> ScratchContext(DriverUiContext* ctx)
-{
-    std::unique_ptr<DriverUiContext> scratch(new (std::nothrow) DriverUiContext());
-    if (!scratch)
-        return nullptr;
-    scratch->devmode.pub = Public(ctx);
-    scratch->devmode.priv = Private(ctx);
-    scratch->publicPart = &scratch->devmode.pub;
-    scratch->privatePart = &scratch->devmode.priv;
-    lstrcpynW(scratch->driverName, ctx->driverName, 260);
-    return scratch;
-}
 
 // Papers that can be printed on both sides.
 bool IsTwoSidedPaper(int code)
@@ -258,7 +121,7 @@ UINT CollatePictureId(DriverUiContext* ctx)
     return opposite ? IDB_COLLATED : IDB_UNCOLLATED;
 }
 
-void ApplyReadOnly(HWND page, DriverUiContext* ctx)
+void ApplyReadOnlyTo(HWND page, DriverUiContext* ctx)
 {
     if (ctx->readOnly)
         DisableControls(page, kEditingControls, sizeof kEditingControls / sizeof kEditingControls[0]);
@@ -292,15 +155,7 @@ void Refresh(BasicPage* self, DriverUiContext* ctx)
     HWND page = self->page;
     DEVMODEW& dm = Public(ctx);
     PrivateDevmode& priv = Private(ctx);
-    WCHAR untitled[kProfileNameChars];
-    GetDefaultProfileName(ctx, untitled);
-
-    const int index = FindProfileEntry(self, priv.FavoriteName);
-    if (index < 0)
-        SetFavoriteName(ctx, untitled);
-    SendDlgItemMessageW(page, kProfileCombo, CB_SETCURSEL, index, 0);
-    ShowProfileName(self, ctx, priv.FavoriteName);
-    self->deleteButton.Enable(index > 0);
+    self->quickSettings.ShowCurrent(ctx);
 
     if (dm.dmCopies < 1)
         dm.dmCopies = 1;
@@ -332,7 +187,7 @@ void Refresh(BasicPage* self, DriverUiContext* ctx)
     ShowOppositeAvailability(self, ctx);
     SetDefaultSourceFromTray(priv.SourceTray, ctx);
     RedrawCollatePicture(page);
-    ApplyReadOnly(page, ctx);
+    ApplyReadOnlyTo(page, ctx);
 }
 
 // One-sided printing chosen.
@@ -452,16 +307,14 @@ void CopiesLeft(BasicPage* self, DriverUiContext* ctx)
 
 void Restore(BasicPage* self, DriverUiContext* ctx)
 {
-    WCHAR defaultName[kComboTextChars];
-    LoadPageString(ctx, kDefaultProfileString, defaultName, kComboTextChars);
-    std::unique_ptr<DriverUiContext> scratch = ScratchContext(ctx);
-    ProfileStore store;
-    if (!scratch || !store.Load(defaultName, scratch.get()))
+    WCHAR defaultName[QuickSettingsList::kTextChars];
+    std::unique_ptr<DriverUiContext> scratch = self->quickSettings.LoadDriverDefaults(ctx, defaultName);
+    if (!scratch)
         return;
     DEVMODEW& dm = Public(ctx);
     PrivateDevmode& priv = Private(ctx);
     const DEVMODEW& loaded = *scratch->publicPart;
-    SetFavoriteName(ctx, defaultName);
+    QuickSettingsList::SetFavoriteName(ctx, defaultName);
     dm.dmCopies = loaded.dmCopies;
     dm.dmDuplex = loaded.dmDuplex;
     priv.Duplex = loaded.dmDuplex;
@@ -470,65 +323,13 @@ void Restore(BasicPage* self, DriverUiContext* ctx)
     priv.QualityCheck = scratch->privatePart->QualityCheck;
     priv.Opposite = scratch->privatePart->Opposite;
     self->SetDuplexAvailable(ctx, priv.SimpleBookle != 1);
-    WCHAR text[kComboTextChars];
-    ComboText(self->page, text);
-    if (!Same(text, defaultName)) {
+    if (!self->quickSettings.Shows(defaultName)) {
         WCHAR untitled[kProfileNameChars];
         GetDefaultProfileName(ctx, untitled);
-        SetFavoriteName(ctx, untitled);
+        QuickSettingsList::SetFavoriteName(ctx, untitled);
     }
-    self->saveButton.Enable(FALSE);
-    self->deleteButton.Enable(FALSE);
+    self->quickSettings.DisableButtons();
     Refresh(self, ctx);
-}
-
-// The quick settings' names into the list, the first stored from the current settings when there is none;
-// false when the file could not be had.
-bool FillProfileList(BasicPage* self, DriverUiContext* ctx)
-{
-    ProfileStore store;
-    if (!store.Init())
-        return false;
-    if (store.Count() == 0 && lstrlenW(Private(ctx).FavoriteName) <= SettingsStore::kMaxNameChars) {
-        store.Save(Private(ctx).FavoriteName, ctx);
-        store.SaveCurrent(Private(ctx).FavoriteName, ctx);
-    }
-    NameList names;
-    const int count = store.List(&names, NameList::kSlots);
-    SendDlgItemMessageW(self->page, kProfileCombo, CB_RESETCONTENT, 0, 0);
-    for (int i = 0; i < count; ++i)
-        AddProfileEntry(self, ctx, names.names[i]);
-    SendDlgItemMessageW(self->page, kProfileCombo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    return true;
-}
-
-// The stored quick settings of the driver defaults and of the current name exist before the list is shown.
-void EnsureStartProfiles(const BasicPage* self, DriverUiContext* ctx)
-{
-    std::unique_ptr<DriverUiContext> defaults(new (std::nothrow) DriverUiContext());
-    if (!defaults || !CopyDriverDefaultContext(defaults.get()))
-        return;
-    WCHAR initialName[kFavoriteNameChars];
-    lstrcpynW(initialName, defaults->privatePart->FavoriteName, kFavoriteNameChars);
-    WCHAR untitled[kProfileNameChars];
-    GetDefaultProfileName(ctx, untitled);
-    const DEVMODEW& dm = Public(ctx);
-    // The English name of the driver defaults names them too.
-    const bool defaultsName =
-        Same(Private(ctx).FavoriteName, initialName) || StoredUnderEnglishDefaults(self, Private(ctx).FavoriteName);
-    if (defaultsName &&
-        !(dm.dmPaperSize == CountryDefaultPaper() && dm.dmDuplex == DMDUP_SIMPLEX && dm.dmDefaultSource == DMBIN_AUTO))
-        SetFavoriteName(ctx, untitled);
-
-    ProfileStore store;
-    std::unique_ptr<DriverUiContext> scratch = ScratchContext(ctx);
-    if (!scratch || !store.Init())
-        return;
-    if (!store.Load(initialName, scratch.get()))
-        store.Save(initialName, defaults.get());
-    const WCHAR* favorite = Private(ctx).FavoriteName;
-    if (!store.Load(favorite, scratch.get()) && !Same(favorite, untitled))
-        store.Save(favorite, ctx);
 }
 
 void InitPage(BasicPage* self, HWND page, DriverUiContext* ctx)
@@ -539,8 +340,7 @@ void InitPage(BasicPage* self, HWND page, DriverUiContext* ctx)
     SetControlCaptions(page, ctx, kCaptions, sizeof kCaptions / sizeof kCaptions[0]);
     self->page = page;
     ListenToSheet(ctx, self);
-    ReadEnglishDefaultsName(self, ctx);
-    EnsureStartProfiles(self, ctx);
+    self->quickSettings.Prepare(page, ctx);
 
     CreateInfoIcon(page, ctx, kDuplexIcon);
     self->duplexTip = CreateTooltip(page, ctx, kDuplexIcon);
@@ -550,10 +350,7 @@ void InitPage(BasicPage* self, HWND page, DriverUiContext* ctx)
     self->copiesEdit.Bind(page, kCopiesEdit);
     self->copiesEdit.SetLimits(0.9999f, 999.0001f, 0, 3);
     self->copiesSpin.Attach(&self->copiesEdit);
-    self->saveButton.Bind(page, kSave);
-    self->deleteButton.Bind(page, kDelete);
-    if (self->profileCombo.Bind(page, kProfileCombo))
-        SendMessageW(self->profileCombo.window, CB_LIMITTEXT, 16, 0);
+    self->quickSettings.Bind();
     self->oneSidedButton.Bind(page, kOneSided);
     self->longEdgeButton.Bind(page, kLongEdge);
     self->shortEdgeButton.Bind(page, kShortEdge);
@@ -570,14 +367,9 @@ void InitPage(BasicPage* self, HWND page, DriverUiContext* ctx)
     self->oppositeCheck.Bind(page, kOpposite);
     self->qualityCheck.Bind(page, kQualityCheck);
 
-    const bool listed = FillProfileList(self, ctx);
-    self->saveButton.Enable(FALSE);
-    self->deleteButton.Enable(FALSE);
-    self->selectionMade = false;
+    const bool listed = self->quickSettings.Fill(ctx);
     Refresh(self, ctx);
-    WCHAR text[kComboTextChars];
-    ComboText(page, text);
-    lstrcpynW(self->currentName, text, 260);
+    self->quickSettings.RememberShownName();
 
     if (!self->tracker)
         self->tracker.reset(new (std::nothrow) ChangeTracker());
@@ -591,215 +383,6 @@ void InitPage(BasicPage* self, HWND page, DriverUiContext* ctx)
     ctx->ActivePage = kBasicPageNumber;
     SetClassLongPtrW(page, GCLP_HCURSOR, 0);
     PostSettingsDamageNotice(page, !listed && SettingsFileHeld());
-}
-
-void RefreshSnapshot(BasicPage* self, DriverUiContext* ctx)
-{
-    if (self->tracker && self->tracker->snapshot)
-        self->tracker->snapshot->Refresh(ctx);
-}
-
-void ProfileChosen(BasicPage* self, DriverUiContext* ctx)
-{
-    HWND page = self->page;
-    self->selectionMade = true;
-    const int index = static_cast<int>(SendDlgItemMessageW(page, kProfileCombo, CB_GETCURSEL, 0, 0));
-    if (index < 0) {
-        self->saveButton.Enable(FALSE);
-        return;
-    }
-    WCHAR shown[kComboTextChars], name[kComboTextChars];
-    ProfileEntry(self, index, shown, name);
-    TrimBlanks(name);
-    if (!name[0]) {
-        ShowMessageById(page, ctx, IDS_PROFILE_CHOOSE, kProfilesCaption, MB_ICONWARNING);
-        return;
-    }
-    if (Same(Private(ctx).FavoriteName, name)) {
-        self->saveButton.Enable(FALSE);
-        self->deleteButton.Enable(Same(self->currentName, shown) && index > 0);
-        lstrcpynW(self->currentName, shown, 260);
-    }
-    ProfileStore store;
-    if (!store.Load(name, ctx)) {
-        ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, kProfilesCaption, MB_ICONWARNING);
-        return;
-    }
-    SetFavoriteName(ctx, name);
-    DEVMODEW& dm = Public(ctx);
-    if (dm.dmPaperSize >= kFirstCustomPaper) {
-        // The profile's custom paper may have been deleted since it was stored.
-        bool found = false;
-        const std::vector<CustomPaperRecord> papers = LoadAllCustomPapers();
-        for (size_t i = 0; i < papers.size() && i < 16 && !found; ++i)
-            found = papers[i].paperId == dm.dmPaperSize;
-        if (!found)
-            SetStandardPaper(&dm, CountryDefaultPaper());
-    }
-    const std::vector<WatermarkRecord> watermarks = LoadAllWatermarks();
-    bool watermarkFound = false;
-    for (const WatermarkRecord& record : watermarks)
-        watermarkFound = watermarkFound || record.id == Private(ctx).WatermarkData.id;
-    if (!watermarkFound && !watermarks.empty())
-        SetFeatureByName(ctx, "WatermarkData", &watermarks.front(), sizeof(WatermarkRecord));
-    Refresh(self, ctx);
-    lstrcpynW(self->currentName, shown, 260);
-    if (IsPageString(ctx, name, kPrinterDefaultsString)) {
-        SetStandardPaper(&dm, CountryDefaultPaper());
-        self->deleteButton.Enable(FALSE);
-    }
-    self->saveButton.Enable(FALSE);
-    ApplyReadOnly(page, ctx);
-    SendPageChanged(page);
-    RefreshSnapshot(self, ctx);
-}
-
-void SaveProfile(BasicPage* self, DriverUiContext* ctx)
-{
-    HWND page = self->page;
-    WCHAR name[kComboTextChars];
-    if (ComboText(page, name) == 0) {
-        ShowMessageById(page, ctx, kNameNeededMessage, kWarningCaption, MB_OK);
-        return;
-    }
-    ProfileStore store;
-    int count = store.Count();
-    if (count >= store.MaxEntries()) {
-        ShowMessageById(page, ctx, IDS_PROFILES_FULL, kWarningCaption, MB_ICONWARNING);
-        return;
-    }
-    NameList names;
-    bool replacing = false;
-    if (count > 0 && store.List(&names, NameList::kSlots) > 0 && names.Contains(name)) {
-        if (ShowMessageById(page, ctx, IDS_PROFILE_REPLACE, kWarningCaption, MB_ICONWARNING | MB_YESNO) != IDYES)
-            return;
-        replacing = true;
-    }
-    // The record carries its own name; the sheet keeps its former one when the record cannot be stored.
-    PrivateDevmode& priv = Private(ctx);
-    WCHAR previous[kFavoriteNameChars];
-    lstrcpynW(previous, priv.FavoriteName, kFavoriteNameChars);
-    lstrcpynW(priv.FavoriteName, name, SettingsStore::kMaxNameChars);
-    if (!store.Save(priv.FavoriteName, ctx)) {
-        SetFavoriteName(ctx, previous);
-        ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, kProfilesCaption, MB_ICONWARNING);
-        return;
-    }
-    if (replacing) {
-        const int old = FindProfileEntry(self, priv.FavoriteName);
-        if (old >= 0)
-            SendDlgItemMessageW(page, kProfileCombo, CB_DELETESTRING, old, 0);
-    }
-    const int added = AddProfileEntry(self, ctx, priv.FavoriteName);
-    SendDlgItemMessageW(page, kProfileCombo, CB_SETCURSEL, added, 0);
-    WCHAR shown[kComboTextChars];
-    ShownProfileName(self, ctx, priv.FavoriteName, shown);
-    lstrcpynW(self->currentName, shown, 260);
-    self->saveButton.Enable(FALSE);
-    self->deleteButton.Enable(added > 0);
-    SendPageChanged(page);
-}
-
-void DeleteProfile(BasicPage* self, DriverUiContext* ctx)
-{
-    HWND page = self->page;
-    WCHAR name[kComboTextChars];
-    if (ComboProfileName(self, name) == 0)
-        return;
-    ProfileStore store;
-    NameList names;
-    const int count = FindProfileEntry(self, name) == 0 ? 0 : store.List(&names, NameList::kSlots);
-    if (count < 0 || (count == 0 && FindProfileEntry(self, name) != 0)) {
-        ShowMessageBox(page, L"Get setting error", L"Error", MB_OK);
-        return;
-    }
-    if (count <= 1) {
-        ShowMessageBox(page, L"The default settings can not be deleted", L"Error", MB_OK);
-        return;
-    }
-    if (!names.Contains(name))
-        return;
-    if (!store.Remove(name)) {
-        ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, kProfilesCaption, MB_ICONWARNING);
-        return;
-    }
-    const int index = FindProfileEntry(self, name);
-    if (index >= 0)
-        SendDlgItemMessageW(page, kProfileCombo, CB_DELETESTRING, index, 0);
-    Refresh(self, ctx);
-    SendPageChanged(page);
-}
-
-void ProfileTyped(BasicPage* self, DriverUiContext* ctx)
-{
-    HWND page = self->page;
-    WCHAR text[kComboTextChars];
-    if (ComboText(page, text) > 0) {
-        if (!IsValidName(text)) {
-            StripForbiddenChars(text);
-            SetDlgItemTextW(page, kProfileCombo, text);
-            const int end = lstrlenW(text);
-            SendDlgItemMessageW(page, kProfileCombo, CB_SETEDITSEL, 0, MAKELPARAM(end, end));
-            return;
-        }
-        WCHAR untitled[kProfileNameChars];
-        GetDefaultProfileName(ctx, untitled);
-        const bool storable = !IsPageString(ctx, text, kPrinterDefaultsString) && !Same(text, untitled);
-        self->saveButton.Enable(storable);
-        if (storable)
-            lstrcpynW(self->currentName, text, 260);
-        self->deleteButton.Enable(FALSE);
-    }
-    RefreshSnapshot(self, ctx);
-}
-
-void ProfileCommand(BasicPage* self, DriverUiContext* ctx, int code)
-{
-    HWND page = self->page;
-    switch (code) {
-    case CBN_EDITCHANGE:
-        ProfileTyped(self, ctx);
-        break;
-    case CBN_KILLFOCUS: {
-        WCHAR text[kComboTextChars];
-        if (ComboText(page, text) == 0) {
-            SetDlgItemTextW(page, kProfileCombo, self->currentName);
-            SendDlgItemMessageW(page, kProfileCombo, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
-            lstrcpynW(text, self->currentName, kComboTextChars);
-        }
-        WCHAR untitled[kProfileNameChars];
-        GetDefaultProfileName(ctx, untitled);
-        if (Same(text, untitled))
-            self->saveButton.Enable(FALSE);
-        break;
-    }
-    case CBN_DROPDOWN:
-        self->selectionMade = false;
-        break;
-    case CBN_CLOSEUP:
-        if (!self->selectionMade) {
-            ShowProfileName(self, ctx, Private(ctx).FavoriteName);
-            InvalidateRect(GetDlgItem(page, kProfileCombo), nullptr, TRUE);
-        }
-        break;
-    case CBN_SELENDCANCEL: {
-        const int index = static_cast<int>(SendDlgItemMessageW(page, kProfileCombo, CB_GETCURSEL, 0, 0));
-        WCHAR name[kComboTextChars] = {};
-        if (index >= 0 && SendDlgItemMessageW(page, kProfileCombo, CB_GETLBTEXTLEN, index, 0) < kComboTextChars)
-            SendDlgItemMessageW(page, kProfileCombo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(name));
-        if (IsPageString(ctx, name, kDefaultProfileString)) {
-            self->saveButton.Enable(FALSE);
-            self->deleteButton.Enable(FALSE);
-        }
-        break;
-    }
-    case CBN_SELCHANGE:
-        ProfileChosen(self, ctx);
-        RedrawCollatePicture(page);
-        break;
-    default:
-        break;
-    }
 }
 
 bool Command(BasicPage* self, HWND page, DriverUiContext* ctx, int id, int code)
@@ -861,14 +444,16 @@ bool Command(BasicPage* self, HWND page, DriverUiContext* ctx, int id, int code)
         return true;
     case kSave:
         if (code == BN_CLICKED)
-            SaveProfile(self, ctx);
+            self->quickSettings.Save(ctx);
         return true;
     case kDelete:
         if (code == BN_CLICKED)
-            DeleteProfile(self, ctx);
+            self->quickSettings.Delete(self, ctx);
         return true;
     case kProfileCombo:
-        ProfileCommand(self, ctx, code);
+        self->quickSettings.ComboCommand(self, ctx, code);
+        if (code == CBN_SELCHANGE)
+            RedrawCollatePicture(page);
         return true;
     default:
         return false;
@@ -957,7 +542,7 @@ void PageActivated(BasicPage* self, DriverUiContext* ctx)
             self->tracker->page = kBasicPageNumber;
             if (ChangeTracker::Query(self->tracker.get(), ctx->ActivePage, ctx) == kOtherPageDiffers) {
                 self->SyncProfileName(ctx);
-                RefreshSnapshot(self, ctx);
+                self->RefreshSnapshot(ctx);
             }
         }
         // Another page may have changed what this one shows.
@@ -967,7 +552,7 @@ void PageActivated(BasicPage* self, DriverUiContext* ctx)
     ctx->ActivePage = kBasicPageNumber;
     ShowDuplexAvailability(self, TwoSidedAllowed(ctx));
     ShowOrientationPicture(self, ctx);
-    ApplyReadOnly(self->page, ctx);
+    ApplyReadOnlyTo(self->page, ctx);
 }
 
 INT_PTR Notify(BasicPage* self, HWND page, DriverUiContext* ctx, NMHDR* header)
@@ -1027,23 +612,16 @@ BasicPage::~BasicPage()
         DeleteObject(picture);
 }
 
-void BasicPage::SyncProfileName(DriverUiContext* ctx)
+void BasicPage::SyncProfileName(DriverUiContext* ctx) { quickSettings.ShowUntitled(ctx); }
+
+void BasicPage::ShowSettings(DriverUiContext* ctx) { Refresh(this, ctx); }
+
+void BasicPage::ApplyReadOnly(DriverUiContext* ctx) { ApplyReadOnlyTo(page, ctx); }
+
+void BasicPage::RefreshSnapshot(DriverUiContext* ctx)
 {
-    WCHAR untitled[kProfileNameChars];
-    GetDefaultProfileName(ctx, untitled);
-    SetFavoriteName(ctx, untitled);
-    if (!page)
-        return;
-    WCHAR text[kComboTextChars] = {};
-    GetDlgItemTextW(page, kProfileCombo, text, kComboTextChars);
-    if (Same(text, untitled))
-        return;
-    saveButton.Enable(FALSE);
-    deleteButton.Enable(FALSE);
-    SendDlgItemMessageW(page, kProfileCombo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    SetDlgItemTextW(page, kProfileCombo, untitled);
-    lstrcpynW(currentName, untitled, 260);
-    SendDlgItemMessageW(page, kProfileCombo, CB_SETEDITSEL, 0, MAKELPARAM(0, lstrlenW(untitled)));
+    if (tracker && tracker->snapshot)
+        tracker->snapshot->Refresh(ctx);
 }
 
 void BasicPage::SetDuplexAvailable(DriverUiContext* ctx, bool available)

@@ -1,16 +1,16 @@
 // The Basic page: copies and collation, resolution, one- or two-sided printing, printing on the opposite
-// side and the quality check, and the quick settings: named copies of all settings, kept in the user's
-// settings file and chosen from an editable list.
+// side and the quality check, and the quick settings list (QuickSettingsList).
 #pragma once
 #include "DlgControls.h"
 #include "DriverUiContext.h"
 #include "PageObjects.h"
+#include "QuickSettingsList.h"
 #include "SettingsSnapshot.h"
 #include "SheetLinks.h"
 
 #include <memory>
 
-class BasicPage final : public LinkedPage {
+class BasicPage final : public LinkedPage, public QuickSettingsList::Host {
 public:
     static constexpr int kPageSlot = kBasicPageSlot;
 
@@ -25,9 +25,14 @@ public:
     // Allows two-sided printing (one-sided chosen) or imposes it (short edge chosen, the choice disabled).
     void SetDuplexAvailable(DriverUiContext* ctx, bool available);
 
+    // What the quick settings list asks of the page.
+    void ShowSettings(DriverUiContext* ctx) override;
+    void ApplyReadOnly(DriverUiContext* ctx) override;
+    void RefreshSnapshot(DriverUiContext* ctx) override;
+
     IntegerSpin copiesSpin;
     IntegerEdit copiesEdit;
-    DlgControl profileCombo;
+    QuickSettingsList quickSettings;
     RadioGroup duplexGroup;
     CheckControl oneSidedButton;
     CheckControl longEdgeButton;
@@ -38,15 +43,8 @@ public:
     CheckControl collateCheck;
     CheckControl oppositeCheck;
     CheckControl qualityCheck;
-    DlgControl saveButton;
-    DlgControl deleteButton;
     HWND page = nullptr;
     std::unique_ptr<ChangeTracker> tracker;
-    WCHAR currentName[260] = {};
-    // The English library's name of the driver defaults when the loaded library names them otherwise (empty
-    // when both agree): quick settings stored under it are listed under the loaded library's name.
-    WCHAR englishDefaultsName[130] = {};
-    bool selectionMade = false;
     int duplexAvailable = 1;
     HWND duplexTip = nullptr;
     HWND oppositeTip = nullptr;

@@ -1,7 +1,9 @@
 #include "CustomPaperDialog.h"
 
+#include "EditText.h"
 #include "MeasuredValue.h"
-#include "PageHelpers.h"
+#include "PageMessages.h"
+#include "PageStrings.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
 #include "Pcl6UiRes.h"

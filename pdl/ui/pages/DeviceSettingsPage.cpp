@@ -2,7 +2,8 @@
 
 #include "DeviceSettings.h"
 #include "FontSubstitutionDialog.h"
-#include "PageHelpers.h"
+#include "PageMessages.h"
+#include "PageStrings.h"
 #include "Pcl6Support.h"
 #include "Pcl6UiRes.h"
 #include "QoStrSafe.h"

@@ -1,6 +1,6 @@
 #include "DlgControls.h"
 
-#include "PageHelpers.h"
+#include "EditText.h"
 #include "Pcl6Support.h"
 #include "QoWide.h"
 

@@ -2,10 +2,12 @@
 
 #include "DriverUiContext.h"
 #include "FontFamilyCache.h"
-#include "PageHelpers.h"
+#include "PageMessages.h"
+#include "PageStrings.h"
 #include "Pcl6Support.h"
 #include "Pcl6UiRes.h"
 #include "QoWide.h"
+#include "SheetPlumbing.h"
 #include "TrueTypeNames.h"
 
 #include <algorithm>

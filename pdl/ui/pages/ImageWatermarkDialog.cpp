@@ -1,9 +1,12 @@
 #include "ImageWatermarkDialog.h"
 
-#include "PageHelpers.h"
+#include "EditText.h"
+#include "PageMessages.h"
+#include "PageStrings.h"
 #include "Pcl6PictureRes.h"
 #include "Pcl6UiRes.h"
 #include "SettingsStore.h"
+#include "SystemQueries.h"
 #include "WatermarkPage.h"
 #include "WatermarkPreview.h"
 

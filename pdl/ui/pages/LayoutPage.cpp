@@ -1,6 +1,7 @@
 #include "LayoutPage.h"
 
-#include "PageHelpers.h"
+#include "PageMessages.h"
+#include "PageStrings.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
 #include "Pcl6UiRes.h"

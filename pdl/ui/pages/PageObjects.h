@@ -2,10 +2,13 @@
 // each other's changes. They belong to the sheet's DriverUiContext, so that two sheets on one thread never
 // share them, and are freed together when the sheet is destroyed.
 #pragma once
+#include "ComboBoxes.h"
 #include "DriverUiContext.h"
-#include "PageHelpers.h"
+#include "PageControls.h"
+#include "ReadingOrder.h"
 #include "SheetLinks.h"
 #include "SheetPages.h"
+#include "SheetPlumbing.h"
 
 #include <new>
 #include <prsht.h>

@@ -1,7 +1,8 @@
 #include "PaperPage.h"
 
 #include "CustomPaperDialog.h"
-#include "PageHelpers.h"
+#include "PageMessages.h"
+#include "PageStrings.h"
 #include "PaperTables.h"
 #include "Pcl6PictureRes.h"
 #include "Pcl6Support.h"

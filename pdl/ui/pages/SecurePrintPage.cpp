@@ -1,6 +1,7 @@
 #include "SecurePrintPage.h"
 
-#include "PageHelpers.h"
+#include "EditText.h"
+#include "PageStrings.h"
 #include "Pcl6Support.h"
 #include "Pcl6UiRes.h"
 

@@ -1,9 +1,10 @@
 #include "SettingsDamageNotice.h"
 
-#include "PageHelpers.h"
+#include "PageStrings.h"
 #include "Pcl6Support.h"
 #include "Pcl6UiRes.h"
 #include "QoWide.h"
+#include "ReadingOrder.h"
 #include "UserSettingsFile.h"
 
 #include <string>

@@ -1,7 +1,9 @@
 #include "TextWatermarkDialog.h"
 
+#include "EditText.h"
 #include "FontFamilyCache.h"
-#include "PageHelpers.h"
+#include "PageMessages.h"
+#include "PageStrings.h"
 #include "Pcl6PictureRes.h"
 #include "Pcl6Support.h"
 #include "Pcl6UiRes.h"

@@ -1,8 +1,10 @@
 #include "WatermarkPage.h"
 
+#include "EditText.h"
 #include "FontFamilyCache.h"
 #include "ImageWatermarkDialog.h"
-#include "PageHelpers.h"
+#include "PageMessages.h"
+#include "PageStrings.h"
 #include "Pcl6PictureRes.h"
 #include "Pcl6Support.h"
 #include "Pcl6UiRes.h"

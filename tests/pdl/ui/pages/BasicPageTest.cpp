@@ -5,7 +5,6 @@
 
 #include "BasicPage.h"
 #include "DialogDriver.h"
-#include "PageHelpers.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
 #include "Pcl6UiRes.h"

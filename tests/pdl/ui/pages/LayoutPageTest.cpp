@@ -4,7 +4,6 @@
 
 #include "DialogDriver.h"
 #include "LayoutPage.h"
-#include "PageHelpers.h"
 #include "Pcl6UiRes.h"
 
 #include <initializer_list>

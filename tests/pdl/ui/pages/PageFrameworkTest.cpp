@@ -1,10 +1,10 @@
 // The pages' framework: the text and number helpers, lengths with units, the shared paper tables, the
 // control wrappers on real Win32 controls, and the page objects of a sheet.
+#include "EditText.h"
 #include "Pcl6TestSupport.h"
 
 #include "DlgControls.h"
 #include "MeasuredValue.h"
-#include "PageHelpers.h"
 #include "PageObjects.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
@@ -145,7 +145,7 @@ TEST(PaperTablesTest, DuplexConflictOverCodesAndModes)
         EXPECT_EQ(GetDuplexConflict(map, row.code, row.mode), row.expected) << row.code << " mode " << row.mode;
 }
 
-TEST(PageHelpersTest, DefaultSourceFollowsTheTray)
+TEST(SheetPlumbingTest, DefaultSourceFollowsTheTray)
 {
     DriverUiContext ctx = {};
     ctx.publicPart = &ctx.devmode.pub;

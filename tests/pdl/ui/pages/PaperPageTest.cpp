@@ -5,7 +5,6 @@
 
 #include "CustomPaperDialog.h"
 #include "DialogDriver.h"
-#include "PageHelpers.h"
 #include "PaperPage.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"

@@ -4,6 +4,7 @@
 // Arabic letters must be drawn as a right-to-left paragraph, its glyphs in the visual order that GNU FriBidi
 // gives for it (`fribidi --rtl`), and the edits, which hold paths, PINs, numbers and names, read from left
 // to right.
+#include "PageMessages.h"
 #include "qotest.h"
 
 #include "DialogDriver.h"
@@ -18,7 +19,6 @@
 #include "FontSubstitutionFile.h"
 #include "ImageWatermarkDialog.h"
 #include "LayoutPage.h"
-#include "PageHelpers.h"
 #include "PaperPage.h"
 #include "Pcl6Support.h"
 #include "Pcl6UiRes.h"

@@ -4,7 +4,6 @@
 #include "PageTestSupport.h"
 
 #include "DialogDriver.h"
-#include "PageHelpers.h"
 #include "Pcl6UiRes.h"
 #include "SecurePrintPage.h"
 

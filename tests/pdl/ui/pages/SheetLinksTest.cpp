@@ -4,6 +4,7 @@
 #include "PageTestSupport.h"
 
 #include "BasicPage.h"
+#include "EditText.h"
 #include "LayoutPage.h"
 #include "PaperPage.h"
 #include "PaperSize.h"

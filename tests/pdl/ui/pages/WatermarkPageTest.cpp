@@ -6,7 +6,6 @@
 #include "DialogDriver.h"
 #include "FontFamilyCache.h"
 #include "ImageWatermarkDialog.h"
-#include "PageHelpers.h"
 #include "Pcl6UiRes.h"
 #include "SettingsStore.h"
 #include "TestPrinters.h"
