@@ -8,7 +8,7 @@ bool IsValidName(const WCHAR* text);
 WCHAR* StripForbiddenChars(WCHAR* text);
 WCHAR* TrimBlanks(WCHAR* text);                 // U+0020 and U+3000 at both ends
 bool HasBlank(const WCHAR* text);
-// The untitled profile name (string 5005), at most 129 characters; returns its length.
+// The untitled profile name (IDS_UNTITLED), at most 129 characters; returns its length.
 int GetDefaultProfileName(const DriverUiContext* ctx, WCHAR* buffer);
 bool IsReservedName(const WCHAR* text, const DriverUiContext* ctx);
 constexpr int kProfileNameChars = 130;

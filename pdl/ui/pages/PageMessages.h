@@ -14,7 +14,8 @@ enum class DuplexConflictOutcome { OneSidedKept, PaperKept };
 void ShowPaperDuplexMessage(HWND window, const DriverUiContext* ctx,
                             DuplexConflictOutcome outcome = DuplexConflictOutcome::OneSidedKept);
 void ShowMessage5032(HWND window, const DriverUiContext* ctx);
-// kind 1: watermarks with 22 pages per sheet (2068); kind 2: the opposite case (2067).
+// kind 1: watermarks with 22 pages per sheet (IDS_22UP_NOT_WATERMARK); kind 2: the opposite case
+// (IDS_WATERMARK_NOT_22UP).
 void ShowMessage2067or2068(HWND window, const DriverUiContext* ctx, int kind);
 // Text and caption by id, with the style given (MB_ICONWARNING, ...); the result of MessageBoxW, 0 when
 // nothing was shown.

@@ -82,8 +82,8 @@ class WatermarkDialogState {
 public:
     // Draws the preview again after the record changed.
     void Redraw() const;
-    // With 22 pages per sheet no watermark is printed: OK says so (message 2067) and closes with result 0,
-    // storing nothing. True when that is the case.
+    // With 22 pages per sheet no watermark is printed: OK says so (IDS_WATERMARK_NOT_22UP) and closes with
+    // result 0, storing nothing. True when that is the case.
     bool ClosesUnsaved(INT_PTR* result) const;
     // WM_DRAWITEM: the preview of the record, or one of the pictures {control, bitmap} from its top-left corner.
     void DrawItem(const DRAWITEMSTRUCT* item, const WatermarkPicture* pictures, int count) const;

@@ -6,6 +6,7 @@
 
 #include "Pcl6Devmode.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "QoStrSafe.h"
 #include "QoThread.h"
 
@@ -121,10 +122,10 @@ TEST_F(Pcl6Library, ResourceLibraryFallsBackToLanguageThenEnglish)
 TEST_F(Pcl6Library, ResourceStringsWithAVisibleFallback)
 {
     WCHAR text[64];
-    EXPECT_EQ(LoadResString(nullptr, 4017, text, 64), 16);
+    EXPECT_EQ(LoadResString(nullptr, IDS_BIN_AUTO, text, 64), 16);
     EXPECT_EQ(qo::U16(text), u"id:4017 missing!");
     text[0] = L'?';
-    EXPECT_EQ(LoadResString(nullptr, 4017, text, 33), 0) << "shorter than twice the text plus two";
+    EXPECT_EQ(LoadResString(nullptr, IDS_BIN_AUTO, text, 33), 0) << "shorter than twice the text plus two";
     EXPECT_EQ(text[0], 0);
 
     SetSuffix(L"QoTest Strings", L"enus");
@@ -134,13 +135,15 @@ TEST_F(Pcl6Library, ResourceStringsWithAVisibleFallback)
     struct Case {
         UINT id;
         const char16_t* text;
-    } cases[] = {{4017, u"Automatically Select"}, {4018, u"Manual Feed"}, {4019, u"Tray 1"}, {116, u"A4"},
-                 {108, u"Letter"}, {146, u"[No Watermark]"}, {202, u"Default Settings"}};
+    } cases[] = {{IDS_BIN_AUTO, u"Automatically Select"}, {IDS_BIN_MANUAL, u"Manual Feed"},
+                 {IDS_BIN_TRAY1, u"Tray 1"},           {IDS_A4, u"A4"},
+                 {IDS_LETTER, u"Letter"},              {IDS_NO_WATERMARK, u"[No Watermark]"},
+                 {IDS_DEFAULT_SETTINGS, u"Default Settings"}};
     for (const Case& c : cases) {
         ASSERT_GT(LoadResString(library, c.id, text, 64), 0) << c.id;
         EXPECT_EQ(qo::U16(text), c.text);
     }
-    EXPECT_GT(LoadResString(library, 207, text, 64), 0) << "held-job message";
+    EXPECT_GT(LoadResString(library, IDS_HELD_JOB, text, 64), 0) << "held-job message";
     EXPECT_EQ(LoadResString(library, 9999, text, 64), 16);
     EXPECT_EQ(qo::U16(text), u"id:9999 missing!");
     FreeLibrary(library);
@@ -227,8 +230,8 @@ TEST_F(Pcl6Library, DefaultAndRepairedRecordsReadByAnIndependentDecoder)
     HMODULE library = nullptr;
     LoadResourceDll(driver, &library);
     WCHAR favorite[256], noWatermark[32];
-    LoadResString(library, 202, favorite, 256);
-    LoadResString(library, 146, noWatermark, 32);
+    LoadResString(library, IDS_DEFAULT_SETTINGS, favorite, 256);
+    LoadResString(library, IDS_NO_WATERMARK, noWatermark, 32);
     FreeLibrary(library);
 
     const std::u16string file = TempPath(u"pcl6-default.bin");

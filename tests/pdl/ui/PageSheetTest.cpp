@@ -185,7 +185,7 @@ TEST_F(PageSheets, BasicThenPaperThenLayoutThenApply)
               0);
     const DriverUiContext* ctx = sheet.Context();
     WCHAR untitled[64] = {};
-    LoadStringW(ctx->resourceLibrary, 5005, untitled, 64);
+    LoadStringW(ctx->resourceLibrary, IDS_UNTITLED, untitled, 64);
     EXPECT_EQ(qo::U16(ctx->privatePart->FavoriteName), qo::U16(untitled));
 }
 

@@ -380,8 +380,8 @@ TEST_F(BasicPageTest, TwoSidedChoices)
     const Row rows[] = {
         {"A4 long edge", 9, 1, 1, IDC_BASIC_LONG_EDGE, 2, 0},
         {"A4 short edge on other paper types", 9, 258, 1, IDC_BASIC_SHORT_EDGE, 3, 0},
-        {"A5 cannot be two-sided", 11, 1, 1, IDC_BASIC_LONG_EDGE, 1, 5041},
-        {"22 pages per sheet", 9, 1, 22, IDC_BASIC_SHORT_EDGE, 1, 5032},
+        {"A5 cannot be two-sided", 11, 1, 1, IDC_BASIC_LONG_EDGE, 1, IDS_PAPER_ONE_SIDED_KEPT},
+        {"22 pages per sheet", 9, 1, 22, IDC_BASIC_SHORT_EDGE, 1, IDS_DUPLEX_NOT_22UP},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -419,9 +419,11 @@ TEST_F(BasicPageTest, TwoSidedTooltipGivesEveryReason)
     const Row rows[] = {
         {9, 1, 1, 0, 0, {}},
         {245, 1, 1, 0, 0, {}},
-        {11, 1, 1, 0, 0, {5034}},
-        {9, 258, 1, 0, 0, {5031}},
-        {11, 258, 22, 1, 1, {5031, 5034, 5049, 5040, 6012}},
+        {11, 1, 1, 0, 0, {IDS_DUPLEX_NEEDS_SIZE}},
+        {9, 258, 1, 0, 0, {IDS_DUPLEX_NEEDS_PLAIN}},
+        {11, 258, 22, 1, 1,
+         {IDS_DUPLEX_NEEDS_PLAIN, IDS_DUPLEX_NEEDS_SIZE, IDS_DUPLEX_NOT_22UP_NOTE, IDS_DUPLEX_NOT_OPPOSITE,
+          IDS_NOTE_DUPLEX_BY_BOOKLET}},
     };
     Open();
     const std::u16string separator = String(IDS_LINE_BREAK);

@@ -347,7 +347,7 @@ TEST_F(FontSubstitutionDialogTest, ShowsTheFileAndDefaultsMatchTheResidentFontsA
     WCHAR text[128] = {};
     SendDlgItemMessageW(dialog, IDC_FONTSUB_SUBSTITUTE_COMBO, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
     WCHAR soft[128] = {};
-    LoadStringW(ctx->resourceLibrary, 137, soft, 128);
+    LoadStringW(ctx->resourceLibrary, IDS_DOWNLOAD_SOFT_FONT, soft, ARRAYSIZE(soft));
     EXPECT_EQ(qo::U16(text), qo::U16(soft));
     EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_FONTSUB_FONT_LIST, LB_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(Shown(), (std::vector<int>{20, 0, 0, 5})) << "a substitute out of range shows soft fonts";
@@ -394,7 +394,7 @@ TEST_F(FontSubstitutionDialogTest, OkThatCannotWriteSaysSoAndStaysOpen)
     RemoveDirectoryW(qo::W(blocker));
     ASSERT_EQ(driver.tips.size(), 1u);
     WCHAR text[512] = {};
-    LoadStringW(ctx->resourceLibrary, 5081, text, 512);
+    LoadStringW(ctx->resourceLibrary, IDS_FONT_TABLE_SAVE_FAILED, text, 512);
     EXPECT_EQ(driver.tips[0].text, qo::U16(text));
     EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog stays open";
     EXPECT_EQ(ReadSubstitutes(), (std::vector<uint16_t>{6}));

@@ -398,7 +398,7 @@ TEST_F(ReadingOrder, SecurePrintPageAndItsMessage)
     ExpectEditsLeftToRight(page, "Secure print");
     {
         DialogDriver driver;
-        WarnById(page, ctx.get(), 5034);   // the two-sided papers, with Latin names and a size
+        WarnById(page, ctx.get(), IDS_DUPLEX_NEEDS_SIZE);   // the two-sided papers, with Latin names and a size
         EXPECT_EQ(driver.tips.size(), 1u);
     }
     ExpectReadFromRight({u"رمز PIN:", u"أدخل رمز PIN من 4 أرقام", u"Oficio"});

@@ -77,8 +77,8 @@ int main(int argc, char** argv)
     if (mode == "page-confidential" && GetSettingsFilePath(settings))
         DeleteFileW(settings);
     WCHAR noWatermark[32] = {}, newLabel[32] = {};
-    LoadStringW(ctx->resourceLibrary, 146, noWatermark, 32);
-    LoadStringW(ctx->resourceLibrary, 5025, newLabel, 32);
+    LoadStringW(ctx->resourceLibrary, IDS_NO_WATERMARK, noWatermark, 32);
+    LoadStringW(ctx->resourceLibrary, IDS_NEW_ENTRY, newLabel, 32);
     LocalizeBuiltinWatermarks(noWatermark, newLabel);
     LoadAllWatermarks();
     WatermarkRecord draft = BuiltinWatermark(3);
