@@ -27,7 +27,7 @@ template <int N>
 constexpr bool EveryPageHasARow(const PageDescriptor (&table)[N])
 {
     for (const PageDescriptor& row : table)
-        if (!row.dialogProc)
+        if (row.templateId == 0)   // (a procedure's address is no constant in the sanitizer build)
             return false;
     return true;
 }
