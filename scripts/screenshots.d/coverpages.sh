@@ -5,7 +5,7 @@ if [ -f "$coverpages_host" ]; then
     coverpages_dir="$(mktemp -d)"
     if wine "$coverpages_host" "$(winepath -w "$coverpages_dir")" >/dev/null 2>&1 </dev/null; then
         for f in "$coverpages_dir"/*.gray; do
-            convert -size 1728x2338 -depth 8 "gray:$f" -resize 50% "$out/$(basename "$f" .gray).png"
+            convert -size 1728x2338 -depth 8 "gray:$f" -resize 50% $qo_png "$out/$(basename "$f" .gray).png"
         done
     else
         echo "screenshots: the cover pages could not be rendered" >&2

@@ -11,7 +11,7 @@ if [ -f "$pcl6wm_prog" ]; then
         QOWM_RIGHT_TO_LEFT=$pcl6wm_rtl wine "$pcl6wm_prog" "$pcl6wm_standin" "C:\\pcl6wm-$pcl6wm_kind" \
             "$pcl6wm_kind" </dev/null >/dev/null 2>&1 || echo "pcl6print: $pcl6wm_kind failed"
         if [ -f "$pcl6wm_dir/page-001.bmp" ]; then
-            convert "$pcl6wm_dir/page-001.bmp" -resize 20% "$out/pcl6-watermark-$pcl6wm_kind.png"
+            convert "$pcl6wm_dir/page-001.bmp" -resize 20% $qo_png "$out/pcl6-watermark-$pcl6wm_kind.png"
             echo "pcl6-watermark-$pcl6wm_kind:" $(cut -d' ' -f2,3 "$pcl6wm_dir/escapes.log" | tr ' ' ':')
         fi
     done
