@@ -39,11 +39,6 @@ enum : int {
     kPicture = IDC_BASIC_PICTURE,
 };
 
-enum : UINT {
-    kPrinterDefaultsString = IDS_PRINTER_DEFAULTS,
-    kWarningCaption = IDS_WARNING,
-};
-
 const CaptionRow kCaptions[] = {
     {kSave, IDS_PROFILE_SAVE}, {kDelete, IDS_PROFILE_DELETE}, {kCopiesLabel, IDS_COPIES_LABEL},
     {kCollate, IDS_COLLATE}, {kRes600, IDS_RES600}, {kRes1200, IDS_RES1200},
@@ -161,7 +156,7 @@ void Refresh(BasicPage* self, DriverUiContext* ctx)
         dm.dmCopies = 1;
     self->copiesEdit.SetValue(dm.dmCopies);
     self->resolutionGroup.SelectById(dm.dmPrintQuality == 1200 ? kRes1200 : kRes600);
-    if (IsPageString(ctx, priv.FavoriteName, kPrinterDefaultsString)) {
+    if (IsPageString(ctx, priv.FavoriteName, IDS_PRINTER_DEFAULTS)) {
         self->duplexGroup.Enable(TRUE);
         ShowControl(page, kDuplexIcon, false);
         ShowControl(page, kOppositeIcon, false);
@@ -471,7 +466,7 @@ bool KeepPageForCopies(BasicPage* self, DriverUiContext* ctx)
     GetDlgItemTextA(page, kCopiesEdit, text, sizeof text);
     if (!text[0]) {
         self->copiesEdit.SetValue(dm.dmCopies);
-        ShowMessageById(page, ctx, IDS_COPIES_RANGE, kWarningCaption, MB_ICONWARNING);
+        ShowMessageById(page, ctx, IDS_COPIES_RANGE, IDS_WARNING, MB_ICONWARNING);
         return true;
     }
     BOOL ok = FALSE;

@@ -14,14 +14,6 @@
 
 namespace {
 
-enum : UINT {
-    kDefaultProfileString = IDS_DEFAULT_SETTINGS,
-    kPrinterDefaultsString = IDS_PRINTER_DEFAULTS,
-    kWarningCaption = IDS_WARNING,
-    kProfilesCaption = IDS_PROFILES_CAPTION,
-    kNameNeededMessage = IDS_PROFILE_NAME_NEEDED,
-};
-
 constexpr int kCombo = IDC_BASIC_PROFILE_COMBO;
 constexpr int kTextChars = QuickSettingsList::kTextChars;
 
@@ -88,9 +80,9 @@ void QuickSettingsList::ReadEnglishDefaultsName(const DriverUiContext* ctx)
     if (!english)
         return;
     WCHAR name[kProfileNameChars] = {};
-    LoadStringW(english, kDefaultProfileString, name, kProfileNameChars);
+    LoadStringW(english, IDS_DEFAULT_SETTINGS, name, kProfileNameChars);
     FreeLibrary(english);
-    if (name[0] && !IsPageString(ctx, name, kDefaultProfileString))
+    if (name[0] && !IsPageString(ctx, name, IDS_DEFAULT_SETTINGS))
         lstrcpynW(englishDefaultsName_, name, kProfileNameChars);
 }
 
@@ -103,7 +95,7 @@ bool QuickSettingsList::StoredUnderEnglishDefaults(const WCHAR* stored) const
 void QuickSettingsList::ShownName(const DriverUiContext* ctx, const WCHAR* stored, WCHAR (&shown)[kTextChars]) const
 {
     if (StoredUnderEnglishDefaults(stored))
-        LoadPageString(ctx, kDefaultProfileString, shown, kTextChars);
+        LoadPageString(ctx, IDS_DEFAULT_SETTINGS, shown, kTextChars);
     else
         lstrcpynW(shown, stored, kTextChars);
 }
@@ -169,7 +161,7 @@ int QuickSettingsList::ComboName(WCHAR (&stored)[kTextChars]) const
 std::unique_ptr<DriverUiContext> QuickSettingsList::LoadDriverDefaults(DriverUiContext* ctx,
                                                                        WCHAR (&name)[kTextChars]) const
 {
-    LoadPageString(ctx, kDefaultProfileString, name, kTextChars);
+    LoadPageString(ctx, IDS_DEFAULT_SETTINGS, name, kTextChars);
     std::unique_ptr<DriverUiContext> scratch = ScratchContext(ctx);
     ProfileStore store;
     if (!scratch || !store.Load(name, scratch.get()))
@@ -293,7 +285,7 @@ void QuickSettingsList::Chosen(Host* host, DriverUiContext* ctx)
     Entry(index, shown, name);
     TrimBlanks(name);
     if (!name[0]) {
-        ShowMessageById(page, ctx, IDS_PROFILE_CHOOSE, kProfilesCaption, MB_ICONWARNING);
+        ShowMessageById(page, ctx, IDS_PROFILE_CHOOSE, IDS_PROFILES_CAPTION, MB_ICONWARNING);
         return;
     }
     if (Same(Private(ctx).FavoriteName, name)) {
@@ -303,7 +295,7 @@ void QuickSettingsList::Chosen(Host* host, DriverUiContext* ctx)
     }
     ProfileStore store;
     if (!store.Load(name, ctx)) {
-        ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, kProfilesCaption, MB_ICONWARNING);
+        ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, IDS_PROFILES_CAPTION, MB_ICONWARNING);
         return;
     }
     SetFavoriteName(ctx, name);
@@ -325,7 +317,7 @@ void QuickSettingsList::Chosen(Host* host, DriverUiContext* ctx)
         SetFeatureByName(ctx, "WatermarkData", &watermarks.front(), sizeof(WatermarkRecord));
     host->ShowSettings(ctx);
     lstrcpynW(currentName_, shown, 260);
-    if (IsPageString(ctx, name, kPrinterDefaultsString)) {
+    if (IsPageString(ctx, name, IDS_PRINTER_DEFAULTS)) {
         SetStandardPaper(&dm, CountryDefaultPaper());
         deleteButton.Enable(FALSE);
     }
@@ -340,19 +332,19 @@ void QuickSettingsList::Save(DriverUiContext* ctx)
     HWND page = page_;
     WCHAR name[kTextChars];
     if (ComboText(name) == 0) {
-        ShowMessageById(page, ctx, kNameNeededMessage, kWarningCaption, MB_OK);
+        ShowMessageById(page, ctx, IDS_PROFILE_NAME_NEEDED, IDS_WARNING, MB_OK);
         return;
     }
     ProfileStore store;
     int count = store.Count();
     if (count >= store.MaxEntries()) {
-        ShowMessageById(page, ctx, IDS_PROFILES_FULL, kWarningCaption, MB_ICONWARNING);
+        ShowMessageById(page, ctx, IDS_PROFILES_FULL, IDS_WARNING, MB_ICONWARNING);
         return;
     }
     NameList names;
     bool replacing = false;
     if (count > 0 && store.List(&names, NameList::kSlots) > 0 && names.Contains(name)) {
-        if (ShowMessageById(page, ctx, IDS_PROFILE_REPLACE, kWarningCaption, MB_ICONWARNING | MB_YESNO) != IDYES)
+        if (ShowMessageById(page, ctx, IDS_PROFILE_REPLACE, IDS_WARNING, MB_ICONWARNING | MB_YESNO) != IDYES)
             return;
         replacing = true;
     }
@@ -363,7 +355,7 @@ void QuickSettingsList::Save(DriverUiContext* ctx)
     lstrcpynW(priv.FavoriteName, name, SettingsStore::kMaxNameChars);
     if (!store.Save(priv.FavoriteName, ctx)) {
         SetFavoriteName(ctx, previous);
-        ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, kProfilesCaption, MB_ICONWARNING);
+        ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, IDS_PROFILES_CAPTION, MB_ICONWARNING);
         return;
     }
     if (replacing) {
@@ -401,7 +393,7 @@ void QuickSettingsList::Delete(Host* host, DriverUiContext* ctx)
     if (!names.Contains(name))
         return;
     if (!store.Remove(name)) {
-        ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, kProfilesCaption, MB_ICONWARNING);
+        ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, IDS_PROFILES_CAPTION, MB_ICONWARNING);
         return;
     }
     const int index = FindEntry(name);
@@ -425,7 +417,7 @@ void QuickSettingsList::Typed(Host* host, DriverUiContext* ctx)
         }
         WCHAR untitled[kProfileNameChars];
         GetDefaultProfileName(ctx, untitled);
-        const bool storable = !IsPageString(ctx, text, kPrinterDefaultsString) && !Same(text, untitled);
+        const bool storable = !IsPageString(ctx, text, IDS_PRINTER_DEFAULTS) && !Same(text, untitled);
         saveButton.Enable(storable);
         if (storable)
             lstrcpynW(currentName_, text, 260);
@@ -468,7 +460,7 @@ void QuickSettingsList::ComboCommand(Host* host, DriverUiContext* ctx, int code)
         WCHAR name[kTextChars] = {};
         if (index >= 0 && SendDlgItemMessageW(page, kCombo, CB_GETLBTEXTLEN, index, 0) < kTextChars)
             SendDlgItemMessageW(page, kCombo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(name));
-        if (IsPageString(ctx, name, kDefaultProfileString))
+        if (IsPageString(ctx, name, IDS_DEFAULT_SETTINGS))
             DisableButtons();
         break;
     }
