@@ -10,6 +10,7 @@ cover files as told by the environment, hands the job id over with escape 103 an
 
 Run by CTest under the wineserver fixture: QO_BINARY_DIR, QO_SOURCE_DIR and QO_STAGE_DIR name the build.
 """
+import hashlib
 import os
 import re
 import shutil
@@ -99,16 +100,67 @@ def write_noise_bmp(path):
         f.write(os.urandom(row * height))
 
 
-def write_huge_png(path, side=30000):
-    """An 8-bit gray PNG of side x side pixels, white with a black band across its top tenth: under 1 MB."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def write_huge_png(path, side=30000, height=None, private=0):
+    """An 8-bit gray PNG of side x height (default side) pixels, white with a black band across its top tenth:
+    under 1 MB, but for `private` chunks of a private kind (8 MB each) before its pixels."""
+    height = height or side
     packer = zlib.compressobj(9)
     black, white = b"\0" + b"\0" * side, b"\0" + b"\xff" * side
     with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0)))
-        data = b"".join(packer.compress(black if y < side // 10 else white) for y in range(side)) + packer.flush()
-        f.write(chunk(b"IDAT", data) + chunk(b"IEND", b""))
+        f.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", side, height, 8, 0, 0, 0, 0)))
+        blob = png_chunk(b"prIv", bytes(range(256)) * (8 << 12))
+        for _ in range(private):
+            f.write(blob)
+        data = b"".join(packer.compress(black if y < height // 10 else white) for y in range(height))
+        f.write(png_chunk(b"IDAT", data + packer.flush()) + png_chunk(b"IEND", b""))
+
+
+def write_bmp(path, width, height):
+    """A 1-bit BMP of width x height pixels (the header's numbers as they are, negative ones too), all white."""
+    row = (abs(width) + 31) // 32 * 4
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 14 + 40 + 8 + row * abs(height), 0, 0, 14 + 40 + 8))
+        f.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 1, 0, row * abs(height), 0, 0, 2, 0))
+        f.write(b"\0\0\0\0\xff\xff\xff\0" + b"\xff" * (row * abs(height)))
+
+
+def write_encrypted_pdf(path, plain):
+    """The PDF `plain` (bytes), locked with the user password "secret" by the standard security handler
+    (revision 2, 40-bit RC4); its streams are left as they are, since a reader without the password stops at
+    the password check."""
+    def rc4(key, data):
+        box, j, out = list(range(256)), 0, bytearray()
+        for i in range(256):
+            j = (j + box[i] + key[i % len(key)]) % 256
+            box[i], box[j] = box[j], box[i]
+        i = j = 0
+        for byte in data:
+            i = (i + 1) % 256
+            j = (j + box[i]) % 256
+            box[i], box[j] = box[j], box[i]
+            out.append(byte ^ box[(box[i] + box[j]) % 256])
+        return bytes(out)
+    pad = bytes.fromhex("28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A")
+    owner = rc4(hashlib.md5((b"owner" + pad)[:32]).digest()[:5], (b"secret" + pad)[:32])
+    file_id = hashlib.md5(plain).digest()
+    key = hashlib.md5((b"secret" + pad)[:32] + owner + struct.pack("<i", -4) + file_id).digest()[:5]
+    user = rc4(key, pad)
+    xref = int(plain[plain.rindex(b"startxref") + 9:].split()[0])
+    number = int(re.search(rb"/Size (\d+)", plain[plain.rindex(b"trailer"):]).group(1))
+    encrypt = b"%d 0 obj\n<< /Filter /Standard /V 1 /R 2 /O <%s> /U <%s> /P -4 >>\nendobj\n" % (
+        number, owner.hex().encode(), user.hex().encode())
+    # An update of the document: the dictionary, a cross-reference section for it and a trailer naming it.
+    out = plain + encrypt
+    update = len(out)
+    out += b"xref\n%d 1\n%010d 00000 n \n" % (number, len(plain))
+    out += b"trailer\n<< /Size %d /Root 1 0 R /Prev %d /Encrypt %d 0 R /ID [<%s> <%s>] >>\n" % (
+        number + 1, xref, number, file_id.hex().encode(), file_id.hex().encode())
+    with open(path, "wb") as f:
+        f.write(out + b"startxref\n%d\n%%%%EOF\n" % update)
 
 
 def reg_text(key_values):
@@ -302,42 +354,87 @@ class FaxEndToEnd(unittest.TestCase):
         finally:
             resetting.close()
 
+    def measured_fax(self, *documents):
+        """Prints the documents through the host at 200x200 dpi with the print command's peak memory measured
+        (its process and what it waits for, by a Python of its own); returns (run, peak in KB, new streams)."""
+        measure = ("import resource, subprocess, sys; code = subprocess.run(sys.argv[1:]).returncode; "
+                   "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr); sys.exit(code)")
+        before = self.received()
+        run = subprocess.run(
+            [sys.executable, "-c", measure, "wine", os.path.join(STAGE, "qoprint.exe"), "-p", PRINTER,
+             "-r", "200x200", *map(dos, documents)],
+            env=wine_env({"QO_E2E_INFO": "good", "QO_E2E_COVER": "none", "QO_E2E_NUMBERS": "0312345678",
+                          "QO_E2E_RESULT": dos(os.path.join(self.work, "notes.txt"))}),
+            capture_output=True, text=True, timeout=300)
+        time.sleep(0.3)
+        peak_kb = int(run.stderr.strip().splitlines()[-1])
+        streams = []
+        for name in sorted(self.received() - before):
+            with open(os.path.join(self.record, name), "rb") as f:
+                streams.append(f.read())
+        return run, peak_kb, streams
+
+    def check_peak(self, what, documents, pages, bound_mb):
+        """The documents are faxed, one frame a page, with a peak of the print command under bound_mb."""
+        run, peak_kb, streams = self.measured_fax(*documents)
+        print("qoprint's peak for %s: %d KB" % (what, peak_kb), file=sys.stderr)
+        self.assertIn("%d page%s printed" % (pages, "s" if pages > 1 else ""), run.stdout, run.stderr)
+        self.assertLess(peak_kb, bound_mb * 1024, run.stderr)
+        self.assertEqual(len(streams), 1)
+        self.check_frames(read_stream(streams[0]).image, "200x200", pages)
+
     def test_a_huge_picture_is_printed_scaled_within_300_mb(self):
         """A PNG of 30000 x 30000 pixels (under 1 MB as a file) is read scaled down as it is read: the print
         command's peak memory stays under 300 MB and the page is faxed. A BMP that large is refused."""
         png = os.path.join(self.work, "huge.png")
         write_huge_png(png)
         self.assertLess(os.path.getsize(png), 1 << 20)
-        # The peak of the printing process alone, measured by a Python of its own that waits for it.
-        measure = ("import resource, subprocess, sys; subprocess.run(sys.argv[1:]); "
-                   "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr)")
-        before = self.received()
-        run = subprocess.run(
-            [sys.executable, "-c", measure, "wine", os.path.join(STAGE, "qoprint.exe"), "-p", PRINTER,
-             "-r", "200x200", dos(png)],
-            env=wine_env({"QO_E2E_INFO": "good", "QO_E2E_COVER": "none", "QO_E2E_NUMBERS": "0312345678",
-                          "QO_E2E_RESULT": dos(os.path.join(self.work, "notes.txt"))}),
-            capture_output=True, text=True, timeout=300)
-        time.sleep(0.3)
-        peak_kb = int(run.stderr.strip().splitlines()[-1])
-        print("qoprint's peak for a 30000 x 30000 PNG: %d KB" % peak_kb, file=sys.stderr)
-        self.assertIn("1 page printed", run.stdout, run.stderr)
-        self.assertLess(peak_kb, 300 * 1024, run.stderr)
-        streams = [open(os.path.join(self.record, n), "rb").read() for n in sorted(self.received() - before)]
-        self.assertEqual(len(streams), 1)
-        self.check_frames(read_stream(streams[0]).image, "200x200", 1)
+        self.check_peak("a 30000 x 30000 PNG", [png], 1, 300)
         # A BMP is decoded whole: one above 16 million pixels is refused, by its size.
         bmp = os.path.join(self.work, "large.bmp")
-        width, height = 4100, 4000
-        row = (width + 31) // 32 * 4
-        with open(bmp, "wb") as f:
-            f.write(b"BM" + struct.pack("<IHHI", 14 + 40 + 8 + row * height, 0, 0, 14 + 40 + 8))
-            f.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 1, 0, row * height, 0, 0, 2, 0))
-            f.write(b"\0\0\0\0\xff\xff\xff\0" + b"\xff" * (row * height))
+        write_bmp(bmp, 4100, 4000)
         code, err, streams, notes = self.fax("-r", "200x200", document=bmp)
         self.assertEqual(code, 2, err)
         self.assertIn("the picture is too large to print (4100 x 4000 pixels)", err)
         self.assertEqual(streams, [])
+
+    def test_pictures_are_held_one_at_a_time(self):
+        """Six pictures of 4000 x 4000 pixels (64 MB each once decoded) print within the peak of one, under
+        150 MB; a small picture with 192 MB of private chunks before its pixels is read past them, not held."""
+        pictures = [os.path.join(self.work, "picture-%d.png" % n) for n in range(6)]
+        write_huge_png(pictures[0], 4000)
+        for path in pictures[1:]:
+            shutil.copy(pictures[0], path)
+        self.check_peak("six 4000 x 4000 PNGs", pictures, 6, 150)
+        private = os.path.join(self.work, "private-chunks.png")
+        write_huge_png(private, 100, private=24)
+        self.check_peak("a 100 x 100 PNG with 192 MB of private chunks", [private], 1, 120)
+
+    def test_a_file_that_cannot_be_printed_is_named_with_why(self):
+        """A damaged header or an encrypted document stops the job before it starts; a picture whose pixels
+        are cut short, found only when its page is printed, stops the job there and nothing is sent."""
+        damaged = os.path.join(self.work, "negative-width.bmp")
+        write_bmp(damaged, -1700, 2200)
+        locked = os.path.join(self.work, "locked.pdf")
+        with open(self.pdf, "rb") as f:
+            write_encrypted_pdf(locked, f.read())
+        cut = os.path.join(self.work, "cut.png")
+        write_huge_png(cut, 4000, 400)
+        with open(cut, "rb") as f:
+            data = f.read()
+        with open(cut, "wb") as f:
+            f.write(data[:len(data) // 2])
+        cases = [
+            ([damaged], "the picture is damaged (its header gives it an impossible size)"),
+            ([locked], "the PDF document is encrypted and needs a password to open"),
+            ([self.pdf, cut], "not a readable picture"),
+        ]
+        for documents, words in cases:
+            with self.subTest(document=os.path.basename(documents[-1])):
+                run, peak_kb, streams = self.measured_fax(*documents)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn("qoprint: %s: %s\n" % (dos(documents[-1]), words), run.stderr)
+                self.assertEqual(streams, [])
 
     def test_a_job_loads_no_part_of_wines_spooler(self):
         """Wine's winspool.drv, what it imports (compstui, comctl32) and Wine's local spooler cost a one-page

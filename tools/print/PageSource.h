@@ -1,5 +1,5 @@
 // The pages the print command prints: every page of a PDF file (rendered with poppler) or one picture (a PNG
-// file read by libpng, a BMP file decoded by the system's imaging component).
+// file read by libpng, a BMP file decoded by the system's imaging component, either only when it is rendered).
 #pragma once
 #include <memory>
 #include <string>
@@ -33,13 +33,16 @@ public:
     // Whether the page is fitted to the printable area (pictures) or printed at its own size (documents,
     // shrunk only when they do not fit).
     virtual bool FitToPage() const = 0;
+    // Why the last Render failed when the file itself is at fault (a picture damaged past its header); empty
+    // otherwise.
+    virtual std::u16string Failure() const { return {}; }
 };
 
 // Opens a PDF, PNG or BMP file (told by its first bytes); NULL with a message in *error otherwise.
 std::unique_ptr<PageSource> OpenPageSource(const std::u16string& path, std::u16string* error);
 
 std::unique_ptr<PageSource> OpenPdf(std::vector<BYTE> data, std::u16string* error);
-std::unique_ptr<PageSource> OpenPng(std::vector<BYTE> data, std::u16string* error);
+std::unique_ptr<PageSource> OpenPng(const std::u16string& path, std::u16string* error);
 std::unique_ptr<PageSource> OpenPicture(const std::u16string& path, std::u16string* error);
 
 }  // namespace qoprint

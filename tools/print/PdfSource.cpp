@@ -167,8 +167,10 @@ std::unique_ptr<PageSource> OpenPdf(std::vector<BYTE> data, std::u16string* erro
     poppler::document* document =
         poppler::document::load_from_raw_data(reinterpret_cast<const char*>(data.data()), (int)data.size());
     if (!document || document->is_locked()) {
+        // A document that needs a password to open: the print command has no way to ask for one.
+        *error = document ? u"the PDF document is encrypted and needs a password to open"
+                          : u"not a readable PDF document";
         delete document;
-        *error = u"not a readable PDF document";
         return nullptr;
     }
     if (document->pages() <= 0) {

@@ -335,15 +335,19 @@ std::u16string BaseName(const std::u16string& path)
 
 int Print(const Options& options)
 {
-    std::vector<std::unique_ptr<PageSource>> sources;
-    for (const auto& file : options.files) {
+    // Every file is opened before the job starts, so that one that cannot be printed stops it before anything
+    // prints; opening reads a picture's header only. The pages are then printed one file at a time, each file
+    // opened again for its pages and closed after them: only one file's pages are in memory at any time.
+    std::unique_ptr<PageSource> source;  // the file being printed: options.files[open]
+    size_t open = 0;
+    for (size_t s = 0; s < options.files.size(); s++) {
         std::u16string error;
-        auto source = OpenPageSource(file, &error);
-        if (!source) {
-            Say(file + u": " + error);
+        auto opened = OpenPageSource(options.files[s], &error);
+        if (!opened) {
+            Say(options.files[s] + u": " + error);
             return 2;
         }
-        sources.push_back(std::move(source));
+        if (s == 0) source = std::move(opened);  // kept: its first page is printed first
     }
     std::u16string printer = options.printer;
     if (printer.empty()) {
@@ -359,7 +363,7 @@ int Print(const Options& options)
     std::vector<BYTE> dm = MakeDevmode(options, printer);
     if (dm.empty()) return 1;
     auto* devmode = reinterpret_cast<DEVMODEW*>(dm.data());
-    short orientation = PageOrientation(options, *sources[0], 0);
+    short orientation = PageOrientation(options, *source, 0);
     devmode->dmOrientation = orientation;
     devmode->dmFields |= DM_ORIENTATION;
 
@@ -378,9 +382,21 @@ int Print(const Options& options)
     }
     int pages = 0;
     for (int copy = 0; copy < options.copies; copy++)
-        for (size_t s = 0; s < sources.size(); s++)
-            for (int page = 0; page < sources[s]->PageCount(); page++) {
-                short wanted = PageOrientation(options, *sources[s], page);
+        for (size_t s = 0; s < options.files.size(); s++) {
+            if (open != s) {  // one file: opened once for every copy
+                std::u16string error;
+                source.reset();
+                source = OpenPageSource(options.files[s], &error);
+                if (!source) {
+                    Say(options.files[s] + u": " + error);
+                    AbortDoc(dc);
+                    DeleteDC(dc);
+                    return 2;
+                }
+                open = s;
+            }
+            for (int page = 0; page < source->PageCount(); page++) {
+                short wanted = PageOrientation(options, *source, page);
                 if (wanted != devmode->dmOrientation) {
                     devmode->dmOrientation = wanted;
                     if (ResetDCW(dc, devmode) != dc) {
@@ -392,7 +408,13 @@ int Print(const Options& options)
                 }
                 bool drawn = false;
                 if (StartPage(dc) > 0) {
-                    drawn = DrawPage(dc, *sources[s], page);
+                    drawn = DrawPage(dc, *source, page);
+                    if (!drawn && !source->Failure().empty()) {  // the file is damaged: nothing of the job is sent
+                        Say(options.files[s] + u": " + source->Failure());
+                        AbortDoc(dc);
+                        DeleteDC(dc);
+                        return 2;
+                    }
                     if (!drawn) Say(options.files[s] + u": page " + qo::Widen(std::to_string(page + 1)) +
                                     u" cannot be rendered");
                     if (EndPage(dc) <= 0) drawn = false;
@@ -406,9 +428,10 @@ int Print(const Options& options)
                 }
                 pages++;
             }
-    // The documents are closed before the end of the job: the driver's work there (the whole fax image in
-    // memory, for one) does not come on top of the renderer's page blocks.
-    sources.clear();
+        }
+    // The document is closed before the end of the job: the driver's work there (the whole fax image in memory,
+    // for one) does not come on top of the renderer's page blocks.
+    source.reset();
     if (EndDoc(dc) <= 0) {
         DWORD error = GetLastError();
         DeleteDC(dc);

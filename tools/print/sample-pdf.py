@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes a small PDF document for trying the print command and the fax path: A4 pages with a heading,
-lines of text, a black bar, a mid-gray panel and a frame, so every tone of a fax page shows. With --text the
-pages are full of running text instead (a letter-like page, the usual fax; scripts/bench prints these); with
---photo each page is one gray photograph-like picture over the whole page (smooth shades, edges and fine
-texture, the same for the same page number; scripts/bench measures the fax image of such pages).
+lines of text, a black bar, a mid-gray panel and a frame, so every tone of a fax page shows, and a black
+square in the panel whose place tells the page (pages in the wrong order show even where only ink is
+compared). With --text the pages are full of running text instead (a letter-like page, the usual fax;
+scripts/bench prints these); with --photo each page is one gray photograph-like picture over the whole page
+(smooth shades, edges and fine texture, the same for the same page number; scripts/bench measures the fax
+image of such pages).
 
     sample-pdf.py OUT.pdf [--pages N] [--title TEXT] [--text | --photo]
 """
@@ -28,6 +30,9 @@ def page_content(number, count, title):
         "BT /F1 28 Tf 56 730 Td (%s) Tj ET" % escape(title),
         "BT /F1 14 Tf 56 700 Td (Page %d of %d) Tj ET" % (number, count),
         "0.5 g 56 420 240 200 re f",                               # mid-gray panel
+        # The page's own mark, a black square in the panel, left on odd pages and right on even ones: wider than a
+        # cell of a 12 x 16 grid over the page, and as near the page's middle as the frame's square.
+        "0 g %d 440 80 80 re f" % (70 + (number - 1) % 2 * 130),
         "0 G 3 w 320 420 220 200 re S",                            # frame
         "0 g 340 440 80 80 re f",                                  # black square inside the frame
     ]
