@@ -202,7 +202,6 @@ BOOL CDevmode::MergeDevmode(const DEVMODEW* in, FaxDevmode* out) {
         free(copy);
         return FALSE;
     }
-    WORD outDriverVersion = out->dm.dmDriverVersion;
     WORD inSize = copy->dm.dmSize, inSpec = copy->dm.dmSpecVersion;
     QO_TRACE(L"==begin to copy public data %d == %d", inSize, kFaxDmSize);
     CopyPublicFields(copy->dm, out->dm);
@@ -213,9 +212,10 @@ BOOL CDevmode::MergeDevmode(const DEVMODEW* in, FaxDevmode* out) {
         QO_TRACE(L"==Not copy private data %d == %d, spcVer: %d == %d", copy->dm.dmDriverExtra, kFaxDmDriverExtra,
                  inSpec, kFaxDmSpecVersion);
     }
-    out->dm.dmSpecVersion = inSpec;
-    out->dm.dmSize = inSize;
-    out->dm.dmDriverVersion = outDriverVersion;
+    // The record stays this printer's whatever the caller's header said: the public part it holds is the
+    // 220-byte one of spec version 0x401, and its driver version and private size are its own.
+    out->dm.dmSpecVersion = kFaxDmSpecVersion;
+    out->dm.dmSize = kFaxDmSize;
     free(copy);
     ValidDevmode(out);
     QO_TRACE(L"merge ok--");

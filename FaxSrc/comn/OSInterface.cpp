@@ -67,13 +67,6 @@ int GetPrinterPortType(HANDLE printer)
     return type;
 }
 
-BOOL IsMetricCountryCode(int country)
-{
-    bool letter = country == 1 || country == 2 || (country >= 50 && country <= 59) ||
-                  (country >= 500 && country <= 599);
-    return !letter;
-}
-
 BOOL IsMetricCountry(int countryCapacity)
 {
     if (countryCapacity <= 0) return FALSE;

@@ -5,6 +5,8 @@
 
 // Records of the standard TCP/IP port monitor's transceiver ("GetConfigInfo").
 #include "QoPortMonitor.h"
+// IsMetricCountryCode: the country rule both printers' libraries share.
+#include "QoCountry.h"
 
 // Port types of GetPrinterPortType.
 enum { FAX_PORT_USB = 0, FAX_PORT_NETWORK = 1, FAX_PORT_UNKNOWN = 2 };
@@ -18,8 +20,6 @@ BOOL GetResFileSuffix(HANDLE printer, WCHAR* out, size_t capacity);
 // The functions below are in faxcomn only (the fax monitor's build holds the three above).
 int GetPrinterPortType(HANDLE printer);
 BOOL IsMetricCountry(int countryCapacity);
-// Country rule alone: FALSE (Letter) for 1, 2, 50-59 and 500-599.
-BOOL IsMetricCountryCode(int country);
 BOOL GetDriverNameByPrinterName(const WCHAR* printerName, WCHAR* driverName, size_t capacity);
 BOOL GetPrinterPortInfo(HANDLE printer, PORT_DATA_1* portData);
 // out: at least 49 characters (a host name).

@@ -146,9 +146,10 @@ HRESULT GetDevmodeField(DriverUiContext* ctx, DWORD code, int16_t* out)
     DEVMODEW* dm = ctx->publicPart;
     PrivateDevmode* priv = ctx->privatePart;
     switch (code) {
+    // A value out of the ranges of Pcl6Devmode.h is repaired as a conversion repairs it, and written back.
     case DM_ORIENTATION:
-        if (dm->dmOrientation < 0 || dm->dmOrientation > 2)
-            dm->dmOrientation = 1;
+        if (!KnownOrientation(dm->dmOrientation))
+            dm->dmOrientation = DMORIENT_PORTRAIT;
         *out = dm->dmOrientation;
         break;
     case DM_PAPERSIZE: *out = dm->dmPaperSize; break;
@@ -156,14 +157,14 @@ HRESULT GetDevmodeField(DriverUiContext* ctx, DWORD code, int16_t* out)
     case DM_PAPERWIDTH: *out = dm->dmPaperWidth; break;
     case DM_SCALE: *out = 100; break;  // the private Scale holds the user's scale
     case DM_COPIES:
-        if (dm->dmCopies < 1 || dm->dmCopies > 999)
+        if (!KnownCopies(dm->dmCopies))
             dm->dmCopies = 1;
         *out = dm->dmCopies;
         break;
     case DM_DEFAULTSOURCE: *out = dm->dmDefaultSource; break;
     case DM_COLLATE:
-        if (dm->dmCollate < 0)
-            dm->dmCollate = 0;
+        if (!KnownCollate(dm->dmCollate))
+            dm->dmCollate = DMCOLLATE_FALSE;
         *out = dm->dmCollate;
         break;
     case kFieldOpposite:
@@ -172,7 +173,7 @@ HRESULT GetDevmodeField(DriverUiContext* ctx, DWORD code, int16_t* out)
         *out = priv->Opposite;
         break;
     case DM_MEDIATYPE:
-        if (dm->dmMediaType < 1 || dm->dmMediaType > 264)
+        if (!KnownMediaType(dm->dmMediaType))
             dm->dmMediaType = 1;
         *out = static_cast<int16_t>(dm->dmMediaType);
         break;

@@ -4,6 +4,7 @@
 #include "Pcl6Support.h"
 #include "Pcl6UiRes.h"
 #include "QoStrSafe.h"
+#include "QoWide.h"
 
 #include <winspool.h>
 #include <cstring>
@@ -14,6 +15,9 @@ bool KnownCopies(int copies) { return copies >= 1 && copies <= 999; }
 bool KnownCollate(int collate) { return collate == 0 || collate == 1; }
 bool KnownDuplex(int duplex) { return (duplex >= 1 && duplex <= 3) || duplex == kPrivateDuplex; }
 bool KnownPrintQuality(int quality) { return quality == 600 || quality == 1200; }
+bool KnownYResolution(int resolution) { return resolution == 600; }
+bool KnownColor(int color) { return color == DMCOLOR_MONOCHROME; }
+bool KnownTTOption(int option) { return option >= DMTT_BITMAP && option <= DMTT_DOWNLOAD_OUTLINE; }
 bool KnownScale(int scale) { return scale >= 25 && scale <= 400; }
 bool KnownMediaType(DWORD type) { return type >= 1 && type <= 264; }
 bool KnownSource(int source)
@@ -23,6 +27,7 @@ bool KnownSource(int source)
             return true;
     return false;
 }
+bool KnownPaper(int code) { return IsCustomPaperCode(code) || FindPaper(code) != nullptr; }
 
 namespace {
 
@@ -123,27 +128,60 @@ const PrivateDevmode* PrivatePartOf(const DEVMODEW* dm)
     return signature == kPrivSignature ? priv : nullptr;
 }
 
-// A converted record brought back to values the pages and the rendering driver know: each public setting the
-// record's size holds, and our private part when it carries one.
-void RepairConverted(DEVMODEW* dm)
+// dmPaperSize with the width and length of that paper (a custom code's from the custom papers when
+// customPapers is given); a code this printer has no paper for gives the country's A4 or Letter.
+void SetPaper(DEVMODEW& dm, int code, const PrivateDevmode* customPapers)
 {
-    auto holds = [&](size_t offset, size_t size) { return offset + size <= dm->dmSize; };
-    if (holds(offsetof(DEVMODEW, dmOrientation), 2) && !KnownOrientation(dm->dmOrientation))
-        dm->dmOrientation = DMORIENT_PORTRAIT;
-    if (holds(offsetof(DEVMODEW, dmScale), 2) && !KnownScale(dm->dmScale))
-        dm->dmScale = 100;
-    if (holds(offsetof(DEVMODEW, dmCopies), 2) && !KnownCopies(dm->dmCopies))
-        dm->dmCopies = 1;
-    if (holds(offsetof(DEVMODEW, dmDefaultSource), 2) && !KnownSource(dm->dmDefaultSource))
-        dm->dmDefaultSource = DMBIN_AUTO;
-    if (holds(offsetof(DEVMODEW, dmPrintQuality), 2) && !KnownPrintQuality(dm->dmPrintQuality))
-        dm->dmPrintQuality = 600;
-    if (holds(offsetof(DEVMODEW, dmCollate), 2) && !KnownCollate(dm->dmCollate))
-        dm->dmCollate = 0;
-    if (holds(offsetof(DEVMODEW, dmMediaType), 4) && !KnownMediaType(dm->dmMediaType))
-        dm->dmMediaType = 1;
-    if (dm->dmSize == kPublicDevmodeSize && PrivatePartOf(dm))
-        ValidatePrivateDevmode(reinterpret_cast<PrivateDevmode*>(reinterpret_cast<BYTE*>(dm) + dm->dmSize));
+    if (KnownPaper(code)) {
+        PaperSizeBlock size = {};
+        GetPaperSize(customPapers, code, &size);
+        dm.dmPaperSize = static_cast<short>(code);
+        dm.dmPaperWidth = static_cast<short>(DotsToTenthMm(size.width));
+        dm.dmPaperLength = static_cast<short>(DotsToTenthMm(size.length));
+    } else if (IsMetricCountry()) {
+        dm.dmPaperSize = DMPAPER_A4;
+        dm.dmPaperWidth = 2100;
+        dm.dmPaperLength = 2970;
+    } else {
+        dm.dmPaperSize = DMPAPER_LETTER;
+        dm.dmPaperWidth = 2159;
+        dm.dmPaperLength = 2794;
+    }
+}
+
+// The printer's driver name (DRIVER_INFO_2); empty when the printer or its driver cannot be read.
+std::u16string DriverNameOf(const WCHAR* printerName)
+{
+    HANDLE printer = nullptr;
+    if (!printerName || !OpenPrinterW(const_cast<WCHAR*>(printerName), &printer, nullptr))
+        return {};
+    std::u16string name;
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+    if (needed >= sizeof(DRIVER_INFO_2W)) {
+        std::unique_ptr<BYTE[]> buffer(new BYTE[needed]);
+        if (GetPrinterDriverW(printer, nullptr, 2, buffer.get(), needed, &needed))
+            name = qo::U16(reinterpret_cast<DRIVER_INFO_2W*>(buffer.get())->pName);
+    }
+    ClosePrinter(printer);
+    return name;
+}
+
+// A converted record's private part, when it has our layout: the input's own repaired, or our defaults in
+// place of another driver's bytes (or of none); then its public settings repaired.
+void RepairConverted(DEVMODEW* out, const DEVMODEW* in, const WCHAR* printerName)
+{
+    PrivateDevmode* priv = nullptr;
+    if (out->dmSize == kPublicDevmodeSize && out->dmDriverExtra == kPrivateDevmodeSize) {
+        priv = reinterpret_cast<PrivateDevmode*>(reinterpret_cast<BYTE*>(out) + kPublicDevmodeSize);
+        if (IsOwnDevmode(in)) {
+            ValidatePrivateDevmode(priv);
+        } else {
+            const std::u16string driver = DriverNameOf(printerName);
+            InitPrivateDevmode(priv, driver.empty() ? nullptr : qo::W(driver));
+        }
+    }
+    RepairPublicDevmode(out, priv);
 }
 
 void MergePublicFields(Pcl6Devmode* target, const DEVMODEW* in)
@@ -170,25 +208,10 @@ void MergePublicFields(Pcl6Devmode* target, const DEVMODEW* in)
         out.dmMediaType = in->dmMediaType;
     const DWORD paperBits = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
     if ((out.dmFields & paperBits) && (in->dmFields & paperBits)) {
-        const int code = in->dmPaperSize;
-        if (IsCustomPaperCode(code) || FindPaper(code)) {
-            const PrivateDevmode* source = in->dmDriverExtra == kPrivateDevmodeSize
-                ? reinterpret_cast<const PrivateDevmode*>(reinterpret_cast<const BYTE*>(in) + in->dmSize)
-                : &target->priv;
-            PaperSizeBlock size = {};
-            GetPaperSize(source, code, &size);
-            out.dmPaperSize = code;
-            out.dmPaperWidth = DotsToTenthMm(size.width);
-            out.dmPaperLength = DotsToTenthMm(size.length);
-        } else if (IsMetricCountry()) {
-            out.dmPaperSize = DMPAPER_A4;
-            out.dmPaperWidth = 2100;
-            out.dmPaperLength = 2970;
-        } else {
-            out.dmPaperSize = DMPAPER_LETTER;
-            out.dmPaperWidth = 2159;
-            out.dmPaperLength = 2794;
-        }
+        const PrivateDevmode* source = in->dmDriverExtra == kPrivateDevmodeSize
+            ? reinterpret_cast<const PrivateDevmode*>(reinterpret_cast<const BYTE*>(in) + in->dmSize)
+            : &target->priv;
+        SetPaper(out, in->dmPaperSize, source);
     }
     if (both(DM_DEFAULTSOURCE) && KnownSource(in->dmDefaultSource))
         out.dmDefaultSource = in->dmDefaultSource;
@@ -201,6 +224,38 @@ void MergePublicFields(Pcl6Devmode* target, const DEVMODEW* in)
 }
 
 }  // namespace
+
+void RepairPublicDevmode(DEVMODEW* dm, const PrivateDevmode* customPapers)
+{
+    if (!dm)
+        return;
+    auto holds = [&](size_t offset, size_t size) { return offset + size <= dm->dmSize; };
+    // Only the fields within the record's dmSize are read or written.
+    auto repair = [&](auto& field, auto known, auto fallback) {
+        const size_t offset = reinterpret_cast<const BYTE*>(&field) - reinterpret_cast<const BYTE*>(dm);
+        if (holds(offset, sizeof field) && !known(field))
+            field = fallback;
+    };
+    repair(dm->dmOrientation, KnownOrientation, DMORIENT_PORTRAIT);
+    if (holds(offsetof(DEVMODEW, dmPaperWidth), sizeof dm->dmPaperWidth))
+        SetPaper(*dm, dm->dmPaperSize, customPapers);
+    repair(dm->dmScale, KnownScale, 100);
+    repair(dm->dmCopies, KnownCopies, 1);
+    repair(dm->dmDefaultSource, KnownSource, DMBIN_AUTO);
+    repair(dm->dmPrintQuality, KnownPrintQuality, 600);
+    repair(dm->dmColor, KnownColor, DMCOLOR_MONOCHROME);
+    repair(dm->dmDuplex, KnownDuplex, DMDUP_SIMPLEX);
+    repair(dm->dmYResolution, KnownYResolution, 600);
+    repair(dm->dmTTOption, KnownTTOption, DMTT_BITMAP);
+    repair(dm->dmCollate, KnownCollate, DMCOLLATE_FALSE);
+    repair(dm->dmMediaType, KnownMediaType, 1u);
+}
+
+bool IsOwnDevmode(const DEVMODEW* dm)
+{
+    return dm && dm->dmDriverVersion == kPcl6DriverVersion && dm->dmSpecVersion == kPcl6SpecVersion &&
+           dm->dmSize == kPublicDevmodeSize && PrivatePartOf(dm);
+}
 
 const WatermarkRecord* BuiltinWatermarks() { return g_builtins; }
 
@@ -451,12 +506,9 @@ int MergeDevmode(Pcl6Devmode* target, const DEVMODEW* in)
         size = kPublicDevmodeSize;
     }
     MergePublicFields(target, in);
-    if (in->dmDriverVersion == kPcl6DriverVersion && in->dmSpecVersion == kPcl6SpecVersion &&
-        target->pub.dmDriverExtra == kPrivateDevmodeSize) {
-        if (const PrivateDevmode* inPriv = PrivatePartOf(in)) {
-            target->priv = *inPriv;
-            ValidatePrivateDevmode(&target->priv);
-        }
+    if (target->pub.dmDriverExtra == kPrivateDevmodeSize && IsOwnDevmode(in)) {
+        target->priv = *PrivatePartOf(in);
+        ValidatePrivateDevmode(&target->priv);
     }
     target->pub.dmSpecVersion = static_cast<WORD>(specVersion);
     target->pub.dmDriverVersion = driverVersion;
@@ -495,12 +547,14 @@ DevmodeShape ShapeOf(const DEVMODEW* dm)
     return {DevmodeSpecVersion(dm), dm->dmSize, dm->dmDriverVersion, dm->dmDriverExtra};
 }
 
-// Converts in into out with the given header; an output without a driver version takes in's whole header.
+constexpr DevmodeShape kOwnShape = {kPcl6SpecVersion, kPublicDevmodeSize, kPcl6DriverVersion, kPrivateDevmodeSize};
+
+// Converts in into out with the given header; an output without a driver version takes this driver's own.
 // Every byte it would read or write is checked against the two buffer sizes before anything is written.
 DWORD ConvertDevmodeAs(DEVMODEW* out, DWORD outBytes, DevmodeShape shape, const DEVMODEW* in, DWORD inBytes)
 {
     if (shape.driverVersion == 0)
-        shape = ShapeOf(in);
+        shape = kOwnShape;
     const WORD inSize = in->dmSize;
     const WORD inExtra = in->dmDriverExtra;
     if (shape.specVersion == 0 || shape.size < kDevmodeHeaderBytes || inSize < kDevmodeHeaderBytes ||
@@ -558,8 +612,10 @@ int CopyDevmodeOut(const Pcl6Devmode* devmode, const DEVMODEW* pdmIn, DEVMODEW* 
         memcpy(pdmOut, ours, bytes);
         return 1;
     }
-    const DEVMODEW* bySize = pdmIn->dmSize < ours->dmSize ? pdmIn : ours;
-    const DEVMODEW* byExtra = pdmIn->dmDriverExtra < ours->dmDriverExtra ? pdmIn : ours;
+    // Another driver's private part says nothing of the caller's room for ours: the caller gets our record.
+    const bool foreign = pdmIn->dmDriverExtra != 0 && !IsOwnDevmode(pdmIn);
+    const DEVMODEW* bySize = pdmIn->dmSize < ours->dmSize && !foreign ? pdmIn : ours;
+    const DEVMODEW* byExtra = pdmIn->dmDriverExtra < ours->dmDriverExtra && !foreign ? pdmIn : ours;
     const DevmodeShape shape = {DevmodeSpecVersion(bySize), bySize->dmSize, byExtra->dmDriverVersion,
                                 byExtra->dmDriverExtra};
     return ConvertDevmodeAs(pdmOut, cbOut, shape, ours, sizeof(Pcl6Devmode)) > 0 ? 1 : 0;
@@ -580,24 +636,13 @@ BOOL Pcl6ConvertDevMode(const WCHAR* printerName, const DEVMODEW* pdmIn, DEVMODE
             return FALSE;
         }
         *pcbNeeded = kPcl6DevmodeSize;
-        HANDLE printer = nullptr;
-        if (!OpenPrinterW(const_cast<WCHAR*>(printerName), &printer, nullptr))
+        const std::u16string driver = DriverNameOf(printerName);
+        if (driver.empty())
             return FALSE;
-        DWORD needed = 0;
-        GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-        BOOL ok = FALSE;
-        if (needed > 0) {
-            std::unique_ptr<BYTE[]> buffer(new BYTE[needed]);
-            if (GetPrinterDriverW(printer, nullptr, 2, buffer.get(), needed, &needed)) {
-                auto info = reinterpret_cast<DRIVER_INFO_2W*>(buffer.get());
-                InitPublicDevmode(pdmOut, info->pName);
-                InitPrivateDevmode(reinterpret_cast<PrivateDevmode*>(reinterpret_cast<BYTE*>(pdmOut) + kPublicDevmodeSize),
-                                   info->pName);
-                ok = TRUE;
-            }
-        }
-        ClosePrinter(printer);
-        return ok;
+        InitPublicDevmode(pdmOut, qo::W(driver));
+        InitPrivateDevmode(reinterpret_cast<PrivateDevmode*>(reinterpret_cast<BYTE*>(pdmOut) + kPublicDevmodeSize),
+                           qo::W(driver));
+        return TRUE;
     }
     case kCdmConvert351: {
         constexpr LONG k351Size = 304;
@@ -614,7 +659,7 @@ BOOL Pcl6ConvertDevMode(const WCHAR* printerName, const DEVMODEW* pdmIn, DEVMODE
         pdmOut->dmDriverExtra = 112;
         if (ConvertDevmode(pdmOut, static_cast<DWORD>(*pcbNeeded), pdmIn, pdmIn->dmSize + pdmIn->dmDriverExtra) == 0)
             return FALSE;
-        RepairConverted(pdmOut);
+        RepairConverted(pdmOut, pdmIn, printerName);
         *pcbNeeded = k351Size;
         return TRUE;
     }
@@ -625,7 +670,7 @@ BOOL Pcl6ConvertDevMode(const WCHAR* printerName, const DEVMODEW* pdmIn, DEVMODE
         if (*pcbNeeded <= 0 ||
             ConvertDevmode(pdmOut, static_cast<DWORD>(*pcbNeeded), pdmIn, pdmIn->dmSize + pdmIn->dmDriverExtra) == 0)
             return FALSE;
-        RepairConverted(pdmOut);
+        RepairConverted(pdmOut, pdmIn, printerName);
         *pcbNeeded = pdmOut->dmSize + pdmOut->dmDriverExtra;
         return TRUE;
     }

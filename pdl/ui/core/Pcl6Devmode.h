@@ -224,15 +224,28 @@ void TerminateCustomPaperName(CustomPaperRecord* record);
 
 DWORD DevmodeSpecVersion(const DEVMODEW* devmode);
 // The values of the public settings this printer prints with: a merge takes no other from a caller (the
-// setting keeps its value), a conversion or a stored profile brings any other back to the default.
+// setting keeps its value), a conversion, a stored profile and the page accessors bring any other back to the
+// default (RepairPublicDevmode).
 bool KnownOrientation(int orientation);   // portrait or landscape
 bool KnownCopies(int copies);             // 1..999
 bool KnownCollate(int collate);           // 0 or 1
 bool KnownDuplex(int duplex);             // 1..3 or kPrivateDuplex
 bool KnownPrintQuality(int quality);      // 600 or 1200
+bool KnownYResolution(int resolution);    // 600, whatever the print quality
+bool KnownColor(int color);               // monochrome
+bool KnownTTOption(int option);           // DMTT_BITMAP..DMTT_DOWNLOAD_OUTLINE
 bool KnownScale(int scale);               // 25..400
 bool KnownMediaType(DWORD type);          // 1..264
 bool KnownSource(int source);             // one of the three trays (PaperBins)
+bool KnownPaper(int code);                // a paper of the PaperSizeTable or a custom paper code
+// Brings every public setting the record's dmSize holds to a value of the ranges above; out of range, a
+// setting takes its default (InitPublicDevmode's; the paper: the country's A4 or Letter). The paper's width and
+// length always follow its code, a custom code's from the custom papers when customPapers is given.
+void RepairPublicDevmode(DEVMODEW* devmode, const PrivateDevmode* customPapers);
+// Whether the record carries this driver's private part: dmDriverVersion 0x600, dmSpecVersion 0x401, a whole
+// public part, 5052 private bytes and the "PRIV" signature. Any other private part is another driver's (or
+// another version's) and is never taken: the record keeps its public settings and gets our own private part.
+bool IsOwnDevmode(const DEVMODEW* devmode);
 // Takes the incoming record's public settings that hold values this printer prints with (print quality 600 or
 // 1200, scale 25..400, one of its trays, media type 1..264, ...) and its private part when it is ours.
 int MergeDevmode(Pcl6Devmode* target, const DEVMODEW* incoming);
@@ -243,12 +256,13 @@ int MergeDevmode(Pcl6Devmode* target, const DEVMODEW* incoming);
 std::vector<DWORD> AlignedDevmodeCopy(const DEVMODEW* devmode);
 // Bytes of a DEVMODE up to and including dmDriverExtra: a record shorter than this has no sizes to go by.
 constexpr WORD kDevmodeHeaderBytes = offsetof(DEVMODEW, dmFields);
-// Converts in (inBytes readable) into out (outBytes writable), in out's sizes, or in in's when out has no
-// driver version. Returns the bytes copied; 0 with ERROR_INSUFFICIENT_BUFFER when out is too small, with
+// Converts in (inBytes readable) into out (outBytes writable), in out's sizes, or in this driver's own when
+// out has no driver version. Returns the bytes copied; 0 with ERROR_INSUFFICIENT_BUFFER when out is too small, with
 // ERROR_INVALID_PARAMETER when a header is not a DEVMODE's or claims more than its buffer; nothing is written
 // then.
 DWORD ConvertDevmode(DEVMODEW* out, DWORD outBytes, const DEVMODEW* in, DWORD inBytes);
-// Copies the edited record to the caller's pdmOut of cbOut bytes, in the smaller sizes of ours and pdmIn.
+// Copies the edited record to the caller's pdmOut of cbOut bytes, in the smaller sizes of ours and pdmIn; in our
+// own sizes when pdmIn carries another driver's private part (whose sizes would drop ours).
 // 1 when copied; 0 with the error set, and nothing written, when it does not fit.
 int CopyDevmodeOut(const Pcl6Devmode* devmode, const DEVMODEW* pdmIn, DEVMODEW* pdmOut, DWORD cbOut);
 
@@ -256,7 +270,8 @@ constexpr DWORD kCdmConvert = 1;
 constexpr DWORD kCdmConvert351 = 2;
 constexpr DWORD kCdmDriverDefault = 4;
 // What the driver's DrvConvertDevMode export does. A converted record comes back with its public settings
-// (and our private part) repaired to values this printer prints with.
+// repaired to values this printer prints with (RepairPublicDevmode), and with our private part repaired, or
+// our private defaults when the input carried none of ours.
 BOOL Pcl6ConvertDevMode(const WCHAR* printerName, const DEVMODEW* pdmIn, DEVMODEW* pdmOut, LONG* pcbNeeded,
                         DWORD fMode);
 

@@ -261,13 +261,6 @@ int GetOsVersionClass()
     return info.dwMinorVersion == 0 ? 1 : 2;
 }
 
-int IsMetricCountryCode(int country)
-{
-    if (country == 1 || country == 2 || (country >= 50 && country <= 59) || (country >= 500 && country <= 599))
-        return 0;
-    return 1;
-}
-
 int IsMetricCountry()
 {
     WCHAR text[16];

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include "QoCountry.h"   // IsMetricCountryCode, the country rule of IsMetricCountry
+
 // The module whose name and folder the library's files are named after (set by DllMain; a program that links
 // the core directly uses its own module).
 void SetPcl6Module(HMODULE module);
@@ -42,7 +44,6 @@ int WideToOem(char* out, int cb, const WCHAR* in);
 int GetOsVersionClass();
 // 1 (A4) or 0 (Letter) from the user's country code.
 int IsMetricCountry();
-int IsMetricCountryCode(int country);
 
 // Starts "qocedarsm.exe" from the system directory, hidden, with the parameters; then waits 500 ms.
 void LaunchStatusMonitor(const WCHAR* parameters);

@@ -80,25 +80,6 @@ void ShowBusy(HWND page, DriverUiContext* ctx, bool remark)
         SetTimer(page, kRemarkTimer, 25, nullptr);
 }
 
-// The printer's name from PRINTER_INFO_1; a connection to another computer's printer has a "\" in it.
-bool IsLocalPrinter(HANDLE printer)
-{
-    DWORD needed = 0;
-    GetPrinterW(printer, 1, nullptr, 0, &needed);
-    if (!needed)
-        return false;
-    std::vector<BYTE> buffer(needed);
-    if (!GetPrinterW(printer, 1, buffer.data(), needed, &needed))
-        return false;
-    const WCHAR* name = reinterpret_cast<const PRINTER_INFO_1W*>(buffer.data())->pName;
-    if (!name)
-        return false;
-    for (const WCHAR* p = name; *p; ++p)
-        if (*p == L'\\')
-            return false;
-    return true;
-}
-
 // The printer's port is served by the USB port monitor.
 bool IsUsbPort(HANDLE printer)
 {

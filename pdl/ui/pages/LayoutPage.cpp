@@ -90,7 +90,7 @@ void RedrawPreview(HWND page)
 // What every change on this page ends with.
 void SettingChanged(HWND page, DriverUiContext* ctx)
 {
-    MarkSettingsUntitled(ctx);
+    MarkProfileUnsaved(ctx);
     RedrawPreview(page);
     SendPageChanged(page);
 }
@@ -182,7 +182,7 @@ void SetBookletTwoSided(HWND page, DriverUiContext* ctx, bool booklet)
         dm.dmDuplex = DMDUP_SIMPLEX;
     }
     if (dm.dmDuplex != before) {
-        MarkSettingsUntitled(ctx);
+        MarkProfileUnsaved(ctx);
         SendPageChanged(page);
     }
 }

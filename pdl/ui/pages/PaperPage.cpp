@@ -246,7 +246,7 @@ void PaperChosen(PaperPage* self, HWND page, DriverUiContext* ctx)
     const int selected = SelectedIndex(page, kSizeCombo);
     if (selected < 0 || selected == previous || previous < 0)
         return;
-    MarkSettingsUntitled(ctx);
+    MarkProfileUnsaved(ctx);
     const int code = static_cast<int>(SelectedData(page, kSizeCombo));
     if (GetDuplexConflict(code, dm.dmDuplex) != kNoConflict) {
         // The paper chosen before is selected again first: the message then says what the page shows.
@@ -278,7 +278,7 @@ void TypeChosen(PaperPage* self, HWND page, DriverUiContext* ctx)
     const int previous = EntryOf(page, kTypeCombo, current);
     if (code == current || previous < 0)
         return;
-    MarkSettingsUntitled(ctx);
+    MarkProfileUnsaved(ctx);
     SendPageChanged(page);
     if (dm.dmDuplex > DMDUP_SIMPLEX && IsSingleSidedType(code)) {
         ShowMediaConflictMessage(page, ctx, code);
@@ -318,7 +318,7 @@ void SourceChosen(HWND page, DriverUiContext* ctx)
     const int value = static_cast<int>(SelectedData(page, kSourceCombo));
     if (value == Private(ctx).SourceTray)
         return;
-    MarkSettingsUntitled(ctx);
+    MarkProfileUnsaved(ctx);
     SetSourceTray(ctx, value);
     InvalidateRect(GetDlgItem(page, kSourceCombo), nullptr, TRUE);
     SendPageChanged(page);
@@ -329,7 +329,7 @@ void FeedChosen(PaperPage* self, HWND page, DriverUiContext* ctx, int id)
     const int16_t orient = id == kFeedFirst ? 1 : 2;
     if (Private(ctx).FeedOrient == orient)
         return;
-    MarkSettingsUntitled(ctx);
+    MarkProfileUnsaved(ctx);
     self->feedGroup.SelectById(id);
     SetFeedOrient(ctx, orient);
     SendPageChanged(page);
@@ -337,7 +337,7 @@ void FeedChosen(PaperPage* self, HWND page, DriverUiContext* ctx, int id)
 
 void OpenCustomPaperDialog(PaperPage* self, HWND page, DriverUiContext* ctx)
 {
-    MarkSettingsUntitled(ctx);
+    MarkProfileUnsaved(ctx);
     DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(IDD_CUSTOM_PAPER), page, CustomPaperDialogProc,
                     reinterpret_cast<LPARAM>(ctx));
     FillSizeList(page, ctx);
@@ -353,7 +353,7 @@ void Restore(PaperPage* self, HWND page, DriverUiContext* ctx)
     const int country = CountryDefaultPaper();
     if (priv.SourceTray == 0 && dm.dmMediaType == 1 && priv.FeedOrient == 1 && dm.dmPaperSize == country)
         return;
-    MarkSettingsUntitled(ctx);
+    MarkProfileUnsaved(ctx);
     SelectCombo(page, kTypeCombo, 0);
     const int16_t plain = 1;
     SetDevmodeField(ctx, DM_MEDIATYPE, &plain);

@@ -6,12 +6,29 @@
 
 #include <prsht.h>
 #include <htmlhelp.h>
+#include <winspool.h>
 
-void MarkSettingsUntitled(DriverUiContext* ctx)
+#include <vector>
+
+void MarkProfileUnsaved(DriverUiContext* ctx)
 {
     WCHAR name[kProfileNameChars];
     GetDefaultProfileName(ctx, name);
+    if (!name[0])
+        lstrcpyW(name, L"Untitled");
     lstrcpynW(ctx->privatePart->FavoriteName, name, 24);
+}
+
+bool IsLocalPrinter(HANDLE printer)
+{
+    DWORD needed = 0;
+    if (!printer || GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+        needed < sizeof(PRINTER_INFO_2W))
+        return false;
+    std::vector<BYTE> block(needed);
+    if (!GetPrinterW(printer, 2, block.data(), needed, &needed))
+        return false;
+    return reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->pServerName == nullptr;
 }
 
 void SendPageChanged(HWND page, bool changed)

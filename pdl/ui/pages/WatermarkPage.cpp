@@ -157,7 +157,7 @@ void InitWatermarkPage(WatermarkList* self, HWND page, DriverUiContext* ctx)
     }
     ShowFirstPageOnly(page, ctx);
     UpdateWatermarkButtons(page, ctx, current.id, ctx->privatePart->WatermarkBlocked);
-    self->localPrinter = IsLocalPrinter(ctx);
+    self->localPrinter = IsLocalPrinter(ctx->hPrinter);
 
     int16_t overlayFlag = 0;
     GetFeatureByName(ctx, "OverlayFlag", &overlayFlag, sizeof overlayFlag);   // read, and not used
@@ -559,15 +559,6 @@ void UpdateWatermarkButtons(HWND page, DriverUiContext* ctx, int id, int blocked
         DisableForReadOnly(page, ctx);
 }
 
-void MarkProfileUnsaved(DriverUiContext* ctx)
-{
-    WCHAR name[kProfileNameChars];
-    GetDefaultProfileName(ctx, name);
-    if (!name[0])
-        lstrcpyW(name, L"Untitled");
-    lstrcpynW(ctx->privatePart->FavoriteName, name, 24);
-}
-
 void FormatPercentTenths(int tenths, bool decimalPoint, WCHAR* out, int cch)
 {
     if (tenths % 10 == 0)
@@ -601,17 +592,6 @@ void InitSoftFontControls(HWND page, DriverUiContext* ctx)
     EnableControl(page, kBitmapSoftFont, softFont);
     if (priv.SoftFontBMP)
         Check(page, kBitmapSoftFont, true);
-}
-
-bool IsLocalPrinter(DriverUiContext* ctx)
-{
-    DWORD needed = 0;
-    if (GetPrinterW(ctx->hPrinter, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        return true;
-    std::vector<BYTE> block(needed);
-    if (!GetPrinterW(ctx->hPrinter, 2, block.data(), needed, &needed))
-        return true;
-    return reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->pServerName == nullptr;
 }
 
 void OverlayDisplayName(const WCHAR* path, WCHAR* out, int cch)

@@ -43,11 +43,7 @@ void SetCurrentWatermark(DriverUiContext* ctx, const WatermarkRecord& record);
 
 // The controls of the page for a watermark id; blocked nonzero (a merged DEVMODE's) locks the choice.
 void UpdateWatermarkButtons(HWND page, DriverUiContext* ctx, int id, int blocked);
-// The settings no longer match a stored quick setting: the Basic page shows them as untitled.
-void MarkProfileUnsaved(DriverUiContext* ctx);
 void InitSoftFontControls(HWND page, DriverUiContext* ctx);
-// Whether the sheet's printer is local, not a connection to a print server.
-bool IsLocalPrinter(DriverUiContext* ctx);
 // An overlay file's name as shown: without the extension of its last component.
 void OverlayDisplayName(const WCHAR* path, WCHAR* out, int cch);
 // The text of the percentage display (tenths of a percent), "%d.%d" or with a decimal comma.

@@ -174,10 +174,13 @@ TEST_F(FaxDevmodeMerge, SizesDecideWhatIsTaken) {
     EXPECT_EQ(out.dm.dmOrientation, DMORIENT_LANDSCAPE);
     EXPECT_EQ(out.priv[0], 0x22);
 
-    // Another spec version keeps the output's private part.
-    input.dm.dmSpecVersion = 0x400;
-    out = Merge(&input.dm);
-    EXPECT_EQ(out.priv[0], 0x11);
+    // Another spec version keeps the output's private part, and the output keeps its own spec version.
+    for (WORD spec : {0x400, 0x320, 0xFFFF}) {
+        input.dm.dmSpecVersion = spec;
+        out = Merge(&input.dm);
+        EXPECT_EQ(out.priv[0], 0x11);
+        EXPECT_EQ(out.dm.dmSpecVersion, 0x401) << spec;
+    }
 
     // Another driver's public DEVMODE: public fields merged, private part kept.
     DEVMODEW foreign = base.dm;

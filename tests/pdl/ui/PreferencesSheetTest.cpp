@@ -7,6 +7,7 @@
 #include <prsht.h>
 #include <winspool.h>
 
+#include <cstring>
 #include <vector>
 
 using namespace pcl6test;
@@ -130,6 +131,38 @@ TEST_P(PrintingPreferences, OkKeepsThemAndEverythingStartsFromThem)
     // Without them (reset), the driver's defaults again.
     Forget();
     EXPECT_EQ(Defaults(), defaults);
+}
+
+// The other printer's DEVMODE handed to the sheet: OK keeps this printer's whole record, its own sizes and
+// versions and a private part of its own, so that what the user set in the sheet is kept.
+TEST_P(PrintingPreferences, AnotherPrintersDevmodeKeepsTheWholeRecord)
+{
+    const Printer& other = GetParam().name == kPrinters[0].name ? kPrinters[1] : kPrinters[0];
+    const std::u16string otherName = u"QoTest Preferences Other";
+    ASSERT_TRUE(WritePrinterKey(qo::W(otherName), u"FILE:", other.driver));
+    const std::u16string own = printer;
+    printer = otherName;
+    std::vector<BYTE> foreign = Defaults();
+    printer = own;
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(u"System\\CurrentControlSet\\Control\\Print\\Printers\\" + otherName));
+    ASSERT_GE(foreign.size(), sizeof(DEVMODEW));
+    const std::vector<BYTE> defaults = Defaults();
+    ASSERT_GE(defaults.size(), sizeof(DEVMODEW));
+    ASSERT_NE(foreign.size(), defaults.size());
+
+    reinterpret_cast<DEVMODEW*>(foreign.data())->dmOrientation = DMORIENT_LANDSCAPE;
+    ASSERT_TRUE(WriteBytes(qo::W(in), std::string(foreign.begin(), foreign.end())));
+    ASSERT_EQ(Sheet(u"--devmode-in " + Quoted(in) + u" ", PSBTN_OK), 0u);
+    const std::vector<BYTE> kept = Defaults();
+    ASSERT_EQ(kept.size(), defaults.size());
+    EXPECT_EQ(Dm(kept).dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(Dm(kept).dmSpecVersion, Dm(defaults).dmSpecVersion);
+    EXPECT_EQ(Dm(kept).dmDriverVersion, Dm(defaults).dmDriverVersion);
+    EXPECT_EQ(Dm(kept).dmDriverExtra, Dm(defaults).dmDriverExtra);
+    EXPECT_EQ(memcmp(kept.data() + sizeof(DEVMODEW), defaults.data() + sizeof(DEVMODEW),
+                     kept.size() - sizeof(DEVMODEW)),
+              0)
+        << "the printer's own private part";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrinters, PrintingPreferences, ::testing::ValuesIn(kPrinters),

@@ -120,7 +120,7 @@ TEST(StatusBlock, DecodeAndStatusTable)
     // Rows that decoding never produces.
     EXPECT_EQ(Text(ComposeStatusText(LookupStatusTable(126, 0).monitorText, 0, strings)), "Off line");
     EXPECT_EQ(LookupStatusTable(126, 0).popupPicture, 1218u);
-    EXPECT_EQ(LookupStatusTable(128, 129).monitorText.first, 1039u);
+    EXPECT_EQ(LookupStatusTable(128, 129).monitorText.first, UINT(IDS_STATUS_PAUSED));
     EXPECT_EQ(LookupStatusTable(128, 135).monitorText.first, 0u);
     EXPECT_EQ(LookupStatusTable(128, 135).popupPicture, 1207u);
 }
@@ -130,12 +130,12 @@ TEST(StatusBlock, PopupTonerRules)
     HINSTANCE strings = GetModuleHandleW(nullptr);
     UINT title = 0, description = 0;
     EXPECT_TRUE(GetTonerLowSuffix(128, 128, 2, &title, &description));
-    EXPECT_EQ(title, 1087u);
-    EXPECT_EQ(description, 1088u);
+    EXPECT_EQ(title, UINT(IDS_TONER_LOW_2_TITLE));
+    EXPECT_EQ(description, UINT(IDS_TONER_LOW_2_TEXT));
     EXPECT_TRUE(GetTonerLowSuffix(8, 1, 1, &title, &description));
-    EXPECT_EQ(title, 1061u);
+    EXPECT_EQ(title, UINT(IDS_TONER_LOW_1_TITLE));
     EXPECT_TRUE(GetTonerLowSuffix(128, 132, 3, &title, &description));
-    EXPECT_EQ(description, 1090u);
+    EXPECT_EQ(description, UINT(IDS_TONER_LOW_3_TEXT));
     struct NoSuffix { BYTE category, code; int low; };
     for (NoSuffix n : { NoSuffix{ 4, 1, 2 }, NoSuffix{ 1, 3, 1 }, NoSuffix{ 126, 0, 1 }, NoSuffix{ 128, 134, 1 },
                         NoSuffix{ 128, 130, 3 }, NoSuffix{ 128, 128, 0 }, NoSuffix{ 128, 128, 4 } }) {

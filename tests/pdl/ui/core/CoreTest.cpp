@@ -103,8 +103,9 @@ TEST(DevmodeField, ReadRepairsAndSetWritesByBit)
         int16_t stored;
         int16_t read;
     } cases[] = {
-        {DM_ORIENTATION, 3, 1}, {DM_ORIENTATION, 2, 2}, {DM_COPIES, 0, 1}, {DM_COPIES, 1000, 1},
-        {DM_COPIES, 999, 999}, {DM_COLLATE, -1, 0}, {0x404000, -3, 0}, {0x404000, 2, 2},
+        {DM_ORIENTATION, 3, 1}, {DM_ORIENTATION, 2, 2}, {DM_ORIENTATION, 0, 1}, {DM_COPIES, 0, 1},
+        {DM_COPIES, 1000, 1}, {DM_COPIES, 999, 999}, {DM_COLLATE, -1, 0}, {DM_COLLATE, 2, 0}, {DM_COLLATE, 1, 1},
+        {0x404000, -3, 0}, {0x404000, 2, 2},
         {DM_MEDIATYPE, 265, 1}, {DM_MEDIATYPE, 264, 264}, {DM_MEDIATYPE, -1, 1}, {DM_PAPERSIZE, 9, 9},
     };
     for (const Case& c : cases) {
@@ -295,9 +296,16 @@ TEST(ConvertDevmode, CopyOutFitsTheCallersSmallerRecord)
     EXPECT_EQ(outDm->dmDriverExtra, 0);
     EXPECT_EQ(outDm->dmCopies, 4);
     EXPECT_EQ(out[220], 0xEE);
-    // The same driver gets the whole record.
-    ASSERT_EQ(CopyDevmodeOut(&ours, &ours.pub, reinterpret_cast<DEVMODEW*>(out), sizeof out), 1);
-    EXPECT_EQ(memcmp(out, &ours, sizeof ours), 0);
+    // The same driver gets the whole record, and so does a caller that handed in another driver's record
+    // (whose private part, smaller here, would cut ours off).
+    Pcl6Devmode other = ours;
+    other.pub.dmDriverVersion = 0x500;
+    other.pub.dmDriverExtra = 4844;
+    for (const DEVMODEW* in : {&ours.pub, &other.pub}) {
+        memset(out, 0xEE, sizeof out);
+        ASSERT_EQ(CopyDevmodeOut(&ours, in, reinterpret_cast<DEVMODEW*>(out), sizeof out), 1);
+        EXPECT_EQ(memcmp(out, &ours, sizeof ours), 0);
+    }
     EXPECT_EQ(CopyDevmodeOut(&ours, &ours.pub, nullptr, sizeof out), 0);
 }
 

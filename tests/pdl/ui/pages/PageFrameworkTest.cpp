@@ -8,6 +8,7 @@
 #include "PageObjects.h"
 #include "PaperTables.h"
 #include "Pcl6Support.h"
+#include "Pcl6UiRes.h"
 #include "SettingsStore.h"
 #include "UserSettingsFile.h"
 
@@ -117,10 +118,10 @@ TEST(PaperTablesTest, RowsFollowThePaperList)
         EXPECT_EQ(PaperFeedsFromAnySource(code), !contains(manualOnly, code));
     }
     EXPECT_EQ(PaperCodeAt(0), 1);
-    EXPECT_EQ(PaperNameIdAt(27), 6005u);
+    EXPECT_EQ(PaperNameIdAt(27), UINT(IDS_ENVELOPE_114_X_162));
     EXPECT_TRUE(PaperFeedsFromAnySource(290));
     EXPECT_EQ(MediaTypeTable[6].code, 264);
-    EXPECT_EQ(MediaTypeTable[5].nameId, 4076u);
+    EXPECT_EQ(MediaTypeTable[5].nameId, UINT(IDS_TYPE_TRANSPARENCY));
 }
 
 TEST(PaperTablesTest, DuplexConflictOverCodesAndModes)

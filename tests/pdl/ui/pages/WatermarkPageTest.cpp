@@ -51,14 +51,21 @@ std::string SmallBmp()
 
 class WatermarkPageTest : public pcl6test::PageTest {
 protected:
+    static constexpr WCHAR kLocalPrinter[] = L"QoWm Local";
     void SetUp() override
     {
         DeleteFileW(qo::W(SettingsPath()));
         RemoveDirectoryW(qo::W(SettingsPath() + u".tmp"));
         PageTest::SetUp();
+        // The sheet of a local printer: bitmap marks are offered only for a printer known to be local.
+        ASSERT_TRUE(pcl6test::WritePrinterKey(kLocalPrinter, u"FILE:", u"Quorel CedarFX Series PCL6"));
+        ASSERT_TRUE(OpenPrinterW(const_cast<WCHAR*>(kLocalPrinter), &ctx->hPrinter, nullptr));
     }
     void TearDown() override
     {
+        if (ctx && ctx->hPrinter)
+            ClosePrinter(ctx->hPrinter);
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Print\\Printers\\QoWm Local");
         PageTest::TearDown();
         RemoveDirectoryW(qo::W(SettingsPath() + u".tmp"));
         for (const auto& path : files)
@@ -451,6 +458,8 @@ TEST_F(WatermarkPageTest, APrinterConnectionOffersNoNewBitmapMark)
                               KEY_ALL_ACCESS, nullptr, &connection, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(connection);
+    EXPECT_TRUE(IsLocalPrinter(ctx->hPrinter)) << "a printer of this computer";
+    ClosePrinter(ctx->hPrinter);
     ASSERT_TRUE(OpenPrinterW(const_cast<WCHAR*>(printer), &ctx->hPrinter, nullptr));
     DWORD needed = 0;
     for (DWORD level : {1u, 2u}) {
@@ -467,7 +476,7 @@ TEST_F(WatermarkPageTest, APrinterConnectionOffersNoNewBitmapMark)
             EXPECT_EQ(qo::U16(two->pDriverName), u"Quorel CedarFX Series PCL6");
         }
     }
-    EXPECT_FALSE(IsLocalPrinter(ctx.get()));
+    EXPECT_FALSE(IsLocalPrinter(ctx->hPrinter));
 
     LoadAllWatermarks();
     Open();
@@ -485,7 +494,8 @@ TEST_F(WatermarkPageTest, APrinterConnectionOffersNoNewBitmapMark)
     ctx->hPrinter = nullptr;
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Printers\\Connections\\,,printsrv,QoWm Connection");
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Print\\Printers\\QoWm Connection");
-    EXPECT_TRUE(IsLocalPrinter(ctx.get()));
+    // A printer that cannot be asked is not known to be local.
+    EXPECT_FALSE(IsLocalPrinter(ctx->hPrinter));
 }
 
 TEST_F(WatermarkPageTest, BitmapFileAndPathChecks)
