@@ -188,6 +188,10 @@ const ImportCase kImportCases[] = {
      Bytes("BEGIN:VCARD\r\nFN:Alice\r\nTEL;WORK;FAX:0311111111\r\nEND:VCA\0RD\r\n") +
          Card("Bob", "0322222222"),
      false, 2, false, {{"Bob", "0322222222"}}},
+    {"zero-begin-after-open.vcf",
+     "BEGIN:VCARD\r\nFN:Alice\r\n" + Bytes("BEGIN:VC\0ARD\r\nFN:Bob\r\nTEL;WORK;FAX:0322222222\r\nEND:VCARD\r\n") +
+         Card("Carol", "0333333333"),
+     false, 3, false, {{"Carol", "0333333333"}}},
     {"zero-inside.vcf",
      Card("Bob", "0322222222") + Bytes("BEGIN:VCARD\r\nFN:C\r\nTEL;WORK;FAX:3\0" "4\r\nEND:VCARD\r\n") +
          Card("Dan", "0344444444"),
