@@ -256,8 +256,11 @@ std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text)
     bool open = false, stray = false;
     int cutShort = 0;  // cards cut short by a BEGIN inside them, whose own END is still to come
     for (const CardLine& line : lines) {
-        // Zero bytes never hide where a card begins or ends: such a card is found and refused.
+        // Zero bytes never hide where a card begins or ends: such a card is found and refused. Blanks after
+        // the marker (a blank line folded onto it) do not hide it either.
         std::u16string key = WithoutZeros(line.text);
+        while (!key.empty() && (key.back() == u' ' || key.back() == u'\t'))
+            key.pop_back();
         if (key == u"BEGIN:VCARD") {
             if (open) {
                 records.push_back({});  // the card before has no end

@@ -206,6 +206,9 @@ const ImportCase kImportCases[] = {
      false, 2, false, {{"Carol", "0333333333"}}},
     {"no-begin.vcf", "VERSION:2.1\r\nFN:Zed\r\nTEL;WORK;FAX:0399999999\r\nEND:VCARD\r\n" + Card("Bob", "0322222222"),
      false, 2, false, {{"Bob", "0322222222"}}},
+    {"blank-separators.vcf",
+     "BEGIN:VCARD\r\nFN:Alice\r\nTEL;WORK;FAX:0311111111\r\nEND:VCARD\r\n \r\n\t\r\n" + Card("Bob", "0322222222"),
+     true, 2, false, {{"Alice", "0311111111"}, {"Bob", "0322222222"}}},
     {"unended.vcf", Card("Alice", "0311111111") + "BEGIN:VCARD\r\nFN:Bob\r\nTEL;WORK;FAX:0322222222\r\nEND:VCARD",
      true, 2, false, {{"Alice", "0311111111"}}},
     // A number is taken as written or refused: never cut, never joined.
