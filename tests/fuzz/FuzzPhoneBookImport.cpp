@@ -22,8 +22,8 @@ void Import(const std::vector<ImportedRecord>& records)
     }
 }
 
-// The cards of a well-formed file (CR LF line ends, no zero byte, no folded line, nothing outside the cards,
-// every BEGIN closed by its END before the next); -1 for any other file.
+// The cards of a well-formed file (CR LF line ends, no zero byte, no folded line nor blank at a line's end,
+// nothing outside the cards, every BEGIN closed by its END before the next); -1 for any other file.
 long WellFormedCards(const std::u16string& text)
 {
     if (text.find(u'\0') != std::u16string::npos)
@@ -37,7 +37,8 @@ long WellFormedCards(const std::u16string& text)
             return -1;
         std::u16string line = text.substr(at, end - at);
         at = end + 2;
-        if (line.find_first_of(u"\r\n") != std::u16string::npos || (!line.empty() && (line[0] == u' ' || line[0] == u'\t')))
+        if (line.find_first_of(u"\r\n") != std::u16string::npos ||
+            (!line.empty() && (line[0] == u' ' || line[0] == u'\t' || line.back() == u' ' || line.back() == u'\t')))
             return -1;
         if (line == u"BEGIN:VCARD") {
             if (inCard)
