@@ -58,6 +58,25 @@ std::u16string FilterText(int kind, const std::u16string& text)
     return out;
 }
 
+bool ImportedFaxNumber(const std::u16string& text, size_t maxLength, std::u16string* number)
+{
+    number->clear();
+    std::u16string out;
+    bool digit = false;
+    for (char16_t c : TrimBlanks(text)) {
+        if (NumberChar(c)) {
+            out += c;
+            digit = digit || IsDigit(c);
+        } else if (c != u' ' && c != u'\t' && c != u'.' && c != u'(' && c != u')') {
+            return false;
+        }
+    }
+    if (!digit || out.size() > maxLength)
+        return false;
+    *number = std::move(out);
+    return true;
+}
+
 std::u16string AsciiLower(std::u16string text)
 {
     for (char16_t& c : text)

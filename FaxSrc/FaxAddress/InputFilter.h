@@ -10,6 +10,11 @@ bool FilterAllowsTyped(int kind, WCHAR ch, bool fieldEmpty);
 // Pasted or imported text: only the printable characters the kind allows (control characters never pass
 // kinds 22 to 24); other kinds keep the text as it is.
 std::u16string FilterText(int kind, const std::u16string& text);
+// A fax number read from a file, as the phone book stores it: blanks, tabs, dots and brackets written between
+// its characters go, digits and # * + - stay. False, and nothing usable, when anything else is in it (letters,
+// '/', "ext."), when no digit is left, or when it is longer than maxLength: such a number is refused whole,
+// never cut or joined into another number.
+bool ImportedFaxNumber(const std::u16string& text, size_t maxLength, std::u16string* number);
 // Letters A to Z become a to z; nothing else changes.
 std::u16string AsciiLower(std::u16string text);
 bool IsBlank(char16_t ch);

@@ -26,70 +26,170 @@ std::string CsvField(const std::string& text)
     return out + "\"";
 }
 
-std::u16string Between(const std::u16string& card, const std::u16string& tag)
+// How a line of an imported file ends: CR LF (the files' own line end), a lone CR or LF, or the end of the text.
+enum class LineEnd { CrLf, Lone, None };
+
+// The line end at text[i] (a CR or LF) and the position after it.
+LineEnd LineEndAt(std::u16string_view text, size_t i, size_t* next)
 {
-    size_t start = card.find(tag);
-    if (start == std::u16string::npos)
-        return {};
-    start += tag.size();
-    size_t end = card.find(u"\r\n", start);
-    if (end == std::u16string::npos)
-        return {};
-    return card.substr(start, end - start);
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+        *next = i + 2;
+        return LineEnd::CrLf;
+    }
+    *next = i + 1;
+    return LineEnd::Lone;
 }
 
-// Splits one line (without its CR LF) at its commas. A field that begins with a quote runs to the quote that
-// closes it ("" inside stands for one quote), and text after it up to the next comma is kept as it is.
-std::vector<std::u16string> SplitCsvLine(std::u16string_view line)
+bool HoldsZero(std::u16string_view text)
 {
-    std::vector<std::u16string> fields;
+    return text.find(u'\0') != std::u16string_view::npos;
+}
+
+std::u16string WithoutZeros(std::u16string_view text)
+{
+    std::u16string out;
+    for (char16_t c : text)
+        if (c != 0)
+            out += c;
+    return out;
+}
+
+// One vCard line after unfolding (a line break followed by a blank or tab continues the line; the break and
+// that one character go). clean: every piece of it ended by CR LF and none holds a zero.
+struct CardLine {
+    std::u16string text;
+    bool clean;
+};
+
+std::vector<CardLine> UnfoldedLines(std::u16string_view text)
+{
+    std::vector<CardLine> lines;
     size_t i = 0;
+    while (i < text.size()) {
+        size_t cut = text.find_first_of(u"\r\n", i), next = text.size();
+        LineEnd end = cut == std::u16string_view::npos ? LineEnd::None : LineEndAt(text, cut, &next);
+        std::u16string_view piece = text.substr(i, (cut == std::u16string_view::npos ? text.size() : cut) - i);
+        bool clean = end == LineEnd::CrLf && !HoldsZero(piece);
+        if (!lines.empty() && !piece.empty() && (piece[0] == u' ' || piece[0] == u'\t')) {
+            lines.back().text.append(piece.substr(1));
+            lines.back().clean = lines.back().clean && clean;
+        } else {
+            lines.push_back({std::u16string(piece), clean});
+        }
+        i = next;
+    }
+    return lines;
+}
+
+// The value of the first line that starts with the property (its whole name and parameters up to ':'), or
+// nothing.
+std::u16string PropertyValue(const std::vector<const CardLine*>& card, std::u16string_view property)
+{
+    for (const CardLine* line : card)
+        if (line->text.size() >= property.size() && std::u16string_view(line->text).substr(0, property.size()) == property)
+            return line->text.substr(property.size());
+    return {};
+}
+
+// A card (its BEGIN line to its END line) as a record; an empty one when a line of it was not ended by CR LF
+// or holds a zero, so that the card is counted as refused.
+ImportedRecord CardRecord(const std::vector<const CardLine*>& card)
+{
+    for (const CardLine* line : card)
+        if (!line->clean)
+            return {};
+    return {TrimBlanks(PropertyValue(card, u"FN:")), TrimBlanks(PropertyValue(card, u"TEL;WORK;FAX:"))};
+}
+
+// One CSV record: its fields and whether it can be read (it starts after CR LF or at the file's start, ends
+// with CR LF, holds no zero and no quote is left open).
+struct CsvRow {
+    std::vector<std::u16string> fields;
+    bool clean;
+};
+
+// Reads the record at *pos (RFC 4180: a quoted field may hold commas, doubled quotes and line breaks, and its
+// closing quote stands before a comma, a line break or the end). A quote that never closes, or closes before
+// other text, ends the record, refused, at the end of the line it was opened on. *end: how the record's last line ended. False on a blank
+// line, which is no record.
+bool NextCsvRow(std::u16string_view text, size_t* pos, LineEnd* end, CsvRow* row)
+{
+    const size_t start = *pos;
+    size_t i = start;
+    bool open = false;
+    row->fields.clear();
     for (;;) {
         std::u16string field;
-        if (i < line.size() && line[i] == u'"') {
-            std::u16string quoted;
+        bool quoted = i < text.size() && text[i] == u'"';
+        if (quoted) {
             size_t j = i + 1;
-            bool closed = false;
-            while (j < line.size()) {
-                if (line[j] == u'"') {
-                    if (j + 1 < line.size() && line[j + 1] == u'"') {
-                        quoted += u'"';
+            for (;;) {
+                if (j >= text.size()) {
+                    open = true;
+                    break;
+                }
+                if (text[j] == u'"') {
+                    if (j + 1 < text.size() && text[j + 1] == u'"') {
+                        field += u'"';
                         j += 2;
                         continue;
                     }
-                    closed = true;
                     ++j;
+                    // A closing quote stands before a comma, a line break or the end.
+                    open = j < text.size() && text[j] != u',' && text[j] != u'\r' && text[j] != u'\n';
                     break;
                 }
-                quoted += line[j++];
+                field += text[j++];
             }
-            // Not closed on this line: the quote is an ordinary character of the field.
-            if (closed) {
-                field = std::move(quoted);
-                i = j;
+            if (open) {
+                // Never closed, or closed before other text: the record is refused, and runs to the end of
+                // the line the quote was opened on, so that the records after it are read.
+                size_t cut = text.find_first_of(u"\r\n", i);
+                *end = cut == std::u16string_view::npos ? LineEnd::None : LineEndAt(text, cut, pos);
+                if (cut == std::u16string_view::npos)
+                    *pos = text.size();
+                row->fields.clear();
+                row->clean = false;
+                return true;
             }
+            i = j;
         }
-        size_t comma = line.find(u',', i);
-        size_t end = comma == std::u16string_view::npos ? line.size() : comma;
-        field.append(line.substr(i, end - i));
-        fields.push_back(std::move(field));
-        if (comma == std::u16string_view::npos)
-            return fields;
-        i = comma + 1;
+        size_t stop = text.find_first_of(u",\r\n", i);
+        if (stop == std::u16string_view::npos)
+            stop = text.size();
+        field.append(text.substr(i, stop - i));
+        row->fields.push_back(std::move(field));
+        if (stop < text.size() && text[stop] == u',') {
+            i = stop + 1;
+            continue;
+        }
+        *end = stop == text.size() ? LineEnd::None : LineEndAt(text, stop, pos);
+        if (stop == text.size())
+            *pos = text.size();
+        row->clean = *end == LineEnd::CrLf && !HoldsZero(text.substr(start, stop - start));
+        return !(row->fields.size() == 1 && row->fields[0].empty() && !quoted);
     }
 }
 
-// The pieces of a text between its lone CR and LF characters.
-std::vector<std::u16string_view> SplitAtLineBreaks(std::u16string_view text)
+// A name written over several lines is read as one line: each line break becomes a blank.
+std::u16string OneLine(const std::u16string& text)
 {
-    std::vector<std::u16string_view> pieces;
-    for (;;) {
-        size_t cut = text.find_first_of(u"\r\n");
-        pieces.push_back(text.substr(0, cut));
-        if (cut == std::u16string_view::npos)
-            return pieces;
-        text.remove_prefix(cut + 1);
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            out += u' ';
+        } else {
+            out += text[i];
+        }
     }
+    return out;
+}
+
+bool HoldsDigit(const std::u16string& text)
+{
+    return text.find_first_of(u"0123456789") != std::u16string::npos;
 }
 
 }  // namespace
@@ -130,62 +230,99 @@ std::string BuildCsvExport(const std::vector<Tag_PhoneInfo>& entries, const std:
 
 std::u16string DecodeImportBytes(const std::string& bytes)
 {
+    // A byte order mark says what the text is; without one it is in the thread's code page.
+    auto starts = [&](const char* mark, size_t n) { return bytes.size() >= n && bytes.compare(0, n, mark, n) == 0; };
+    if (starts("\xEF\xBB\xBF", 3))
+        return qo::Widen(std::string_view(bytes).substr(3), CP_UTF8);
+    if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
+        bool little = bytes[0] == '\xFF';
+        std::u16string text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            unsigned char lo = bytes[i + (little ? 0 : 1)], hi = bytes[i + (little ? 1 : 0)];
+            text += static_cast<char16_t>(lo | hi << 8);
+        }
+        if (bytes.size() % 2)
+            text += u'\0';  // a half character at the end is a damaged line, never a dropped one
+        return text;
+    }
     return qo::Widen(bytes, CP_THREAD_ACP);
 }
 
 std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text)
 {
-    static const std::u16string kBegin = u"BEGIN:VCARD\r\n";
-    static const std::u16string kEnd = u"END:VCARD\r\n";
     std::vector<ImportedRecord> records;
-    size_t p = 0;
-    for (;;) {
-        size_t b = text.find(kBegin, p);
-        if (b == std::u16string::npos)
-            break;
-        size_t e = text.find(kEnd, b);
-        if (e == std::u16string::npos) {
-            records.push_back({});  // a card without its end is not read: counted as refused
-            break;
+    std::vector<CardLine> lines = UnfoldedLines(text);
+    std::vector<const CardLine*> card;
+    bool open = false, stray = false;
+    int cutShort = 0;  // cards cut short by a BEGIN inside them, whose own END is still to come
+    for (const CardLine& line : lines) {
+        // Zero bytes never hide where a card begins or ends: such a card is found and refused. Blanks after
+        // the marker (a blank line folded onto it) do not hide it either.
+        std::u16string key = WithoutZeros(line.text);
+        while (!key.empty() && (key.back() == u' ' || key.back() == u'\t'))
+            key.pop_back();
+        if (key == u"BEGIN:VCARD") {
+            if (open) {
+                records.push_back({});  // the card before has no end
+                ++cutShort;
+            }
+            open = true;
+            stray = false;
+            card.assign(1, &line);
+        } else if (key == u"END:VCARD") {
+            if (open) {
+                card.push_back(&line);
+                records.push_back(CardRecord(card));
+            } else if (cutShort > 0) {
+                --cutShort;  // the rest of a card already counted
+            } else if (stray) {
+                records.push_back({});  // lines of a card that has no BEGIN
+            }
+            open = stray = false;
+        } else if (open) {
+            card.push_back(&line);
+        } else if (!TrimBlanks(key).empty()) {
+            stray = true;
         }
-        std::u16string card = text.substr(b, e - b);
-        p = e;
-        std::u16string name = Between(card, u"FN:"), fax = Between(card, u"TEL;WORK;FAX:");
-        // A zero byte in the card, or a line break inside its name or number, leaves nothing to trust.
-        if (card.find(u'\0') != std::u16string::npos || name.find_first_of(u"\r\n") != std::u16string::npos ||
-            fax.find_first_of(u"\r\n") != std::u16string::npos) {
-            records.push_back({});
-            continue;
-        }
-        records.push_back({TrimBlanks(name), TrimBlanks(fax)});
     }
+    if (open)
+        records.push_back({});
     return records;
 }
 
-std::vector<ImportedRecord> ReadCsvRecords(const std::u16string& text, const std::u16string& headerName)
+std::vector<ImportedRecord> ReadCsvRecords(const std::u16string& text, const std::u16string& headerName,
+                                           bool* headerSkipped)
 {
+    if (headerSkipped)
+        *headerSkipped = false;
     std::vector<ImportedRecord> records;
     std::u16string_view rest(text);
-    while (!rest.empty()) {
-        size_t end = rest.find(u"\r\n");
-        // A last line without CR LF is not read.
-        bool ended = end != std::u16string_view::npos;
-        std::u16string_view line = rest.substr(0, end);
-        rest.remove_prefix(ended ? end + 2 : rest.size());
-        if (line.empty())
+    size_t pos = 0;
+    LineEnd before = LineEnd::CrLf, end = LineEnd::None;
+    bool first = true;
+    CsvRow row;
+    while (pos < rest.size()) {
+        bool afterCrLf = before == LineEnd::CrLf;
+        bool isRecord = NextCsvRow(rest, &pos, &end, &row);
+        before = end;
+        if (!isRecord)
             continue;
-        // A lone CR or LF never joins two lines into one record, and a zero byte is never cut away: every
-        // piece of such a line that holds anything is counted as a refused record, and the next line is read.
-        if (!ended || line.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string_view::npos) {
-            for (std::u16string_view piece : SplitAtLineBreaks(line))
-                if (piece.find_first_not_of(u'\0') != std::u16string_view::npos)
-                    records.push_back({});
+        // The first record is the header when it names the columns: our own header word, or no number where
+        // the fax number stands.
+        if (first) {
+            first = false;
+            if (!row.fields.empty() &&
+                (row.fields[0] == headerName || row.fields.size() < 2 || !HoldsDigit(row.fields[1]))) {
+                if (headerSkipped)
+                    *headerSkipped = true;
+                continue;
+            }
+        }
+        if (!row.clean || !afterCrLf || row.fields.size() < 2) {
+            records.push_back({});
             continue;
         }
-        std::vector<std::u16string> fields = SplitCsvLine(line);
-        if (fields[0] == headerName)
-            continue;
-        records.push_back({fields[0], fields.size() > 1 ? fields[1] : std::u16string()});
+        records.push_back({OneLine(row.fields[0]), row.fields[1]});
     }
     return records;
 }
@@ -196,8 +333,8 @@ ImportOutcome ImportRecords(CPhoneBook& book, const std::vector<ImportedRecord>&
     const std::u16string noGroup = LoadResString(IDS_NO_GROUP);
     for (size_t i = 0; i < records.size(); ++i) {
         std::u16string name = FilterText(FILTER_NAME, records[i].name);
-        std::u16string fax = FilterText(FILTER_NUMBER, records[i].fax);
-        if (name.empty() || fax.empty()) {
+        std::u16string fax;
+        if (name.empty() || !ImportedFaxNumber(records[i].fax, kPhoneTextBytes, &fax)) {
             ++outcome.refused;
             continue;
         }

@@ -23,25 +23,31 @@ struct ImportedRecord {
     std::u16string fax;
 };
 
-// The file's bytes as text in the thread code page; a zero byte stays in the text (as U+0000).
+// The file's bytes as text: by its byte order mark (UTF-8, UTF-16), else in the thread code page; a zero byte
+// stays in the text (as U+0000).
 std::u16string DecodeImportBytes(const std::string& bytes);
-// Cards from "BEGIN:VCARD\r\n" to "END:VCARD\r\n"; name from "FN:", number from "TEL;WORK;FAX:", both trimmed.
-// A card without its end, a card holding a zero byte and a card whose name or number holds a lone CR or LF
-// give an empty record (so they are counted as refused).
+// One record per card. Lines are unfolded first; a card runs from its "BEGIN:VCARD" line to the first
+// "END:VCARD" line or the next "BEGIN:VCARD", whichever comes first. The name is the first line starting
+// "FN:", the number the first line starting "TEL;WORK;FAX:", both trimmed. A card without its end, lines of a
+// card without its BEGIN, and a card with a line not ended by CR LF or holding a zero byte give an empty
+// record (so they are counted as refused).
 std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text);
-// Lines ended by CR LF; fields separated by commas, a field may be quoted ("..." with "" for a quote); a quote
-// that is not closed on its line is an ordinary character. Name = field 1, number = field 2 (empty when the
-// line has no comma); blank lines and a line whose name is headerName are skipped. A last line without CR LF
-// and a line holding a zero byte give an empty record (so they are counted as refused); so does each piece
-// of a line cut by a lone CR or LF.
-std::vector<ImportedRecord> ReadCsvRecords(const std::u16string& text, const std::u16string& headerName);
+// One record per CSV record (RFC 4180 quoting: a quoted field may hold commas, "" and line breaks); name =
+// field 1 (its line breaks read as blanks), number = field 2. Blank lines are no records; the first record
+// is the header, and no record, when its name is headerName or its number field holds no digit. A record
+// that does not start at the file's start or after CR LF, or does not end with CR LF, one holding a zero
+// byte, one without a comma, and one whose quote never closes (it runs to the end of the line the quote was
+// opened on; the records after it are read) give an empty record (so they are counted as refused).
+std::vector<ImportedRecord> ReadCsvRecords(const std::u16string& text, const std::u16string& headerName,
+                                           bool* headerSkipped = nullptr);
 
 struct ImportOutcome {
     int added = 0;
-    int refused = 0;            // records not added: no name or number after the filters, or no room left
+    int refused = 0;            // records not added: no name, no usable number, or no room left
     bool limitReached = false;  // the phone book filled up before the last record
 };
-// Filters both texts, skips records with an empty one, adds the rest as ungrouped entries with the smallest
+// Filters the name, takes the number only as it stands (see ImportedFaxNumber), skips records with no name
+// or number, adds the rest as ungrouped entries with the smallest
 // free speed-dial numbers; stops when the phone book is full.
 ImportOutcome ImportRecords(CPhoneBook& book, const std::vector<ImportedRecord>& records);
 

@@ -27,6 +27,9 @@ def main():
         b"TEL;TYPE=WORK,FAX:+1-555-0100\r\nEND:VCARD\r\n")
     put("csv", "exported.csv", "姓名,传真号码\r\nAlice,123\r\n\"Smith, John\",456\r\n".encode("gbk"))
     put("csv", "quoted.csv", b"Name,Fax Number\r\n\"Say \"\"hi\"\"\",1\r\nPlain,2\r\n\r\nlast,3")
+    put("csv", "multiline.csv", b"Name,Fax Number\r\n\"Acme Corp\r\nAttn: Billing, 0399\",0311 111 111\r\nBob,032\r\n")
+    put("vcard", "folded.vcf", b"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Alice\r\n  Smith\r\nTEL;WORK;FAX:0311\r\n 111111\r\n"
+        b"NOTE:TEL;WORK;FAX:0399\r\nEND:VCARD\r\n")
     numbers = [b"0215550101", b"+49 30 555"]
     info = b"000000-FAXINFO-00001" + bytes([len(numbers)]) + b"".join(n.ljust(32, b"\0") for n in numbers)
     put("jobinfo", "cover", info + b"\x01" + b"1Cover".ljust(32, b"\0"))

@@ -354,8 +354,8 @@ TEST(AddressBookWithDevice, ReadSearchSortEditWriteExportImport)
                        "['alice', '0402'], ['Carol', '0215559999'], ['Zed', '0999']]\n");
     DeleteFileW(qo::W(csv));
 
-    // Import through the open dialog: the rows join the book, which is modified again. A quote left open on
-    // its line is an ordinary character, so the rows after it still arrive; the row without a number is
+    // Import through the open dialog: the rows join the book, which is modified again. A quote left open
+    // refuses its own row only, so the rows after it still arrive; it and the row without a number are
     // refused, and the box says so.
     std::u16string in = TempFile(u"import.csv");
     HANDLE h = CreateFileW(qo::W(in), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -365,15 +365,14 @@ TEST(AddressBookWithDevice, ReadSearchSortEditWriteExportImport)
     CloseHandle(h);
     d.Press(IDC_IMPORT);
     ASSERT_TRUE(d.ChooseFile(in));
-    ASSERT_TRUE(d.AnswerTip(EnglishString(IDS_IMPORT_DONE) + u"\nRecords imported: 4; refused: 1."));
+    ASSERT_TRUE(d.AnswerTip(EnglishString(IDS_IMPORT_DONE) + u"\nRecords imported: 3; refused: 2."));
     Rows after = d.ListRows();
-    ASSERT_EQ(after.size(), 10u);
+    ASSERT_EQ(after.size(), 9u);
     EXPECT_EQ(after[6][1], u"Dan");
     EXPECT_EQ(after[7][1], u"Eve, Jr.");
     EXPECT_EQ(after[7][2], u"0666");
-    EXPECT_EQ(after[8][1], u"Open quote");
-    EXPECT_EQ(after[8][2], u"0777");
-    EXPECT_EQ(after[9][1], u"Fay");
+    EXPECT_EQ(after[8][1], u"Fay");
+    EXPECT_EQ(after[8][2], u"0888");
     EXPECT_TRUE(d.Enabled(IDC_PB_WRITE));
     DeleteFileW(qo::W(in));
 

@@ -1,4 +1,5 @@
 #include "qotest.h"
+#include <algorithm>
 #include "FaxAddressGlobals.h"
 #include "FaxAddressRes.h"
 #include "PhoneBookFile.h"
@@ -121,116 +122,220 @@ TEST_F(PhoneBookFileTest, VCardImport)
     EXPECT_EQ(records[1].fax, u"7");
 }
 
-TEST_F(PhoneBookFileTest, CsvImport)
+std::string Card(const std::string& name, const std::string& fax)
 {
-    const struct {
-        const char* text;
-        std::vector<std::pair<std::u16string, std::u16string>> expected;
-    } cases[] = {
-        {"Name,Fax Number\r\nAlice,123\r\nBob,456\r\n", {{u"Name", u""}, {u"Alice", u"123"}, {u"Bob", u"456"}}},
-        // The number is the second field only.
-        {"Alice,123,456\r\n", {{u"Alice", u"123"}}},
-        {"\"Smith, John\",\"+1 (555) 12\"\r\n", {{u"Smith, John", u"+155512"}}},
-        {"\"Say \"\"hi\"\"\",1\r\n", {{u"Say hi", u"1"}}},
-        {"\r\nAlice,1\r\nlast,2", {{u"Alice", u"1"}}},
-        {"NoComma\r\n", {}},
-        {"Tab\there,1\r\n", {{u"Tabhere", u"1"}}},
-        // A quote that is not closed on its line is an ordinary character: the next lines are records.
-        {"\"Open,1\r\nBob,2\r\n", {{u"Open", u"1"}, {u"Bob", u"2"}}},
-        {"\"a\"\"b,1\r\n\"c\r\nd,2\r\n", {{u"ab", u"1"}, {u"d", u"2"}}},
-        {"x,\"1\r\ny,\"2\"\r\n", {{u"x", u"1"}, {u"y", u"2"}}},
-    };
-    for (const auto& c : cases) {
-        auto records = ReadCsvRecords(DecodeImportBytes(c.text), u"姓名");
-        std::vector<std::pair<std::u16string, std::u16string>> filtered;
+    return "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:" + name + "\r\nTEL;WORK;FAX:" + fax + "\r\nEND:VCARD\r\n\r\n";
+}
+
+// A literal's bytes, zero bytes included.
+template <size_t N>
+std::string Bytes(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
+std::string Utf16(const std::string& ascii)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : ascii)
+        out += std::string{c, '\0'};
+    return out;
+}
+
+using Stored = std::vector<std::pair<std::string, std::string>>;
+
+// Files as they come from other programs and damaged copies of them. records: what a reader of the format
+// finds in the file (the CSV header line included); parses: whether Python's csv (strict quoting) or vobject
+// reads the file at all. Every record but the header is imported or refused, and what is stored is what the
+// file says, byte for byte.
+struct ImportCase {
+    const char* file;
+    std::string bytes;
+    bool parses;
+    int records;
+    bool header;
+    Stored stored;
+};
+
+const std::string k40Digits = "0311111111031111111103111111110311111111";
+const std::string k32Digits = k40Digits.substr(0, 32);
+
+const ImportCase kImportCases[] = {
+    // A card without its end is refused; the next card is its own, never lending its number.
+    {"no-end.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Alice\r\n" + Card("Bob", "0322222222"), false, 2, false,
+     {{"Bob", "0322222222"}}},
+    {"nested.vcf",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Alice\r\n" + Card("Bob", "0322222222") +
+         "TEL;WORK;FAX:0311111111\r\nEND:VCARD\r\n",
+     true, 2, false, {{"Bob", "0322222222"}}},
+    // Folded lines are joined (the break and one blank or tab go) before fields are read.
+    {"folded.vcf",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Alice\r\n Smith\r\nTEL;WORK;FAX:0311\r\n 111111\r\nEND:VCARD\r\n"
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\n\t Jones\r\nTEL;WORK;FAX:03\r\n 2222\r\n\t2222\r\nEND:VCARD\r\n",
+     true, 2, false, {{"AliceSmith", "0311111111"}, {"Bob Jones", "0322222222"}}},
+    // A property counts only at the start of a line, by its whole name.
+    {"line-start.vcf",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:old TEL;WORK;FAX:0399999999\r\nX-ORIG-FN:Zed\r\nFN:Alice\r\n"
+     "TEL;WORK;FAX:0311111111\r\nEND:VCARD\r\n"
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bob\r\nNOTE:TEL;WORK;FAX:0399999999\r\nEND:VCARD\r\n",
+     true, 2, false, {{"Alice", "0311111111"}}},
+    // Zero bytes in a BEGIN or END line, or inside a card: that card is refused, no other.
+    {"zero-begin.vcf",
+     Bytes("BEGIN:VC\0ARD\r\nFN:Alice\r\nTEL;WORK;FAX:0311111111\r\nEND:VCARD\r\n") +
+         Card("Bob", "0322222222"),
+     false, 2, false, {{"Bob", "0322222222"}}},
+    {"zero-end.vcf",
+     Bytes("BEGIN:VCARD\r\nFN:Alice\r\nTEL;WORK;FAX:0311111111\r\nEND:VCA\0RD\r\n") +
+         Card("Bob", "0322222222"),
+     false, 2, false, {{"Bob", "0322222222"}}},
+    {"zero-begin-after-open.vcf",
+     "BEGIN:VCARD\r\nFN:Alice\r\n" + Bytes("BEGIN:VC\0ARD\r\nFN:Bob\r\nTEL;WORK;FAX:0322222222\r\nEND:VCARD\r\n") +
+         Card("Carol", "0333333333"),
+     false, 3, false, {{"Carol", "0333333333"}}},
+    {"zero-inside.vcf",
+     Card("Bob", "0322222222") + Bytes("BEGIN:VCARD\r\nFN:C\r\nTEL;WORK;FAX:3\0" "4\r\nEND:VCARD\r\n") +
+         Card("Dan", "0344444444"),
+     true, 3, false, {{"Bob", "0322222222"}, {"Dan", "0344444444"}}},
+    // Lines not ended by CR LF, a card without BEGIN, an END without its line end.
+    {"lf-card.vcf",
+     Card("Alice", "0311111111") + "BEGIN:VCARD\nVERSION:2.1\nFN:Bob\nTEL;WORK;FAX:0322222222\nEND:VCARD\n" +
+         Card("Carol", "0333333333"),
+     true, 3, false, {{"Alice", "0311111111"}, {"Carol", "0333333333"}}},
+    {"lf-in-name.vcf",
+     "BEGIN:VCARD\r\nFN:Bob\nRoom 12\r\nTEL;WORK;FAX:0322222222\r\nEND:VCARD\r\n" + Card("Carol", "0333333333"),
+     false, 2, false, {{"Carol", "0333333333"}}},
+    {"no-begin.vcf", "VERSION:2.1\r\nFN:Zed\r\nTEL;WORK;FAX:0399999999\r\nEND:VCARD\r\n" + Card("Bob", "0322222222"),
+     false, 2, false, {{"Bob", "0322222222"}}},
+    {"blank-separators.vcf",
+     "BEGIN:VCARD\r\nFN:Alice\r\nTEL;WORK;FAX:0311111111\r\nEND:VCARD\r\n \r\n\t\r\n" + Card("Bob", "0322222222"),
+     true, 2, false, {{"Alice", "0311111111"}, {"Bob", "0322222222"}}},
+    {"unended.vcf", Card("Alice", "0311111111") + "BEGIN:VCARD\r\nFN:Bob\r\nTEL;WORK;FAX:0322222222\r\nEND:VCARD",
+     true, 2, false, {{"Alice", "0311111111"}}},
+    // A number is taken as written or refused: never cut, never joined.
+    {"numbers.vcf",
+     Card("A", "0311111111 ext. 12") + Card("B", "1-800-FAX-ACME") + Card("C", k40Digits) +
+         Card("D", "+1 (555) 010.0100"),
+     true, 4, false, {{"D", "+15550100100"}}},
+    {"numbers.csv",
+     "Name,Fax Number\r\nA,0311111111 ext. 12\r\nB,555-1234 / 555-9876\r\nC,1-800-FAX-ACME\r\nD," + k40Digits +
+         "\r\nE," + k32Digits + "3\r\nF," + k32Digits + "\r\nG,+1 (555) 010.0100\r\nH, 033\t2222 2222 \r\nI,--\r\n"
+         "\"J\",\"*22#\"\r\n",
+     true, 11, true, {{"F", k32Digits}, {"G", "+15550100100"}, {"H", "03322222222"}, {"J", "*22#"}}},
+    // Quoted fields hold line breaks (a name over several lines reads as one line), commas and quotes.
+    {"multiline.csv",
+     "Name,Fax Number\r\n\"Acme Corp\r\nAttn: Billing, 0399999999\",0311111111\r\nBob,0322222222\r\n"
+     "\"Al\nice\",0333333333\r\n\"Bo\rb\",0344444444\r\n",
+     true, 5, true,
+     {{"Acme Corp Attn Billing, 03999999", "0311111111"}, {"Bob", "0322222222"}, {"Al ice", "0333333333"},
+      {"Bo b", "0344444444"}}},
+    {"fields.csv",
+     "Alice,123,456\r\n\r\n\r\nNoComma\r\n\"Smith, John\",\"+1 (555) 12\"\r\n\"Say \"\"hi\"\"\",1\r\nTab\there,2\r\n",
+     true, 5, false, {{"Alice", "123"}, {"Smith, John", "+155512"}, {"Say hi", "1"}, {"Tabhere", "2"}}},
+    // A quote that never closes, or closes before other text, refuses its record only.
+    {"open-quote.csv", "A,0311111111\r\n\"Open,0777\r\nB,0322222222\r\n", false, 3, false,
+     {{"A", "0311111111"}, {"B", "0322222222"}}},
+    {"stray-quote.csv", "\"a\"\"b,1\r\n\"c\r\nd,0344444444\r\n\"Smith\" Jr,0355555555\r\n", false, 4, false,
+     {{"d", "0344444444"}}},
+    // The header is the first record only; a later row with the header word is a record.
+    {"header-word.csv", "Name,Fax\r\nA,0311111111\r\nName,0322222222\r\n", true, 3, true,
+     {{"A", "0311111111"}, {"Name", "0322222222"}}},
+    // Header lines of other line ends and encodings are still no records.
+    {"header-lf.csv", "Name,Fax\nA,0311111111\nB,0322222222\n", true, 3, true, {}},
+    {"header-cr.csv", "Name,Fax\rA,0311111111\rB,0322222222\r", true, 3, true, {}},
+    {"header-bom.csv", "\xEF\xBB\xBFName,Fax\r\nA,0311111111\r\n", true, 2, true, {{"A", "0311111111"}}},
+    {"header-utf16.csv", Utf16("Name,Fax\r\nA,0311111111\r\n"), true, 2, true, {{"A", "0311111111"}}},
+    {"header-zero.csv", Bytes("Na\0me,Fax\r\nA,0311111111\r\n"), true, 2, true, {{"A", "0311111111"}}},
+    // Lone line breaks refuse the records on both sides; a zero byte refuses its record; a last line
+    // without its line end is refused.
+    {"lone-breaks.csv", "Alice,0311111111\r\nBob,0322222222\nRoom 12,0333333333\r\nDave,0344444444\r\n", true, 4,
+     false, {{"Alice", "0311111111"}, {"Dave", "0344444444"}}},
+    {"zero.csv", Bytes("R1,1\r\nR\0" "2,2\r\nR3,3\r\nlast,4"), true, 4, false, {{"R1", "1"}, {"R3", "3"}}},
+};
+
+TEST_F(PhoneBookFileTest, ImportTakesWhatTheFileSaysAndCountsEveryRecord)
+{
+    std::u16string dir = TestTempDir(u"faxaddr-import-cases");
+    std::string outside;
+    for (const ImportCase& c : kImportCases) {
+        std::u16string file = qo::Widen(c.file);
+        ASSERT_EQ(ReplaceWholeFile(dir + u"\\" + file, c.bytes), DWORD(ERROR_SUCCESS));
+        outside += std::string(c.file) + " " + (c.parses ? std::to_string(c.records) : "error") + "\n";
+
         CPhoneBook scratch;
-        ImportRecords(scratch, records);
+        std::u16string text = DecodeImportBytes(c.bytes);
+        bool header = false;
+        ImportOutcome r = ImportRecords(scratch, FormatFromPath(file) == PhoneBookFormat::Csv
+                                                     ? ReadCsvRecords(text, u"Name", &header)
+                                                     : ReadVCardRecords(text));
+        Stored stored;
         for (const Tag_PhoneInfo& e : scratch.entries)
-            filtered.emplace_back(AnsiFieldText(e.szName), AnsiFieldText(e.szFaxNumber));
-        // Records whose number filters away are skipped.
-        std::vector<std::pair<std::u16string, std::u16string>> expected;
-        for (const auto& e : c.expected)
-            if (!e.second.empty())
-                expected.push_back(e);
-        EXPECT_EQ(filtered, expected) << c.text;
+            stored.emplace_back(e.szName, e.szFaxNumber);
+        EXPECT_EQ(stored, c.stored) << c.file;
+        EXPECT_EQ(header, c.header) << c.file;
+        EXPECT_EQ(r.added, static_cast<int>(c.stored.size())) << c.file;
+        EXPECT_EQ(r.refused, c.records - c.header - static_cast<int>(c.stored.size())) << c.file;
     }
-    // Our own header is skipped; a round trip through export keeps names with commas whole.
+    // The outside readers find the same records in the same files (sorted by name, as the check lists them).
+    std::vector<std::string> lines;
+    for (size_t at = 0, next; at < outside.size(); at = next + 1)
+        lines.push_back(outside.substr(at, (next = outside.find('\n', at)) - at));
+    std::sort(lines.begin(), lines.end());
+    std::string expected;
+    for (const std::string& line : lines)
+        expected += line + "\n";
+    std::string out;
+    ASSERT_EQ(RunPhoneBookCheck("count", dir, "latin-1", &out), 0) << out;
+    EXPECT_EQ(out, expected);
+}
+
+// Exports of 200 contacts as other address books write them (folded vCard lines, other numbers in notes,
+// addresses over several lines in CSV): every contact arrives with its number as the file gives it.
+TEST_F(PhoneBookFileTest, Imports200ContactExportsWhole)
+{
+    std::u16string dir = TestTempDir(u"faxaddr-import-exports");
+    std::string out;
+    ASSERT_EQ(RunImportExportsScript(dir, &out), 0) << out;
+    ASSERT_EQ(RunPhoneBookCheck("count", dir, "latin-1", &out), 0) << out;
+    EXPECT_EQ(out, "contacts.csv 201\ncontacts.vcf 200\n");  // the CSV header line included
+    std::string expected, vcf, csv;
+    ASSERT_EQ(ReadWholeFile(dir + u"\\expected.txt", 1 << 20, expected), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(ReadWholeFile(dir + u"\\contacts.vcf", 1 << 20, vcf), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(ReadWholeFile(dir + u"\\contacts.csv", 1 << 20, csv), DWORD(ERROR_SUCCESS));
+
+    for (bool isCsv : {false, true}) {
+        CPhoneBook scratch;
+        bool header = false;
+        std::u16string text = DecodeImportBytes(isCsv ? csv : vcf);
+        ImportOutcome r = ImportRecords(scratch, isCsv ? ReadCsvRecords(text, u"Name", &header) : ReadVCardRecords(text));
+        EXPECT_EQ(r.added, 200) << isCsv;
+        EXPECT_EQ(r.refused, 0) << isCsv;
+        EXPECT_EQ(header, isCsv);
+        std::string stored;
+        for (const Tag_PhoneInfo& e : scratch.entries)
+            stored += std::string(e.szName) + "|" + e.szFaxNumber + "\n";
+        // expected.txt: "vCard name|CSV name|number" per contact.
+        std::string want;
+        for (size_t at = 0, end; at < expected.size(); at = end + 1) {
+            end = expected.find('\n', at);
+            std::string line = expected.substr(at, end - at);
+            size_t bar1 = line.find('|'), bar2 = line.rfind('|');
+            want += (isCsv ? line.substr(bar1 + 1, bar2 - bar1 - 1) : line.substr(0, bar1)) + line.substr(bar2) + "\n";
+        }
+        EXPECT_EQ(stored, want) << isCsv;
+    }
+}
+
+TEST_F(PhoneBookFileTest, OwnCsvHeaderIsSkippedAndCommasStayInNames)
+{
     book.AddPhoneEntry(1, u"Smith, John", u"1", u"未分组");
     WithThreadLocale(0x0804, [&] {
         std::string bytes = BuildCsvExport(book.entries, LoadResString(IDS_CSV_HEADER));
-        auto records = ReadCsvRecords(DecodeImportBytes(bytes), LoadResString(IDS_COL_NAME));
+        bool header = false;
+        auto records = ReadCsvRecords(DecodeImportBytes(bytes), LoadResString(IDS_COL_NAME), &header);
+        EXPECT_TRUE(header);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].name, u"Smith, John");
     });
-}
-
-TEST_F(PhoneBookFileTest, ImportCountsWhatItRefuses)
-{
-    const struct {
-        const char* text;
-        bool csv;
-        int added, refused;
-    } cases[] = {
-        // Another language's header, a line without a comma, a blank line (not a record), a last line
-        // without CR LF.
-        {"Name,Fax\r\nA,1\r\nNoComma\r\n\r\nB,2\r\nlast,3", true, 2, 3},
-        {"\"never closed,1\r\nC,3\r\n", true, 2, 0},
-        {"", true, 0, 0},
-        // A card without a fax line, a card without its end.
-        {"BEGIN:VCARD\r\nFN:A\r\nTEL;WORK;FAX:1\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n"
-         "BEGIN:VCARD\r\nFN:C\r\nTEL;WORK;FAX:3\r\n",
-         false, 1, 2},
-    };
-    for (const auto& c : cases) {
-        CPhoneBook scratch;
-        std::u16string text = DecodeImportBytes(c.text);
-        ImportOutcome r = ImportRecords(scratch, c.csv ? ReadCsvRecords(text, u"姓名") : ReadVCardRecords(text));
-        EXPECT_EQ(r.added, c.added) << c.text;
-        EXPECT_EQ(r.refused, c.refused) << c.text;
-    }
-}
-
-TEST_F(PhoneBookFileTest, BrokenLinesAndZeroBytesAreRefusedNeverJoinedOrCut)
-{
-    std::string tenRows;
-    for (int n = 1; n <= 10; ++n)
-        tenRows += "R" + std::to_string(n) + (n == 4 ? std::string("\0", 1) : "") + "," + std::to_string(n) + "\r\n";
-    const std::string card2 = "BEGIN:VCARD\r\nFN:B\r\nTEL;WORK;FAX:2\r\nEND:VCARD\r\n";
-    const struct {
-        std::string text;
-        bool csv;
-        int refused;
-        std::vector<std::pair<std::u16string, std::u16string>> taken;
-    } cases[] = {
-        // A lone LF: neither Bob's number nor "Room 12" is stored; both pieces are counted.
-        {"Alice,0311111111\r\nBob,0322222222\nRoom 12,0333333333\r\nDave,0344444444\r\n", true, 2,
-         {{u"Alice", u"0311111111"}, {u"Dave", u"0344444444"}}},
-        {"A,1\r\nB,2\rC,3\r\n", true, 2, {{u"A", u"1"}}},
-        // A zero byte refuses its row only; the rows after it are read.
-        {tenRows, true, 1, {{u"R1", u"1"}, {u"R2", u"2"}, {u"R3", u"3"}, {u"R5", u"5"}, {u"R6", u"6"},
-                            {u"R7", u"7"}, {u"R8", u"8"}, {u"R9", u"9"}, {u"R10", u"10"}}},
-        // LF line ends only, and UTF-16: each line is refused, none is taken.
-        {"A,1\nB,2\n", true, 2, {}},
-        {std::string("\xFF\xFE" "A\0,\0" "1\0\r\0\n\0" "B\0,\0" "2\0\r\0\n\0", 22), true, 2, {}},
-        // vCards: a zero byte between cards 2 and 3, then inside card 3; a lone LF inside a name.
-        {"BEGIN:VCARD\r\nFN:A\r\nTEL;WORK;FAX:1\r\nEND:VCARD\r\n" + card2 + std::string("\0", 1) +
-             "BEGIN:VCARD\r\nFN:C\r\nTEL;WORK;FAX:3\r\nEND:VCARD\r\n",
-         false, 0, {{u"A", u"1"}, {u"B", u"2"}, {u"C", u"3"}}},
-        {card2 + "BEGIN:VCARD\r\nFN:C\r\nTEL;WORK;FAX:3" + std::string("\0", 1) + "4\r\nEND:VCARD\r\n" + card2,
-         false, 1, {{u"B", u"2"}, {u"B", u"2"}}},
-        {"BEGIN:VCARD\r\nFN:Bob\nRoom 12\r\nTEL;WORK;FAX:2\r\nEND:VCARD\r\n" + card2, false, 1, {{u"B", u"2"}}},
-    };
-    for (const auto& c : cases) {
-        CPhoneBook scratch;
-        std::u16string text = DecodeImportBytes(c.text);
-        ImportOutcome r = ImportRecords(scratch, c.csv ? ReadCsvRecords(text, u"姓名") : ReadVCardRecords(text));
-        std::vector<std::pair<std::u16string, std::u16string>> taken;
-        for (const Tag_PhoneInfo& e : scratch.entries)
-            taken.emplace_back(AnsiFieldText(e.szName), AnsiFieldText(e.szFaxNumber));
-        EXPECT_EQ(taken, c.taken) << c.text;
-        EXPECT_EQ(r.added, static_cast<int>(c.taken.size())) << c.text;
-        EXPECT_EQ(r.refused, c.refused) << c.text;
-    }
 }
 
 TEST_F(PhoneBookFileTest, ImportStopsAt200Entries)

@@ -22,3 +22,11 @@ int RunPhoneBookCheck(const char* kind, const std::u16string& windowsPath, const
                       qotest::UnixPath(windowsPath) + "' " + encoding + " 2>&1";
     return qotest::RunUnixCommand(cmd, out);
 }
+
+int RunImportExportsScript(const std::u16string& windowsDir, std::string* out)
+{
+    const char* src = getenv("QO_SOURCE_DIR");
+    std::string cmd = std::string("/usr/bin/python3 '") + (src ? src : ".") +
+                      "/tests/FaxSrc/FaxAddress/make_import_exports.py' '" + qotest::UnixPath(windowsDir) + "' 2>&1";
+    return qotest::RunUnixCommand(cmd, out);
+}
