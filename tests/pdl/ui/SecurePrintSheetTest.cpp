@@ -135,8 +135,9 @@ TEST_F(SecurePrintSheet, ReadOnlySheetChangesNothing)
     Type(IDC_SECURE_PIN_EDIT, u"1111");
     PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
     Finish();
-    if (GetFileAttributesW(qo::W(out)) != INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesW(qo::W(out)) != INVALID_FILE_ATTRIBUTES) {
         EXPECT_EQ(Decode({"0", "", "", "", "0"}), 0);
+    }
 }
 
 }  // namespace
