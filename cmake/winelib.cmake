@@ -8,6 +8,8 @@
 
 set(QO_STAGE_DIR ${CMAKE_BINARY_DIR}/stage CACHE INTERNAL "installed form of the package")
 set(QO_LIB_DIR ${CMAKE_BINARY_DIR}/lib CACHE INTERNAL "import libraries of our own DLLs")
+# Every target that puts a file into the stage names itself in the global property QO_STAGED_TARGETS (the
+# demo target builds them all; see the top-level CMakeLists.txt).
 file(MAKE_DIRECTORY ${QO_STAGE_DIR} ${QO_LIB_DIR})
 
 # Compiles .rc files with Wine's resource compiler into .res files that winegcc links into the module.
@@ -66,6 +68,7 @@ function(qo_add_dll name)
   set(copies COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> $<TARGET_FILE_DIR:${name}>/${name}.dll)
   if(NOT A_NO_STAGE)
     list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> ${QO_STAGE_DIR}/${name}.dll)
+    set_property(GLOBAL APPEND PROPERTY QO_STAGED_TARGETS ${name})
   endif()
   add_custom_command(TARGET ${name} POST_BUILD ${copies} VERBATIM)
 endfunction()
@@ -110,6 +113,7 @@ function(qo_add_program name)
   if(NOT A_NO_STAGE)
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}>.so ${QO_STAGE_DIR}/${name}.exe VERBATIM)
+    set_property(GLOBAL APPEND PROPERTY QO_STAGED_TARGETS ${name})
   endif()
 endfunction()
 
@@ -140,6 +144,9 @@ function(qo_add_resource_dll name)
     IMPLICIT_DEPENDS C ${rc}
     COMMENT "resource library ${name}.dll" VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${dll})
+  if(NOT A_NO_STAGE)
+    set_property(GLOBAL APPEND PROPERTY QO_STAGED_TARGETS ${name})
+  endif()
 endfunction()
 
 # qo_add_test(name SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...] [GUI])

@@ -460,7 +460,7 @@ PICTURES = {
     1208: lambda: front_cover(),                                                    # front cover open
     1209: lambda: cartridge_picture(RED, "!", (230, 230, 230)),                     # out of toner
     1210: lambda: blinking(lambda c: drum(c, 24, 10), RED, "!"),                    # drum end of life
-    1211: ready_frames,
+    1211: sleeping_frames,                                                          # asleep (state 0)
     1212: processing_frames,
     1213: lambda: blinking(lambda c: drum(c, 24, 10, (160, 170, 60)), ORANGE, "!"), # replace drum
     1214: lambda: cartridge_picture(RED, "X"),                                      # cartridge not supported
@@ -468,7 +468,7 @@ PICTURES = {
     1216: lambda: blinking(jam(8, 66), RED, "!"),                                   # jam at the feeder
     1217: paused_frames,
     1218: offline_frames,
-    1219: sleeping_frames,
+    1219: ready_frames,                                                             # ready (state 1)
     1220: warming_frames,
     1221: printing_frames,
     1222: lambda: blinking(fax_memory, ORANGE, "!"),                                # fax memory full

@@ -457,7 +457,7 @@ void CStatusMonitorDlg::RefreshList(const PrinterStatusRecord* records, size_t c
         }
         std::u16string status = Text(r.statusText, std::size(r.statusText));
         if (status.empty())
-            status = AfxLoadString(IDS_STATUS_UNKNOWN);
+            status = AfxLoadString(IDS_STATUS_READY);
         m_list.SetItemText(item, 1, qo::W(status));
         m_list.SetItemText(item, 2, r.port);
         m_list.SetItemData(item, reinterpret_cast<DWORD_PTR>(data));

@@ -83,7 +83,6 @@ IOCTL_HANDLERS[0x80002018] = usb_device_descriptor
 USB_VENDOR_GET_COMMAND = 0x22003C
 ERROR_GEN_FAILURE = 31
 SIM_START = time.monotonic()
-READY_BLOCK = bytes(36) + b"\xff\xff\xff\xff" + bytes(20)
 
 
 def state_block(state, toner=100, toner_low=0, error_flags=0xFFFFFFFF, codes=bytes(8)):
@@ -91,16 +90,20 @@ def state_block(state, toner=100, toner_low=0, error_flags=0xFFFFFFFF, codes=byt
     return bytes([state, 0, toner, toner_low]) + bytes(32) + struct.pack("<I", error_flags) + codes + bytes(12)
 
 
+# The device states (bits 0..6 of byte 0): 0 asleep, 1 ready, 2 cancelling a job, 3 warming up, 4 printing,
+# 5 an error (the error flags tell which), 6 processing, 7 standby. The device takes settings in states 1, 2
+# and 3 only; the status monitor shows state 1 as "Ready".
 # --state NAME: the status blocks a user most often wants to see (None: the device does not answer).
 STATES = {
-    "ready": state_block(0),
+    "ready": state_block(1),
     "printing": state_block(4),
-    "toner-low": state_block(0, toner=8, toner_low=1),
+    "toner-low": state_block(1, toner=8, toner_low=1),
     "paper-out": state_block(5, error_flags=0xFFFFFFFF & ~(1 << 2), codes=bytes([0, 0, 8, 0, 0, 0, 0, 0])),
     "paper-jam": state_block(5, error_flags=0xFFFFFFFF & ~(1 << 2), codes=bytes([0, 0, 4, 0, 0, 0, 0, 0])),
     "cover-open": state_block(5, error_flags=0xFFFFFFFF & ~(1 << 1), codes=bytes([0, 1, 0, 0, 0, 0, 0, 0])),
     "offline": None,
 }
+READY_BLOCK = STATES["ready"]
 
 
 def status_block(sim):
@@ -150,6 +153,8 @@ IOCTL_HANDLERS[USB_VENDOR_GET_COMMAND] = usb_vendor_get_command
 # a bare SSI request: reply the value's text), 0x20 set "OID=value", 0x82 / 0x86 set the sleep time / quiet
 # printing to the header value, 0x83 read the sleep time into the reply header. The settings live in
 # --acl-state (JSON, default DIR/acl-state.json; a value may be "" for a device that leaves it empty).
+# The device keeps its sleep time ("Sleeptime") in seconds, as the SSI query gives it; 0x82 and 0x83 carry it
+# in minutes.
 # Switches: --acl-silent never replies, --acl-wrong-reply answers with another command byte and 00 00 at
 # offset 4, --acl-long-reply N pads every reply body to N bytes.
 PJL_EXIT = b"\x1b%-12345X"
@@ -234,10 +239,10 @@ class AclPeer:
             else:
                 status = 0
         elif command in (0x82, 0x86):
-            state["Sleeptime" if command == 0x82 else "Silent"] = field
+            state["Sleeptime" if command == 0x82 else "Silent"] = field * 60 if command == 0x82 else field
             value = field
         elif command == 0x83:
-            value = int(state.get("Sleeptime") or 0) & 0xFFFF
+            value = int(state.get("Sleeptime") or 0) // 60 & 0xFFFF
         else:
             status = 0
         with sim.lock:
@@ -627,7 +632,7 @@ class Server(socketserver.ThreadingTCPServer):
 
 
 def main():
-    p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0].replace("\n", " "))
     p.add_argument("--address", required=True, help="loopback address to listen on, e.g. 127.0.0.5")
     p.add_argument("--port", type=int, default=9100)
     p.add_argument("--usb-port", type=int, default=9101, help="port of the USB stand-in (0: none)")

@@ -356,7 +356,8 @@ int ProbeUsbReady(HWND hPage)
     DWORD got = 0;
     if (!device.Control(kUsbVendorGetCommand, request, sizeof(request), reply, sizeof(reply), &got) || got == 0)
         return -1;
-    return reply[0] >= 1 && reply[0] <= 3 ? 1 : 0;
+    const BYTE state = reply[0] & 0x7F;  // bit 7 is not part of the state, as for the status monitor
+    return state >= 1 && state <= 3 ? 1 : 0;
 }
 
 void GetDriverVersionFromInf(WCHAR* out, const WCHAR* driverName)

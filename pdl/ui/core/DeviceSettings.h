@@ -53,7 +53,9 @@ BOOL IsNetworkPort(HWND hPage);
 BOOL IsUserAdmin();
 // No job in the printer's queue; FALSE when the record cannot be read.
 BOOL IsPrinterIdle(HANDLE hPrinter);
-// The device state of the page's printer: -1 no answer, 1 busy (state byte 1, 2 or 3), 0 otherwise.
+// Whether the page's printer can take settings now, by its device state (bits 0..6 of the status block's
+// first byte): 1 for 1 ready, 2 cancelling and 3 warming up; 0 for any other state (0 asleep, 4 printing,
+// 5 an error, 6 processing, 7 standby); -1 when the device does not answer.
 int ProbeUsbReady(HWND hPage);
 // The version after the first comma of "DriverVer" in the first "oem*.inf" of the Windows "inf" folder whose
 // [Quorel] section names driverName; empty when none does. out holds 128 characters.

@@ -1,7 +1,6 @@
 // What the user reads: the address book's Chinese and Japanese labels keep every stroke at dialog size, and
 // the cover page's Arabic and Hebrew captions are joined and in visual order as HarfBuzz's hb-shape shapes
 // them from the same font file.
-#define NOMINMAX
 #include "qotest.h"
 #include <commctrl.h>
 #include <winspool.h>

@@ -105,6 +105,29 @@ inline std::u16string HelperProgram(const char* name)
     return WindowsPath(std::string(binary ? binary : ".") + "/tests/pdl/ui/bin/" + name + ".exe");
 }
 
+// Starts sheethost (bin/sheethost.exe) with these arguments and waits up to a minute for its visible window of
+// that caption: the window, or null. *process gets the process (null when it did not start), *processId its id.
+inline HWND StartSheetHost(const std::u16string& arguments, const std::u16string& caption, HANDLE* process,
+                           DWORD* processId = nullptr)
+{
+    std::u16string command = u"\"" + HelperProgram("sheethost") + u"\" " + arguments;
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION info = {};
+    *process = nullptr;
+    if (!CreateProcessW(nullptr, qo::W(command), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return nullptr;
+    CloseHandle(info.hThread);
+    *process = info.hProcess;
+    if (processId)
+        *processId = info.dwProcessId;
+    HWND sheet = nullptr;
+    for (int i = 0; i < 600 && !(sheet && IsWindowVisible(sheet)); ++i) {
+        sheet = FindWindowW(nullptr, qo::W(caption));
+        Sleep(100);
+    }
+    return sheet;
+}
+
 // The Windows path of a file of the installed package's stage (QO_STAGE_DIR).
 inline std::u16string StageFile(const char* name)
 {

@@ -23,20 +23,9 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(WritePrinterKey(qo::W(kPrinter), u"FILE:", kDriver));
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, qo::W(u"Software\\" + std::u16string(kDriver)), 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        const char16_t suffix[] = u"enus";
-        RegSetValueExW(key, L"Suffix", 0, REG_SZ, reinterpret_cast<const BYTE*>(suffix), sizeof suffix);
-        RegCloseKey(key);
+        ASSERT_TRUE(WriteDriverSuffix(kDriver, u"enus"));
     }
-    static void TearDownTestSuite()
-    {
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE,
-                       qo::W(u"System\\CurrentControlSet\\Control\\Print\\Printers\\" + std::u16string(kPrinter)));
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(u"Software\\" + std::u16string(kDriver)));
-    }
+    static void TearDownTestSuite() { DeletePrinterAndDriverKeys(kPrinter, kDriver); }
     void SetUp() override
     {
         out = TempPath(u"qo-secure-sheet.bin");
@@ -54,20 +43,9 @@ protected:
     // sheethost with the library of the driver folder; the secure print page shown. False when it did not come.
     bool Start(const std::u16string& options)
     {
-        std::u16string command = Quoted(HelperProgram("sheethost")) + u" --dll " +
-                                 Quoted(DriverFolder() + u"\\qorowanPCL6UI.dll") + u" --devmode-out " + Quoted(out) +
-                                 u" " + options + Quoted(kPrinter);
-        STARTUPINFOW startup = {sizeof startup};
-        PROCESS_INFORMATION info = {};
-        if (!CreateProcessW(nullptr, qo::W(command), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-            return false;
-        CloseHandle(info.hThread);
-        process = info.hProcess;
-        const std::u16string caption = std::u16string(kPrinter) + u" Printing Preferences";
-        for (int i = 0; i < 600 && !(sheet && IsWindowVisible(sheet)); ++i) {
-            sheet = FindWindowW(nullptr, qo::W(caption));
-            Sleep(100);
-        }
+        sheet = StartSheetHost(u"--dll " + Quoted(DriverFolder() + u"\\qorowanPCL6UI.dll") + u" --devmode-out " +
+                                   Quoted(out) + u" " + options + Quoted(kPrinter),
+                               std::u16string(kPrinter) + u" Printing Preferences", &process);
         if (!sheet)
             return false;
         // The last page (the library may lack the template of a page before it).
@@ -157,8 +135,9 @@ TEST_F(SecurePrintSheet, ReadOnlySheetChangesNothing)
     Type(IDC_SECURE_PIN_EDIT, u"1111");
     PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
     Finish();
-    if (GetFileAttributesW(qo::W(out)) != INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesW(qo::W(out)) != INVALID_FILE_ATTRIBUTES) {
         EXPECT_EQ(Decode({"0", "", "", "", "0"}), 0);
+    }
 }
 
 }  // namespace

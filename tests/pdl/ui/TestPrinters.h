@@ -31,4 +31,25 @@ inline bool WritePrinterKey(const WCHAR* printer, const std::u16string& port, co
     return true;
 }
 
+// The sheets of a printer of this driver take their pages from the library of that suffix ("enus": the English
+// library of the driver folder), as the installer's "Suffix" setting chooses it.
+inline bool WriteDriverSuffix(const std::u16string& driver, const std::u16string& suffix)
+{
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, qo::W(u"Software\\" + driver), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr))
+        return false;
+    const LSTATUS rc = RegSetValueExW(key, L"Suffix", 0, REG_SZ, reinterpret_cast<const BYTE*>(suffix.c_str()),
+                                      DWORD((suffix.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS;
+}
+
+// Removes the printer's key and the driver's settings key written above.
+inline void DeletePrinterAndDriverKeys(const std::u16string& printer, const std::u16string& driver)
+{
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(u"System\\CurrentControlSet\\Control\\Print\\Printers\\" + printer));
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(u"Software\\" + driver));
+}
+
 }  // namespace pcl6test

@@ -362,7 +362,9 @@ TEST_F(SharedJobsTest, EveryChangeOfADrawnJobReachesAnotherProcessWhole)
     std::u16string before;
     for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); i++) {
         SCOPED_TRACE(steps[i].step);
-        if (i > 0) ASSERT_NO_FATAL_FAILURE(HolderRound());
+        if (i > 0) {
+            ASSERT_NO_FATAL_FAILURE(HolderRound());
+        }
         std::u16string own;
         HANDLE file = CreateFileW(qo::W(viewFile), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);

@@ -187,7 +187,7 @@ TEST_F(StatusPopupTest, ShowsThePrinterStateInTheCornerOncePerPrinter)
     HWND w2 = other.Window();
     ASSERT_NE(w2, nullptr);
     EXPECT_NE(w2, w);
-    EXPECT_EQ(ShownTexts(w2).title, Text(IDS_STATUS_READY));
+    EXPECT_EQ(ShownTexts(w2).title, Text(IDS_STATUS_SLEEPING));
     EXPECT_FALSE(popup.Exited(0));
 }
 

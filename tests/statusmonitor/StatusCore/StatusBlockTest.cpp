@@ -62,14 +62,14 @@ TEST(StatusBlock, DecodeAndStatusTable)
         UINT description, picture;
     };
     const Case cases[] = {
-        { "state 0", { 0, kNoError }, 128, 128, 1, "Ready", "Ready", IDS_STATUS_READY_TEXT, 1211 },
-        { "state 1", { 1, kNoError }, 128, 133, 1, "", "", IDS_STATUS_IDLE_TEXT, 1219 },
+        { "state 0", { 0, kNoError }, 128, 128, 1, "Sleep mode", "Sleep mode", IDS_STATUS_SLEEPING_TEXT, 1211 },
+        { "state 1", { 1, kNoError }, 128, 133, 1, "Ready", "Ready", IDS_STATUS_READY_TEXT, 1219 },
         { "state 2", { 2, kNoError }, 128, 130, 1, "", "", IDS_STATUS_CANCELLING_TEXT, 1225 },
         { "state 3", { 3, kNoError }, 128, 131, 1, "", "", IDS_STATUS_WARMING_UP_TEXT, 1220 },
         { "state 4", { 4, kNoError }, 128, 132, 1, "", "", IDS_STATUS_PRINTING_TEXT, 1221 },
         { "state 6", { 6, kNoError }, 128, 134, 1, "", "", IDS_STATUS_PROCESSING_TEXT, 1212 },
-        { "state 7: monitor text only", { 7, kNoError }, 128, 136, 1, "Sleeping", "", 0, 1207 },
-        { "bit 7 of the state is ignored", { 0x80, kNoError }, 128, 128, 1, "Ready", "Ready", IDS_STATUS_READY_TEXT, 1211 },
+        { "state 7: monitor text only", { 7, kNoError }, 128, 136, 1, "Standby", "", 0, 1207 },
+        { "bit 7 of the state is ignored", { 0x81, kNoError }, 128, 133, 1, "Ready", "Ready", IDS_STATUS_READY_TEXT, 1219 },
         { "group 1 with its code", { 5, Clear(0), { 5 } }, 1, 5, 1, "Service call(005)", "Service call(005)", IDS_ERROR_CALL_TEXT, 1207 },
         { "state 0x85 is state 5", { 0x85, Clear(0), { 42 } }, 1, 42, 1, "Service call(042)", "Service call(042)", IDS_ERROR_CALL_TEXT, 1207 },
         { "group 1 before group 2", { 5, Clear(0) & Clear(1), { 7, 2 } }, 1, 7, 1, "Service call(007)", "Service call(007)", IDS_ERROR_CALL_TEXT, 1207 },

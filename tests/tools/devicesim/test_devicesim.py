@@ -175,7 +175,7 @@ class DeviceSimTest(unittest.TestCase):
 
     def test_named_states_of_the_status_reply(self):
         # state byte, toner remaining, toner-low level, error flags (active low), group code byte
-        cases = {"ready": (0, 100, 0, 0xFFFFFFFF, None), "toner-low": (0, 8, 1, 0xFFFFFFFF, None),
+        cases = {"ready": (1, 100, 0, 0xFFFFFFFF, None), "toner-low": (1, 8, 1, 0xFFFFFFFF, None),
                  "paper-out": (5, 100, 0, 0xFFFFFFFB, (42, 8)), "paper-jam": (5, 100, 0, 0xFFFFFFFB, (42, 4)),
                  "cover-open": (5, 100, 0, 0xFFFFFFFD, (41, 1)), "printing": (4, 100, 0, 0xFFFFFFFF, None)}
         for state, (byte0, toner, low, flags, code) in cases.items():

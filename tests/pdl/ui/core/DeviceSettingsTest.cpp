@@ -195,7 +195,7 @@ TEST_F(DeviceSettingsTest, DevicesThatMisbehaveEndTheExchangeWithinItsDeadline)
     EXPECT_FALSE(QueryDeviceSettings(printer_.get(), values));
     int value = 0;
     EXPECT_TRUE(SetQueryDeviceSetting(printer_.get(), &value, FALSE, ACL_CMD_READ_SLEEP));
-    EXPECT_EQ(value, 60);
+    EXPECT_EQ(value, 1);  // the device's 60 seconds, read in minutes
 }
 
 TEST_F(DeviceSettingsTest, PortsThatAreNotUsbGetNoDeviceAccess)
@@ -271,6 +271,8 @@ TEST_F(DeviceSettingsTest, NetworkPortsByTheirMonitor)
     EXPECT_FALSE(IsNetworkPort(usb.get()));
 }
 
+// The device takes settings in the states the status monitor calls ready (1), cancelling (2) and warming up
+// (3); the simulator's ready device, as it starts by default and with "--state ready", is one of them.
 TEST_F(DeviceSettingsTest, ReadinessProbeReadsTheDeviceState)
 {
     struct Case {
@@ -278,12 +280,20 @@ TEST_F(DeviceSettingsTest, ReadinessProbeReadsTheDeviceState)
         std::vector<std::string> switches;
         int expected;
     };
-    const std::string ready(120, '0');
+    const std::string rest(118, '0');
     const Case cases[] = {
-        {"printing", {"--status-block", "02" + ready.substr(2)}, 1},
-        {"warming up", {"--status-block", "03" + ready.substr(2)}, 1},
-        {"idle", {"--status-block", "00" + ready.substr(2)}, 0},
+        {"the simulator's default device", {}, 1},
+        {"--state ready", {"--state", "ready"}, 1},
+        {"--state toner-low", {"--state", "toner-low"}, 1},
+        {"cancelling", {"--status-block", "02" + rest}, 1},
+        {"warming up", {"--status-block", "03" + rest}, 1},
+        {"ready with bit 7 set", {"--status-block", "81" + rest}, 1},
+        {"asleep", {"--status-block", "00" + rest}, 0},
+        {"--state printing", {"--state", "printing"}, 0},
+        {"--state paper-out", {"--state", "paper-out"}, 0},
+        {"standby", {"--status-block", "07" + rest}, 0},
         {"a failed request", {"--status-fail", "1"}, -1},
+        {"--state offline", {"--state", "offline"}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
