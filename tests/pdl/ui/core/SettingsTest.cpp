@@ -436,6 +436,7 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsToldAndKeptAsideUnlessAnotherProgram
         SCOPED_TRACE(h.what);
         HANDLE held = CreateFileW(qo::W(path), h.access, h.share, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closeAtEnd(held, CloseHandle);
         OVERLAPPED range = {};
         ASSERT_TRUE(!h.rangeLock || LockFileEx(held, LOCKFILE_EXCLUSIVE_LOCK, 0, 16, 0, &range));
         EXPECT_TRUE(SettingsFileHeld());
@@ -450,7 +451,7 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsToldAndKeptAsideUnlessAnotherProgram
         EXPECT_EQ(CustomPaperStore().Count(), h.readable ? 1 : 0);
         if (h.rangeLock)
             UnlockFileEx(held, 0, 16, 0, &range);
-        CloseHandle(held);
+        CloseHandle(closeAtEnd.release());
         EXPECT_FALSE(SettingsFileHeld());
         EXPECT_EQ(ReadBytes(qo::W(path)), before);
         EXPECT_TRUE(SettingsFiles(u"sprucesettings.dat.damaged-*").empty()) << "no copy";
@@ -466,13 +467,14 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsToldAndKeptAsideUnlessAnotherProgram
     ASSERT_TRUE(WriteBytes(qo::W(path), damaged));
     HANDLE held = CreateFileW(qo::W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closeAtEnd(held, CloseHandle);
     for (int call = 0; call < 3; ++call) {
         EXPECT_EQ(ProfileStore().Init(), 0);
         EXPECT_EQ(CustomPaperStore().Save(L"Card", paper), 0);
     }
     ASSERT_TRUE(TakeSettingsDamageNotice(&notice));
     EXPECT_EQ(notice.kind, SettingsNoticeKind::InUse);
-    CloseHandle(held);
+    CloseHandle(closeAtEnd.release());
     EXPECT_EQ(ReadBytes(qo::W(path)), damaged);
     std::vector<std::u16string> copies = SettingsFiles(u"sprucesettings.dat.damaged-*");
     ASSERT_EQ(copies.size(), 1u);
@@ -704,9 +706,13 @@ TEST_F(SettingsFile, CollisionsLineEndsLoneMovedAndLyingRecordsShowEveryWholeRec
     };
     auto headerName = [&](const LaidRecord& record) { return record.headerAt + strlen("<object:"); };
     int failed = 0;
-    std::string failures;
+    std::string failures, family;
+    std::map<std::string, int> failedIn;
     auto fail = [&](const std::string& what, const std::string& fault) {
-        if (!fault.empty() && ++failed <= 12)
+        if (fault.empty())
+            return;
+        ++failedIn[family];
+        if (++failed <= 12)
             failures += what + ": " + fault + "\n";
     };
     // Exactly these records shown, read as damaged, and written back whole.
@@ -727,6 +733,7 @@ TEST_F(SettingsFile, CollisionsLineEndsLoneMovedAndLyingRecordsShowEveryWholeRec
             fail(what, "the file written back does not read whole");
     };
 
+    family = "names made alike";
     // Names made another's: one record's name set to another's of its shelf, before it and after it; and two
     // names that differ only after 31 characters, or only in control characters.
     for (const LaidRecord& a : laid)
@@ -761,6 +768,7 @@ TEST_F(SettingsFile, CollisionsLineEndsLoneMovedAndLyingRecordsShowEveryWholeRec
         expectShown(std::string("names made alike: ") + pair.first + ", " + pair.second, damaged, expected);
     }
 
+    family = "CRLF";
     // CRLF for every line end.
     std::string crlf;
     {
@@ -772,6 +780,7 @@ TEST_F(SettingsFile, CollisionsLineEndsLoneMovedAndLyingRecordsShowEveryWholeRec
     }
     expectShown("CRLF line ends", crlf, all);
 
+    family = "only records";
     // A file that is one record, or only records: each kept under its shelf (a profile with the stored ones,
     // as a lone record cannot tell it was the current settings'; one of the same name and body, once).
     std::map<std::string, std::map<std::string, std::string>> none;
@@ -790,6 +799,7 @@ TEST_F(SettingsFile, CollisionsLineEndsLoneMovedAndLyingRecordsShowEveryWholeRec
     allStored["cursetting"].clear();
     expectShown("only records", onlyRecords, allStored);
 
+    family = "moved records";
     // A record moved under a shelf of another length (the counts made right): it goes to its own shelf.
     auto recount = [](std::string& bytes, const std::string& shelf, int by) {
         const std::string key = "<object:" + shelf + ",type:null,len:0,childobjs:";
@@ -810,6 +820,7 @@ TEST_F(SettingsFile, CollisionsLineEndsLoneMovedAndLyingRecordsShowEveryWholeRec
             expectShown(record.shelf + "/" + record.name + " moved under " + to, moved, all);
         }
 
+    family = "lengths off";
     // A length field off by up to 16 bytes, around the record's footer.
     for (const LaidRecord& record : laid) {
         if (record.shelf.empty())
@@ -826,6 +837,8 @@ TEST_F(SettingsFile, CollisionsLineEndsLoneMovedAndLyingRecordsShowEveryWholeRec
                  CheckShown(damaged, laid, record.headerAt, record.headerAt + 1, record.headerAt + 1, 0));
         }
     }
+    for (const auto& [name, count] : failedIn)
+        failures += name + ": " + std::to_string(count) + " failed\n";
     EXPECT_EQ(failed, 0) << "first failures:\n" << failures;
 }
 
