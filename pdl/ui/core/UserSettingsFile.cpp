@@ -66,7 +66,7 @@ int EnsureSettingsFile(bool withWatermarks)
         return 0;
     CfgTree* tree = CfgOpen(path);
     if (tree && tree->held && (!tree->root || !CfgFindChildUtf8(tree->root.get(), "version"))) {
-        CfgFree(tree);  // no settings file, but another program's to move
+        CfgFree(tree);  // no settings file, yet held open by another program: not moved from under it
         return 0;
     }
     if (tree && (!tree->root || !CfgFindChildUtf8(tree->root.get(), "version"))) {
