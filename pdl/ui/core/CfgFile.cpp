@@ -6,6 +6,7 @@
 #include "UserSettingsFile.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -269,18 +270,33 @@ bool ReadHeader(const BYTE* bytes, size_t size, size_t at, Header* header)
            ParseHeader(tag, &header->name, &header->type, &header->length, &header->children);
 }
 
-// The end of the footer "<endobj>" at `at` with the LF the writer puts after it; 0 when no footer is there.
-size_t FooterEnd(const BYTE* bytes, size_t size, size_t at)
+// How line ends are read: as the writer writes them (LF), or also as CRLF, which an editor or a copy through
+// another system leaves in place of each LF.
+enum class LineEnds { Lf, LfOrCrLf };
+
+// The bytes of the line end at `at`: 1 for LF, 2 for CRLF when those are read, else 0.
+size_t LineEndBytes(const BYTE* bytes, size_t size, size_t at, LineEnds ends)
+{
+    if (at < size && bytes[at] == '\n')
+        return 1;
+    return ends == LineEnds::LfOrCrLf && BytesAt(bytes, size, at, "\r\n", 2) ? 2 : 0;
+}
+
+// The end of the footer "<endobj>" at `at` with the line end the writer puts after it; 0 when no footer is
+// there.
+size_t FooterEnd(const BYTE* bytes, size_t size, size_t at, LineEnds ends = LineEnds::Lf)
 {
     if (!BytesAt(bytes, size, at, kFooter, kFooterBytes))
         return 0;
     at += kFooterBytes;
-    return at < size && bytes[at] == '\n' ? at + 1 : at;
+    return at + LineEndBytes(bytes, size, at, ends);
 }
 
-// A record that reads whole: its header, exactly its data (or the LF of an empty object), then its footer.
-// Returns the end of the footer, 0 when the object at `at` is not whole.
-size_t WholeRecordEnd(const BYTE* bytes, size_t size, size_t at, Header* header)
+// A record that reads whole: its header, exactly its data (or the line end of an empty object), then its
+// footer. Data that ends in a footer and its line end is the record's own footer taken in by a length that
+// is too large (the footer after it belongs to the object around it): such a record is not whole. Returns
+// the end of the footer, 0 when the object at `at` is not whole.
+size_t WholeRecordEnd(const BYTE* bytes, size_t size, size_t at, Header* header, LineEnds ends = LineEnds::Lf)
 {
     if (!BytesAt(bytes, size, at, kHeaderStart, kHeaderStartBytes) || !ReadHeader(bytes, size, at, header))
         return 0;
@@ -289,10 +305,14 @@ size_t WholeRecordEnd(const BYTE* bytes, size_t size, size_t at, Header* header)
         if (static_cast<uint64_t>(header->length) > size - data)
             return 0;
         data += header->length;
-    } else if (data < size && bytes[data] == '\n') {
-        ++data;
+        for (size_t lineEnd = 1; lineEnd <= 2; ++lineEnd)
+            if (static_cast<size_t>(header->length) >= kFooterBytes + lineEnd &&
+                FooterEnd(bytes, size, data - kFooterBytes - lineEnd, ends) == data)
+                return 0;
+    } else {
+        data += LineEndBytes(bytes, size, data, ends);
     }
-    return FooterEnd(bytes, size, data);
+    return FooterEnd(bytes, size, data, ends);
 }
 
 // The places of a settings file's records: root "cfgobj" > "UIParam" > the shelves > their records, each
@@ -338,11 +358,45 @@ std::string StorableName(const std::string& name)
     return CfgNameToUtf8(qo::W(wide), &stored) ? stored : std::string();
 }
 
+bool SameBody(const CfgObject& record, const BYTE* data, int32_t length)
+{
+    return record.dataLength == length && (length <= 0 || memcmp(record.data.data(), data, length) == 0);
+}
+
+// The name a record found in a damaged file is kept under in its shelf (name as StorableName gives it): its
+// own, or, when a record of another body took that name first, the first free "name~k" (k from 1, the name
+// cut so that the whole keeps within kCfgRecordNameChars characters), the name the watermark dialog gives a
+// copy. Empty when the same record, name and body, is kept already.
+std::string KeptName(CfgObject* shelf, const std::string& name, const BYTE* data, int32_t length)
+{
+    const std::u16string wide = qo::Widen(name);
+    for (int k = 0; k <= shelf->ChildCount(); ++k) {
+        std::string candidate = name;
+        if (k > 0) {
+            const std::u16string suffix = qo::Widen("~" + std::to_string(k));
+            size_t keep = std::min(wide.size(), kCfgRecordNameChars - suffix.size());
+            if (keep > 0 && keep < wide.size() && IS_HIGH_SURROGATE(wide[keep - 1]))
+                --keep;
+            if (!CfgNameToUtf8(qo::W(wide.substr(0, keep) + suffix), &candidate))
+                return std::string();
+        }
+        const CfgObject* taken = CfgFindChildUtf8(shelf, candidate.c_str());
+        if (!taken)
+            return candidate;
+        if (SameBody(*taken, data, length))
+            return std::string();
+    }
+    return std::string();
+}
+
 // Whether a tree that reads as the writer writes it is also a settings file as the stores leave it. A well
-// formed file can still be damaged: a shelf or "UIParam" whose name was changed, a lost "version", a record
-// kept twice or under a name no store can find it by.
+// formed file can still be damaged: a root other than "cfgobj" (a file that is one record), a shelf or
+// "UIParam" whose name was changed, a lost "version", a record kept twice, under a name no store can find it
+// by, or of a length that is not its shelf's (no store can load it there).
 bool InShape(const CfgObject& root)
 {
+    if (root.name != "cfgobj")
+        return false;
     const CfgObject* params = nullptr;
     for (const auto& child : root.children) {
         if (child->name == "UIParam" && !params)
@@ -352,16 +406,17 @@ bool InShape(const CfgObject& root)
     }
     if (!params)
         return true;
-    if (root.name != "cfgobj" || !CfgFindChildUtf8(const_cast<CfgObject*>(&root), "version"))
+    if (!CfgFindChildUtf8(const_cast<CfgObject*>(&root), "version"))
         return false;
     std::set<std::string> shelves;
     for (const auto& shelf : params->children) {
         if (!FindShelf(shelf->name) || !shelves.insert(shelf->name).second)
             return false;
+        const int32_t recordLength = FindShelf(shelf->name)->recordLength;
         std::set<std::string> names;
         for (const auto& record : shelf->children)
-            if (record->ChildCount() > 0 || StorableName(record->name) != record->name ||
-                !names.insert(record->name).second)
+            if (record->ChildCount() > 0 || record->dataLength != recordLength ||
+                StorableName(record->name) != record->name || !names.insert(record->name).second)
                 return false;
     }
     return true;
@@ -433,14 +488,16 @@ private:
         return root_ && open.empty();
     }
 
-    // Reads a file that does not read as the writer writes it, from its first byte: keeps every record that
-    // reads whole (header, exactly its data, footer; the data of a whole record is never searched for tags)
-    // under the shelf it belongs to, once, under a name the stores can find it by. A record's shelf is told by
-    // the shelf's header while the file reads in step. Where damage hides it, a damaged record's own footer
-    // followed at once by the next record keeps the shelf going; else the record tells its shelf: custom
-    // papers and watermarks by their lengths, a profile by the profile shelf being read, else the stored
-    // profiles, or the current settings' one record once the stored profiles were read to their end. Records
-    // of another length whose shelf cannot be told are left out; they stay in the damaged file's copy.
+    // Reads a file that does not read as the writer writes it, from its first byte, with its line ends read
+    // as LF or CRLF: keeps every record that reads whole (header, exactly its data, footer; the data of a
+    // whole record is never searched for tags) under the shelf it belongs to, under a name the stores can find
+    // it by (KeptName: a record of a name already kept with another body is kept too, under the next free
+    // name; one of the same name and body is kept once). A record's shelf is told by the shelf's header while
+    // the file reads in step, when its length is that shelf's. Where damage hides it, a damaged record's own
+    // footer followed at once by the next record keeps the shelf going; else the record tells its shelf:
+    // custom papers and watermarks by their lengths, a profile by the profile shelf being read, else the
+    // stored profiles, or the current settings' one record once the stored profiles were read to their end.
+    // Records of another length whose shelf cannot be told are left out; they stay in the damaged file's copy.
     void Recover()
     {
         root_.reset();
@@ -452,12 +509,14 @@ private:
             const BYTE* lt = static_cast<const BYTE*>(memchr(bytes_ + i, '<', size_ - i));
             if (!lt)
                 break;
-            if (lt != bytes_ + i && !(lt == bytes_ + i + 1 && bytes_[i] == '\n'))
+            const size_t gap = static_cast<size_t>(lt - (bytes_ + i));
+            if (gap != 0 && gap != LineEndBytes(bytes_, size_, i, kEnds))
                 sure = false;
             i = static_cast<size_t>(lt - bytes_);
             Header header;
-            if (const size_t end = WholeRecordEnd(bytes_, size_, i, &header)) {
+            if (const size_t end = WholeRecordEnd(bytes_, size_, i, &header, kEnds)) {
                 const Shelf* known = FindShelf(header.name);
+                const bool inStep = sure && shelf;
                 bool placed = true;
                 if (known && header.length <= 0) {
                     ShelfNamed(known->name);  // an empty shelf
@@ -466,19 +525,24 @@ private:
                 } else if (!shelf && header.name == "version") {
                     if (!CfgFindChildUtf8(Root(), "version"))
                         AddFirst(Root(), NewObject(header.name, header.type, bytes_ + header.dataAt, header.length));
-                } else if (CfgObject* place = sure && shelf ? shelf : PlaceByLength(shelf, header.length, profilesRead)) {
-                    const std::string name = StorableName(header.name);
-                    if (!CfgFindChildUtf8(place, name.c_str()))
+                } else if (CfgObject* place = inStep && FindShelf(shelf->name)->recordLength == header.length
+                                                  ? shelf
+                                                  : PlaceByLength(inStep ? nullptr : shelf, header.length, profilesRead)) {
+                    // A record in step under a shelf of another length was moved there: it goes to the shelf
+                    // its length tells, and the shelf read in step goes on.
+                    const std::string name = KeptName(place, StorableName(header.name), bytes_ + header.dataAt, header.length);
+                    if (!name.empty())
                         AddObject(place, NewObject(name, header.type, bytes_ + header.dataAt, header.length));
-                    shelf = place;
+                    if (!inStep)
+                        shelf = place;
                 } else {
-                    placed = false;
+                    placed = inStep;  // a record of no shelf's length, left out; in step the shelf goes on
                 }
                 sure = placed;
                 i = end;
                 continue;
             }
-            if (const size_t end = FooterEnd(bytes_, size_, i)) {
+            if (const size_t end = FooterEnd(bytes_, size_, i, kEnds)) {
                 // In step, a footer ends the shelf. After damage, a footer followed at once by a record is the
                 // damaged record's own and the shelf goes on; otherwise the shelf may have ended in the damage.
                 if (sure && shelf) {
@@ -490,15 +554,16 @@ private:
                 i = end;
                 continue;
             }
+            size_t lineEnd = 0;
             if (BytesAt(bytes_, size_, i, kHeaderStart, kHeaderStartBytes) && ReadHeader(bytes_, size_, i, &header) &&
-                header.length <= 0 && header.dataAt < size_ && bytes_[header.dataAt] == '\n' &&
-                BytesAt(bytes_, size_, header.dataAt + 1, kHeaderStart, kHeaderStartBytes)) {
+                header.length <= 0 && (lineEnd = LineEndBytes(bytes_, size_, header.dataAt, kEnds)) != 0 &&
+                BytesAt(bytes_, size_, header.dataAt + lineEnd, kHeaderStart, kHeaderStartBytes)) {
                 // A container's header: a shelf, the root or "UIParam" above the shelves, or a shelf whose name
                 // was damaged (its records tell which).
                 const Shelf* known = FindShelf(header.name);
                 shelf = known ? ShelfNamed(known->name) : nullptr;
                 sure = true;
-                i = header.dataAt + 1;
+                i = header.dataAt + lineEnd;
                 continue;
             }
             sure = false;
@@ -528,7 +593,7 @@ private:
     bool FollowedByRecord(size_t at) const
     {
         Header header;
-        return WholeRecordEnd(bytes_, size_, at, &header) && !(FindShelf(header.name) && header.length <= 0);
+        return WholeRecordEnd(bytes_, size_, at, &header, kEnds) && !(FindShelf(header.name) && header.length <= 0);
     }
 
     static void AddFirst(CfgObject* parent, std::unique_ptr<CfgObject> object)
@@ -554,6 +619,7 @@ private:
         return shelf ? shelf : AddObject(params, NewObject(name, "null", nullptr, 0));
     }
 
+    static constexpr LineEnds kEnds = LineEnds::LfOrCrLf;  // how a damaged file's line ends are read
     const BYTE* bytes_;
     size_t size_;
     std::unique_ptr<CfgObject> root_;
@@ -573,12 +639,20 @@ CfgTree* CfgOpen(const WCHAR* path)
     CfgFileLock lock(path);
     if (!lock.Held())
         return nullptr;
+    const bool held = CfgFileHeld(path);
+    if (held) {
+        // Another program holds the file: it is read when it can be, never written (CfgSave), and told.
+        DebugPrintf("CfgOpen: the settings file is held by another program; it is not written\n");
+        NoteSettingsInUse(path);
+    }
     std::vector<BYTE> bytes;
     DWORD error = 0;
     if (!ReadWholeFile(path, &bytes, &error)) {
-        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-            // Another program holds the file: it is left as it is (the sheet tells it, SettingsFileHeld).
-            DebugPrintf("CfgOpen: the settings file is held by another program\n");
+        if (held || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+            if (!held) {
+                DebugPrintf("CfgOpen: the settings file is held by another program\n");
+                NoteSettingsInUse(path);
+            }
             return nullptr;
         }
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
@@ -595,6 +669,7 @@ CfgTree* CfgOpen(const WCHAR* path)
     }
     auto tree = new CfgTree;
     tree->path = qo::U16(path);
+    tree->held = held;
     tree->root = CfgParse(bytes.data(), bytes.size(), &tree->damaged);
     if (tree->damaged) {
         tree->recovered = CfgCountRecords(tree->root.get());
@@ -606,13 +681,23 @@ CfgTree* CfgOpen(const WCHAR* path)
 
 bool CfgFileHeld(const WCHAR* path)
 {
-    HANDLE file = OpenToRead(path);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return false;
+    // The stores read the file and replace it: it is free when it opens for reading, writing and deleting
+    // while sharing all three, and no byte of it is locked.
+    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
     }
-    const DWORD error = GetLastError();
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    OVERLAPPED whole = {};
+    bool locked = false;
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
+        UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+    else
+        locked = GetLastError() == ERROR_LOCK_VIOLATION;
+    CloseHandle(file);
+    return locked;
 }
 
 BOOL CfgSave(CfgTree* tree)
@@ -620,24 +705,73 @@ BOOL CfgSave(CfgTree* tree)
     if (!tree || !tree->root)
         return FALSE;
     const WCHAR* path = qo::W(tree->path);
-    if (tree->damaged) {
-        WCHAR aside[kCfgAsideChars];
-        if (!CfgKeepAside(path, false, aside))
-            return FALSE;
-        tree->damaged = false;
-        if (!ReplaceFileWith(path, CfgSerialize(*tree->root)))
-            return FALSE;
-        NoteSettingsDamage(aside, tree->recovered);
-        return TRUE;
+    WCHAR aside[kCfgAsideChars] = {};
+    // A damaged file is kept aside before anything else, also when it cannot be replaced now (one copy of
+    // the same bytes is kept, however many calls find it).
+    if (tree->damaged && !CfgKeepAside(path, false, aside))
+        return FALSE;
+    if (tree->held) {
+        DebugPrintf("CfgSave: the settings file is held by another program; not written\n");
+        return FALSE;
     }
-    return ReplaceFileWith(path, CfgSerialize(*tree->root));
+    if (!ReplaceFileWith(path, CfgSerialize(*tree->root)))
+        return FALSE;
+    if (tree->damaged) {
+        tree->damaged = false;
+        NoteSettingsDamage(aside, tree->recovered);
+    }
+    return TRUE;
 }
+
+namespace {
+
+// A copy of the file's bytes kept aside before (a file of the damaged names holding the same bytes); its
+// name goes to kept.
+bool FindKeptCopy(const WCHAR* path, WCHAR* kept)
+{
+    std::vector<BYTE> bytes;
+    DWORD error = 0;
+    WCHAR pattern[kCfgAsideChars];
+    if (!ReadWholeFile(path, &bytes, &error) ||
+        FAILED(StringCchPrintfW(pattern, kCfgAsideChars, L"%s.damaged-*", path)))
+        return false;
+    const WCHAR* slash = nullptr;
+    for (const WCHAR* p = path; *p; ++p)
+        if (*p == L'\\' || *p == L'/')
+            slash = p;
+    const std::u16string folder = slash ? qo::U16(path, slash - path + 1) : std::u16string();
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(pattern, &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    bool same = false;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || found.nFileSizeHigh != 0 ||
+            found.nFileSizeLow != bytes.size())
+            continue;
+        const std::u16string copy = folder + qo::U16(found.cFileName);
+        std::vector<BYTE> copyBytes;
+        if (copy.size() < kCfgAsideChars && ReadWholeFile(qo::W(copy), &copyBytes, &error) && copyBytes == bytes) {
+            lstrcpynW(kept, qo::W(copy), kCfgAsideChars);
+            same = true;
+        }
+    } while (!same && FindNextFileW(find, &found));
+    FindClose(find);
+    return same;
+}
+
+}  // namespace
 
 BOOL CfgKeepAside(const WCHAR* path, bool move, WCHAR* kept)
 {
+    WCHAR aside[kCfgAsideChars];
+    if (!move && FindKeptCopy(path, aside)) {
+        if (kept)
+            lstrcpynW(kept, aside, kCfgAsideChars);
+        return TRUE;
+    }
     SYSTEMTIME now;
     GetLocalTime(&now);
-    WCHAR aside[kCfgAsideChars];
     for (int n = 0; n < 100; ++n) {
         StringCchPrintfW(aside, kCfgAsideChars, n ? L"%s.damaged-%04d%02d%02d%02d%02d%02d-%d" : L"%s.damaged-%04d%02d%02d%02d%02d%02d",
                          path, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, n);

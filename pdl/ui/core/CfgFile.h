@@ -29,6 +29,7 @@ struct CfgTree {
     std::unique_ptr<CfgObject> root;
     std::u16string path;
     bool damaged = false;          // the file did not read through cleanly; kept aside at the next save
+    bool held = false;             // another program holds the file (CfgFileHeld): it is never written
     CfgRecovered recovered;        // what a damaged file gave back when it was read
     HANDLE lock = nullptr;         // the file's mutex, held from CfgOpen to CfgFree
 };
@@ -58,13 +59,16 @@ private:
     bool held_ = false;
 };
 
-// Reads the file (a missing file is first created as the skeleton); null when it cannot be opened or locked.
-// A damaged file reads as every record that reads whole (see CfgParse).
+// Reads the file (a missing file is first created as the skeleton); null when it cannot be opened, read or
+// locked. A damaged file reads as every record that reads whole (see CfgParse). A file another program holds
+// (CfgFileHeld) is told to the user (NoteSettingsInUse), read when it can be, and its tree marked held.
 CfgTree* CfgOpen(const WCHAR* path);
-// Whether another program holds the file open so that it cannot be read (CfgOpen then leaves it alone).
+// Whether another program holds the file so that the stores cannot read and replace it: it does not open for
+// reading, writing and deleting with all sharing, or a byte-range lock lies on it.
 bool CfgFileHeld(const WCHAR* path);
 // Replaces the file with the tree: written to a temporary file beside it, then renamed over it. A damaged
-// file is first copied aside (CfgKeepAside) and the user is to be told (NoteSettingsDamage).
+// file is first copied aside (CfgKeepAside, once for the same bytes), and the user is to be told once it is
+// replaced (NoteSettingsDamage). A held tree is never written: FALSE.
 BOOL CfgSave(CfgTree* tree);
 void CfgFree(CfgTree* tree);
 
@@ -81,8 +85,9 @@ int CfgListChildNames(const CfgObject* parent, WCHAR* names, int slotChars, int 
 bool CfgNameAllowed(const std::string& utf8Name);
 bool CfgNameToUtf8(const WCHAR* name, std::string* out);
 
-// Keeps a damaged file as "<path>.damaged-<local time>[-n]" (moved, or copied when move is false); the name
-// it was given goes to aside (MAX_PATH + 40 characters) when not null.
+// Keeps a damaged file as "<path>.damaged-<local time>[-n]" (moved, or copied when move is false; a copy
+// already kept with the same bytes serves instead of a new one); the name it was given goes to aside
+// (MAX_PATH + 40 characters) when not null.
 BOOL CfgKeepAside(const WCHAR* path, bool move, WCHAR* aside = nullptr);
 constexpr int kCfgAsideChars = MAX_PATH + 40;
 
@@ -90,11 +95,13 @@ constexpr int kCfgAsideChars = MAX_PATH + 40;
 CfgRecovered CfgCountRecords(const CfgObject* root);
 
 // The byte form of a tree, and the reader over bytes. damaged is set when the bytes do not read as the writer
-// writes them, or read as a settings file no store leaves (a shelf or "UIParam" under another name, no
-// "version", a record twice or under a name no store finds it by). The tree of a damaged file is the
-// settings file made again from every record that reads whole (header, exactly its data, footer), each once
-// under its own shelf, told by the shelf's header where it reads and by the record's length where the damage
-// hides it (records whose shelf cannot be told are left out); null when no record reads whole.
+// writes them, or read as a settings file no store leaves (a root other than "cfgobj", a shelf or "UIParam"
+// under another name, no "version", a record twice, under a name no store finds it by, or of another length
+// than its shelf's). The tree of a damaged file is the settings file made again from every record that reads
+// whole (header, exactly its data, footer; line ends LF or CRLF), under its own shelf, told by the shelf's
+// header where it reads and the record's length fits, else by the record's length (records whose shelf cannot
+// be told are left out); a record of a name already kept with another body is kept under "name~k", one of
+// the same name and body once. Null when no record reads whole.
 std::string CfgSerialize(const CfgObject& root);
 std::unique_ptr<CfgObject> CfgParse(const BYTE* bytes, size_t size, bool* damaged);
 std::unique_ptr<CfgObject> CfgSkeleton();

@@ -5,6 +5,7 @@
 #include "QoStrSafe.h"
 
 #include <shlobj.h>
+#include <string>
 
 namespace {
 
@@ -64,6 +65,10 @@ int EnsureSettingsFile(bool withWatermarks)
     if (!lock.Held())
         return 0;
     CfgTree* tree = CfgOpen(path);
+    if (tree && tree->held && (!tree->root || !CfgFindChildUtf8(tree->root.get(), "version"))) {
+        CfgFree(tree);  // no settings file, yet held open by another program: not moved from under it
+        return 0;
+    }
     if (tree && (!tree->root || !CfgFindChildUtf8(tree->root.get(), "version"))) {
         CfgFree(tree);
         // A file that is no settings file is moved out of the way, not deleted with the user's records.
@@ -78,7 +83,13 @@ int EnsureSettingsFile(bool withWatermarks)
         CfgFree(tree);
         return 0;
     }
-    int result = RepairSettingsTree(tree->root.get(), withWatermarks) && CfgSave(tree) ? 1 : 0;
+    const std::string before = CfgSerialize(*tree->root);
+    int result = 0;
+    if (RepairSettingsTree(tree->root.get(), withWatermarks)) {
+        // A file another program holds serves as it is when it needs no repair; it is never written.
+        const bool asItIs = tree->held && !tree->damaged && CfgSerialize(*tree->root) == before;
+        result = asItIs || CfgSave(tree) ? 1 : 0;
+    }
     CfgFree(tree);
     return result;
 }
@@ -131,6 +142,18 @@ void NoteSettingsUnreadable(const WCHAR* copy)
     NoteSettings(SettingsNoticeKind::Unreadable, copy, CfgRecovered());
 }
 
+void NoteSettingsInUse(const WCHAR* path)
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kNoticeKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+        const bool waiting = RegQueryValueExW(key, L"Copy", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+        RegCloseKey(key);
+        if (waiting)
+            return;  // what waits (a damaged file's copy, or this same notice) is told first
+    }
+    NoteSettings(SettingsNoticeKind::InUse, path, CfgRecovered());
+}
+
 bool TakeSettingsDamageNotice(SettingsDamageNotice* notice)
 {
     // Under the file's lock, so that two sheets opening at once tell it once.
@@ -153,9 +176,11 @@ bool TakeSettingsDamageNotice(SettingsDamageNotice* notice)
     DWORD kind = 0;
     size = sizeof kind;
     if (RegQueryValueExW(key, L"Kind", nullptr, &type, reinterpret_cast<BYTE*>(&kind), &size) == ERROR_SUCCESS &&
-        type == REG_DWORD && kind <= static_cast<DWORD>(SettingsNoticeKind::Unreadable))
+        type == REG_DWORD && kind <= static_cast<DWORD>(SettingsNoticeKind::InUse))
         notice->kind = static_cast<SettingsNoticeKind>(kind);
     RegCloseKey(key);
     RegDeleteKeyW(HKEY_CURRENT_USER, kNoticeKey);
+    if (notice->kind == SettingsNoticeKind::InUse && read && !CfgFileHeld(notice->copy))
+        return false;  // the file was let go since: nothing to tell
     return read && notice->copy[0];
 }

@@ -29,8 +29,8 @@ enum class SettingsNoticeKind {
     Damaged = 0,     // copy: where the damaged file was kept; the counts: what it gave back
     Unreadable = 1,  // the file could not be read at all (too large, a folder in its place) and was started
                      // anew; copy: where the old one was kept
-    InUse = 2,       // another program holds the file, which is left as it is; copy: its path (told by the
-                     // sheet that found it so, never kept waiting)
+    InUse = 2,       // another program holds the file, which is never written; copy: its path (noted by the
+                     // store call that finds it so; dropped untold once the file is free)
 };
 struct SettingsDamageNotice {
     WCHAR copy[MAX_PATH + 40];
@@ -41,5 +41,7 @@ struct SettingsDamageNotice {
 };
 void NoteSettingsDamage(const WCHAR* copy, const CfgRecovered& recovered);
 void NoteSettingsUnreadable(const WCHAR* copy);
+// Notes that another program holds the settings file at path, unless another notice waits to be told.
+void NoteSettingsInUse(const WCHAR* path);
 // The notice waiting, taken away so that it is told once; false when there is none.
 bool TakeSettingsDamageNotice(SettingsDamageNotice* notice);

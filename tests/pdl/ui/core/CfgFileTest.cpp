@@ -23,6 +23,13 @@ std::string DataOf(const CfgObject* object)
     return std::string(reinterpret_cast<const char*>(object->data.data()), object->dataLength);
 }
 
+// Watermark records (816 bytes) whose data begins with bytes that look like tags.
+const std::string kPayloads[] = {"<endobj>\n<endobj>\n", std::string("x>y\0<object:z", 13), "plain"};
+std::string Payload(int i)
+{
+    return kPayloads[i] + std::string(kCfgWatermarkRecordBytes - kPayloads[i].size(), '\0');
+}
+
 // root -> UIParam -> watermarksetting {A, B, C} with data that looks like tags.
 std::unique_ptr<CfgObject> SampleTree()
 {
@@ -30,10 +37,9 @@ std::unique_ptr<CfgObject> SampleTree()
     CfgObject* params = CfgAddChild(root.get(), L"UIParam", "null", nullptr, 0);
     CfgAddChild(params, L"savesetting", "null", nullptr, 0);
     CfgObject* marks = CfgAddChild(params, L"watermarksetting", "null", nullptr, 0);
-    const std::string payloads[] = {"<endobj>\n<endobj>\n", std::string("x>y\0<object:z", 13), "plain"};
     const WCHAR* names[] = {L"A", L"B", L"C"};
     for (int i = 0; i < 3; ++i)
-        CfgAddChild(marks, names[i], "binary", payloads[i].data(), static_cast<int>(payloads[i].size()));
+        CfgAddChild(marks, names[i], "binary", Payload(i).data(), kCfgWatermarkRecordBytes);
     return root;
 }
 
@@ -63,8 +69,8 @@ TEST(CfgFormat, DataIsTakenByLengthAndWritingWhatWasReadGivesTheSameBytes)
     CfgObject* marks = CfgFindChild(CfgFindChild(root.get(), L"UIParam"), L"watermarksetting");
     ASSERT_NE(marks, nullptr);
     ASSERT_EQ(marks->ChildCount(), 3);
-    EXPECT_EQ(DataOf(marks->children[0].get()), "<endobj>\n<endobj>\n");
-    EXPECT_EQ(DataOf(marks->children[1].get()), std::string("x>y\0<object:z", 13));
+    EXPECT_EQ(DataOf(marks->children[0].get()), Payload(0));
+    EXPECT_EQ(DataOf(marks->children[1].get()), Payload(1));
     EXPECT_EQ(CfgSerialize(*root), bytes);
 }
 

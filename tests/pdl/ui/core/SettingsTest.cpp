@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 using namespace pcl6test;
 
@@ -333,10 +334,16 @@ TEST_F(SettingsFile, DamagedFileIsReadAgainKeptAsideAndToldOnce)
     twice.insert(headerAt("Office"), office);
     moved.erase(headerAt("Card"), cardRecord.size());
     moved += cardRecord;
+    // A paper of its own after the end of an intact file's root.
+    std::string extraRecord = cardRecord;
+    extraRecord.replace(strlen("<object:"), 4, "Xtra");
+    extraRecord[extraRecord.find('>') + 1] ^= 0x55;
+    const std::string extraBody = extraRecord.substr(extraRecord.find('>') + 1, 72);
     struct Case {
         const char* what;
         std::string bytes;
         std::vector<std::string> lost;
+        std::vector<std::pair<std::string, std::string>> added = {};
     } cases[] = {
         {"cut inside a profile", good.substr(0, headerAt("Office") + 3000),
          {"savesetting/Office", "savesetting/Poster", "cursetting/Draft ü", "cuspapersetting/Photo",
@@ -350,6 +357,7 @@ TEST_F(SettingsFile, DamagedFileIsReadAgainKeptAsideAndToldOnce)
         {"a shelf's name damaged", replaced(good.find("<object:savesetting,") + 18, "X"), {}},
         {"a quick setting kept twice", twice, {}},
         {"a record after the root's end", moved, {}},
+        {"an intact file and one record after it", good + extraRecord, {}, {{"cuspapersetting/Xtra", extraBody}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -369,6 +377,10 @@ TEST_F(SettingsFile, DamagedFileIsReadAgainKeptAsideAndToldOnce)
             if (!lost)
                 expected.push_back(record);
         }
+        for (const auto& record : c.added)
+            expected.insert(std::find_if(expected.begin(), expected.end(),
+                                         [](const auto& r) { return r.first.rfind("watermarksetting/", 0) == 0; }),
+                            record);
         CfgTree* tree = CfgOpen(qo::W(path));
         ASSERT_NE(tree, nullptr);
         EXPECT_FALSE(tree->damaged) << "the file written afterwards is whole";
@@ -405,18 +417,75 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsToldAndKeptAsideUnlessAnotherProgram
     const std::string before = ReadBytes(qo::W(path));
     CustomPaperRecord paper = {1200, 2000, {}, 291, 0, 1, 1200.f, 2000.f};
 
-    // Held open by another program: known as such (the sheet tells it), and never overwritten.
-    HANDLE held = CreateFileW(qo::W(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(ProfileStore().Init(), 0);
-    EXPECT_EQ(CustomPaperStore().Save(L"Card", paper), 0);
-    EXPECT_TRUE(SettingsFileHeld());
-    CloseHandle(held);
-    EXPECT_FALSE(SettingsFileHeld());
-    EXPECT_EQ(ReadBytes(qo::W(path)), before);
-    EXPECT_TRUE(SettingsFiles(u"sprucesettings.dat.damaged-*").empty());
-    EXPECT_FALSE(TakeSettingsDamageNotice(&notice)) << "nothing waits to be told once the file is free";
+    // Held by another program as backup and sync tools and editors hold a file: told "in use" at the first
+    // store call, read where it can be, never written, moved or copied.
+    struct Holder {
+        const char* what;
+        DWORD access, share;
+        bool rangeLock, readable;
+    } holders[] = {
+        {"opened with no sharing", GENERIC_READ | GENERIC_WRITE, 0, false, false},
+        {"read and written, sharing delete", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, false, false},
+        {"read, sharing no write", GENERIC_READ, FILE_SHARE_READ, false, true},
+        {"read and written, sharing all but delete", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+         false, false},
+        {"a byte-range lock", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+         true, false},
+    };
+    for (const Holder& h : holders) {
+        SCOPED_TRACE(h.what);
+        HANDLE held = CreateFileW(qo::W(path), h.access, h.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closeAtEnd(held, CloseHandle);
+        OVERLAPPED range = {};
+        ASSERT_TRUE(!h.rangeLock || LockFileEx(held, LOCKFILE_EXCLUSIVE_LOCK, 0, 16, 0, &range));
+        EXPECT_TRUE(SettingsFileHeld());
+        EXPECT_EQ(ProfileStore().Init(), h.readable ? 1 : 0) << "an intact file needs no writing";
+        EXPECT_EQ(Names(*std::make_unique<CustomPaperStore>()),
+                  h.readable ? std::vector<std::u16string>{u"Photo"} : std::vector<std::u16string>{});
+        EXPECT_EQ(CustomPaperStore().Save(L"Card", paper), 0);
+        EXPECT_EQ(WatermarkStore().Remove(L"Secret"), 0);
+        ASSERT_TRUE(TakeSettingsDamageNotice(&notice)) << "told at the first store call";
+        EXPECT_EQ(notice.kind, SettingsNoticeKind::InUse);
+        EXPECT_EQ(qo::U16(notice.copy), path);
+        EXPECT_EQ(CustomPaperStore().Count(), h.readable ? 1 : 0);
+        if (h.rangeLock)
+            UnlockFileEx(held, 0, 16, 0, &range);
+        CloseHandle(closeAtEnd.release());
+        EXPECT_FALSE(SettingsFileHeld());
+        EXPECT_EQ(ReadBytes(qo::W(path)), before);
+        EXPECT_TRUE(SettingsFiles(u"sprucesettings.dat.damaged-*").empty()) << "no copy";
+        EXPECT_TRUE(SettingsFiles(u"sprucesettings.dat.tmp").empty());
+        EXPECT_FALSE(TakeSettingsDamageNotice(&notice)) << "nothing waits to be told once the file is free";
+    }
     EXPECT_EQ(Names(*std::make_unique<CustomPaperStore>()), std::vector<std::u16string>{u"Photo"}) << "read once released";
+
+    // A damaged file held so: kept aside once, however many calls find it, and never written; once free it
+    // is written and its damage told with the same copy.
+    std::string damaged = before;
+    damaged.insert(damaged.find("<object:Photo,"), "\x01");
+    ASSERT_TRUE(WriteBytes(qo::W(path), damaged));
+    HANDLE held = CreateFileW(qo::W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closeAtEnd(held, CloseHandle);
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_EQ(ProfileStore().Init(), 0);
+        EXPECT_EQ(CustomPaperStore().Save(L"Card", paper), 0);
+    }
+    ASSERT_TRUE(TakeSettingsDamageNotice(&notice));
+    EXPECT_EQ(notice.kind, SettingsNoticeKind::InUse);
+    CloseHandle(closeAtEnd.release());
+    EXPECT_EQ(ReadBytes(qo::W(path)), damaged);
+    std::vector<std::u16string> copies = SettingsFiles(u"sprucesettings.dat.damaged-*");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadBytes(qo::W(copies[0])), damaged);
+    ASSERT_EQ(ProfileStore().Init(), 1);
+    EXPECT_EQ(SettingsFiles(u"sprucesettings.dat.damaged-*"), copies);
+    ASSERT_TRUE(TakeSettingsDamageNotice(&notice));
+    EXPECT_EQ(notice.kind, SettingsNoticeKind::Damaged);
+    EXPECT_EQ(qo::U16(notice.copy), copies[0]);
+    EXPECT_EQ(ReadBytes(qo::W(path)), before);
+    ASSERT_TRUE(DeleteFileW(qo::W(copies[0])));
 
     // Too large to be a settings file, or a folder in its place: kept aside as it is, told, started anew.
     struct Case {
@@ -503,9 +572,14 @@ std::optional<std::string> WholeRecordAt(const std::string& bytes, size_t at)
     if (typeEnd == std::string::npos || tag.compare(typeEnd, 5, ",len:") != 0 || !digits(typeEnd + 5, &lengthEnd) ||
         tag.compare(lengthEnd, 11, ",childobjs:") != 0 || !digits(lengthEnd + 11, &countEnd) || countEnd != tag.size())
         return std::nullopt;
-    const size_t end = close + 1 + std::stoul(tag.substr(typeEnd + 5, lengthEnd - typeEnd - 5));
+    const size_t length = std::stoul(tag.substr(typeEnd + 5, lengthEnd - typeEnd - 5));
+    const size_t end = close + 1 + length;
     if (end > bytes.size() || bytes.compare(end, 8, "<endobj>") != 0)
         return std::nullopt;
+    // Data ending in a footer and its line end is the record's own footer taken in by a length too large.
+    for (const char* footer : {"<endobj>\n", "<endobj>\r\n"})
+        if (length >= strlen(footer) && bytes.compare(end - strlen(footer), strlen(footer), footer) == 0)
+            return std::nullopt;
     return tag.substr(7, nameEnd - 7);
 }
 
@@ -557,16 +631,16 @@ std::string CheckShown(const std::string& damaged, const std::vector<LaidRecord>
         auto found = records.begin();
         while (found != records.end() && found->second != record.data)
             ++found;
-        if (found == records.end()) {
-            // A record whose name the damage made another's is kept once.
-            bool twice = false;
-            for (const LaidRecord& other : laid)
-                twice = twice || (&other != &record && other.shelf == record.shelf && other.name == *name);
-            if (!twice)
-                return "not shown: " + record.shelf + "/" + record.name;
-        } else if (!touched && found->first != record.name) {
+        // A record whose name an earlier record took (the damage made that one's name the same) is shown
+        // under the shelf's next free name, "name~k".
+        auto nextFree = [&](const std::string& shown) {
+            return shown.rfind(record.name + "~", 0) == 0 && shown.size() > record.name.size() + 1 &&
+                   shown.find_first_not_of("0123456789", record.name.size() + 1) == std::string::npos;
+        };
+        if (found == records.end())
+            return "not shown: " + record.shelf + "/" + record.name;
+        if (!touched && found->first != record.name && !nextFree(found->first))
             return "renamed: " + record.shelf + "/" + record.name + " as " + found->first;
-        }
     }
     // The file written back reads as it was written.
     const std::string written = CfgSerialize(*root);
@@ -616,6 +690,156 @@ TEST_F(SettingsFile, EveryByteOfTheTagsDamagedShowsEveryWholeRecordInItsShelf)
             for (char c : inserts)
                 check(std::string("'") + c + "' inserted", at, std::string(good).insert(at, 1, c), at, at, 1);
     EXPECT_EQ(failed, 0) << "of " << cases << " damaged files, first failures:\n" << failures;
+}
+
+// Families of damage beyond single bytes, each with the same check: the records shown are the records
+// that read whole, each under its own shelf, with its data byte for byte.
+TEST_F(SettingsFile, CollisionsLineEndsLoneMovedAndLyingRecordsShowEveryWholeRecord)
+{
+    StoreFullSettings();
+    const std::string good = ReadBytes(qo::W(path));
+    const std::vector<LaidRecord> laid = LayOut(good);
+    bool wasDamaged = true;
+    const auto all = Shown(CfgParse(reinterpret_cast<const BYTE*>(good.data()), good.size(), &wasDamaged).get());
+    auto wholeBytes = [&](const LaidRecord& record) {
+        return good.substr(record.headerAt, record.dataEnd + 9 - record.headerAt);
+    };
+    auto headerName = [&](const LaidRecord& record) { return record.headerAt + strlen("<object:"); };
+    int failed = 0;
+    std::string failures, family;
+    std::map<std::string, int> failedIn;
+    auto fail = [&](const std::string& what, const std::string& fault) {
+        if (fault.empty())
+            return;
+        ++failedIn[family];
+        if (++failed <= 12)
+            failures += what + ": " + fault + "\n";
+    };
+    // Exactly these records shown, read as damaged, and written back whole.
+    auto expectShown = [&](const std::string& what, const std::string& damaged,
+                           const std::map<std::string, std::map<std::string, std::string>>& expected) {
+        bool damagedRead = false;
+        auto root = CfgParse(reinterpret_cast<const BYTE*>(damaged.data()), damaged.size(), &damagedRead);
+        if (!damagedRead)
+            return fail(what, "read as intact");
+        if (!root || !RepairSettingsTree(root.get(), true))
+            return fail(what, "no settings file made again");
+        if (Shown(root.get()) != expected)
+            return fail(what, "other records shown");
+        const std::string written = CfgSerialize(*root);
+        bool again = true;
+        CfgParse(reinterpret_cast<const BYTE*>(written.data()), written.size(), &again);
+        if (again)
+            fail(what, "the file written back does not read whole");
+    };
+
+    family = "names made alike";
+    // Names made another's: one record's name set to another's of its shelf, before it and after it; and two
+    // names that differ only after 31 characters, or only in control characters.
+    for (const LaidRecord& a : laid)
+        for (const LaidRecord& b : laid)
+            if (&a != &b && !a.shelf.empty() && a.shelf == b.shelf) {
+                std::string damaged = good;
+                damaged.replace(headerName(a), a.name.size(), b.name);
+                fail("name of " + a.name + " made " + b.name,
+                     CheckShown(damaged, laid, a.headerAt, a.headerAt + 1, a.headerAt + 1,
+                                static_cast<long>(b.name.size()) - static_cast<long>(a.name.size())));
+            }
+    struct Pair {
+        const char* first;
+        const char* second;
+        std::string firstName, secondName, firstKept, secondKept;
+    } pairs[] = {
+        {"Secret", "Sample", std::string(31, 'A') + "1", std::string(31, 'A') + "2", std::string(31, 'A'),
+         std::string(29, 'A') + "~1"},
+        {"Internal", "Void", "Vo\x01" "d", "Vo\x02" "d", "Vo\xEF\xBF\xBD" "d", "Vo\xEF\xBF\xBD" "d~1"},
+    };
+    for (const Pair& pair : pairs) {
+        std::string damaged = good;
+        auto expected = all;
+        auto& marks = expected["watermarksetting"];
+        for (const auto& [name, newName, kept] : {std::tuple{pair.second, pair.secondName, pair.secondKept},
+                                                  std::tuple{pair.first, pair.firstName, pair.firstKept}}) {
+            const size_t at = damaged.find(std::string("<object:") + name + ",type:binary") + strlen("<object:");
+            damaged.replace(at, strlen(name), newName);
+            marks[kept] = marks.at(name);
+            marks.erase(name);
+        }
+        expectShown(std::string("names made alike: ") + pair.first + ", " + pair.second, damaged, expected);
+    }
+
+    family = "CRLF";
+    // CRLF for every line end.
+    std::string crlf;
+    {
+        std::vector<bool> inData(good.size(), false);
+        for (const LaidRecord& record : laid)
+            std::fill(inData.begin() + record.dataAt, inData.begin() + record.dataEnd, true);
+        for (size_t i = 0; i < good.size(); ++i)
+            crlf += !inData[i] && good[i] == '\n' ? std::string("\r\n") : std::string(1, good[i]);
+    }
+    expectShown("CRLF line ends", crlf, all);
+
+    family = "only records";
+    // A file that is one record, or only records: each kept under its shelf (a profile with the stored ones,
+    // as a lone record cannot tell it was the current settings'; one of the same name and body, once).
+    std::map<std::string, std::map<std::string, std::string>> none;
+    for (const char* shelf : {"savesetting", "cursetting", "cuspapersetting", "watermarksetting"})
+        none[shelf];
+    std::string onlyRecords;
+    for (const LaidRecord& record : laid) {
+        if (record.shelf.empty())
+            continue;
+        auto expected = none;
+        expected[record.shelf == "cursetting" ? "savesetting" : record.shelf][record.name] = record.data;
+        expectShown("only " + record.shelf + "/" + record.name, wholeBytes(record), expected);
+        onlyRecords += wholeBytes(record);
+    }
+    auto allStored = all;
+    allStored["cursetting"].clear();
+    expectShown("only records", onlyRecords, allStored);
+
+    family = "moved records";
+    // A record moved under a shelf of another length (the counts made right): it goes to its own shelf.
+    auto recount = [](std::string& bytes, const std::string& shelf, int by) {
+        const std::string key = "<object:" + shelf + ",type:null,len:0,childobjs:";
+        const size_t at = bytes.find(key) + key.size();
+        const size_t end = bytes.find('>', at);
+        bytes.replace(at, end - at, std::to_string(std::stoi(bytes.substr(at, end - at)) + by));
+    };
+    for (const LaidRecord& record : laid)
+        for (const char* to : {"savesetting", "cursetting", "cuspapersetting", "watermarksetting"}) {
+            if (record.shelf.empty() || record.shelf == to ||
+                (record.data.size() == 5784 && (std::string(to) == "savesetting" || std::string(to) == "cursetting")))
+                continue;
+            std::string moved = good;
+            moved.erase(record.headerAt, wholeBytes(record).size());
+            recount(moved, record.shelf, -1);
+            recount(moved, to, +1);
+            moved.insert(moved.find('\n', moved.find(std::string("<object:") + to + ",")) + 1, wholeBytes(record));
+            expectShown(record.shelf + "/" + record.name + " moved under " + to, moved, all);
+        }
+
+    family = "lengths off";
+    // A length field off by up to 16 bytes, around the record's footer.
+    for (const LaidRecord& record : laid) {
+        if (record.shelf.empty())
+            continue;
+        const size_t at = good.find(",len:", record.headerAt) + 5;
+        const size_t end = good.find(',', at);
+        for (long by = -16; by <= 16; ++by) {
+            const std::string length = std::to_string(static_cast<long>(record.data.size()) + by);
+            if (by == 0 || length.size() != end - at)
+                continue;
+            std::string damaged = good;
+            damaged.replace(at, end - at, length);
+            fail(record.shelf + "/" + record.name + " length " + std::to_string(by),
+                 CheckShown(damaged, laid, record.headerAt, record.headerAt + 1, record.headerAt + 1, 0));
+        }
+    }
+    for (const auto& [name, count] : failedIn)
+        failures += name + ": " + std::to_string(count) + " failed\n";
+    EXPECT_EQ(failed, 0) << "first failures:\n" << failures;
 }
 
 TEST_F(SettingsFile, ConcurrentWritersLoseNoRecord)

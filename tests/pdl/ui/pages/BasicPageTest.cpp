@@ -275,6 +275,9 @@ TEST_F(BasicPageTest, QuickSettingsTheFileRefusesChangeNothingAndSaySo)
     ReleasePageObjects(ctx.get());
     ASSERT_EQ(ProfileStore().Save(L"Draft", ctx.get()), 1);
     Open();
+    // The sheet's opening ends as the sheet's loop ends it: with nothing to tell.
+    for (MSG msg; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);)
+        DispatchMessageW(&msg);
     ChooseProfile(u"Draft");
     ASSERT_EQ(Favorite(), u"Draft");
     const std::vector<std::u16string> listed = Listed();

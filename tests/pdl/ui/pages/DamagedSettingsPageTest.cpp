@@ -7,6 +7,7 @@
 #include "Pcl6UiRes.h"
 #include "SettingsStore.h"
 #include "UserSettingsFile.h"
+#include "WatermarkPage.h"
 
 #include <string>
 #include <vector>
@@ -119,6 +120,81 @@ TEST_F(DamagedSettingsPage, TellsAFileThatCannotBeReadAndLeavesAHeldOneAsItIs)
     EXPECT_NE(driver.tips[1].text.find(SettingsPath()), std::u16string::npos) << qo::Narrow(driver.tips[1].text);
     EXPECT_EQ(ReadBytes(qo::W(SettingsPath())), before);
     EXPECT_TRUE(Aside().empty());
+}
+
+TEST_F(DamagedSettingsPage, ARecordGivenAnothersNameKeepsBothBodies)
+{
+    // 5 quick settings, 5 papers and 8 watermarks "Mark 0" to "Mark 7"; then the "0" of Mark 0's header
+    // made "3": two records named "Mark 3" with two bodies.
+    StoreFullSettings();
+    for (const WatermarkRecord& mark : LoadAllWatermarks())
+        ASSERT_EQ(WatermarkStore().Remove(mark.name), 1);
+    for (int i = 0; i < 8; ++i) {
+        WatermarkRecord mark = BuiltinWatermarks()[1];
+        mark.id = static_cast<int16_t>(1 + i);
+        wsprintfW(mark.name, L"Mark %d", i);
+        wsprintfW(mark.text, L"Text %d", i);
+        ASSERT_EQ(AddWatermark(mark), 1);
+    }
+    std::string bytes = ReadBytes(qo::W(SettingsPath()));
+    auto body = [&](const char* name) {
+        const size_t at = bytes.find(std::string("<object:") + name + ",");
+        return bytes.substr(bytes.find('>', at) + 1, sizeof(WatermarkRecord));
+    };
+    const std::string mark0 = body("Mark 0"), mark3 = body("Mark 3");
+    bytes[bytes.find("<object:Mark 0,") + strlen("<object:Mark ")] = '3';
+    ASSERT_TRUE(WriteBytes(qo::W(SettingsPath()), bytes));
+
+    OpenAndRun();
+    ASSERT_EQ(driver.tips.size(), 1u);
+    EXPECT_EQ(driver.tips[0].title, String(IDS_SETTINGS_DAMAGED_CAPTION));
+    const std::u16string text = driver.tips[0].text;
+    EXPECT_NE(text.find(u"Quick settings: 5\nCustom papers: 5\nWatermarks: 8"), std::u16string::npos) << qo::Narrow(text);
+    ASSERT_EQ(Aside().size(), 1u);
+    EXPECT_EQ(ReadBytes(qo::W(Aside()[0])), bytes);
+    Close();
+
+    // The later record keeps its body under the shelf's next free name; the page lists all eight.
+    OpenPage(IDD_WATERMARK, WatermarkPageProc, false);
+    std::vector<std::u16string> rows;
+    for (int i = 0; i < static_cast<int>(SendDlgItemMessageW(page, IDC_WM_LIST, LB_GETCOUNT, 0, 0)); ++i) {
+        WCHAR row[64] = {};
+        SendDlgItemMessageW(page, IDC_WM_LIST, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row));
+        rows.push_back(qo::U16(row));
+    }
+    EXPECT_EQ(rows, (std::vector<std::u16string>{u"Mark 0", u"Mark 1", u"Mark 2", u"Mark 3", u"Mark 4", u"Mark 5",
+                                                 u"Mark 6", u"Mark 7"}));
+    const std::string file = UnixPath(qo::W(SettingsPath()));
+    EXPECT_EQ(RunPython("cfgfile.py", {"check-shelf", file, "watermarksetting", "Mark 3", "Mark 1", "Mark 2",
+                                       "Mark 3~1", "Mark 4", "Mark 5", "Mark 6", "Mark 7"}),
+              0);
+    const std::string written = ReadBytes(qo::W(SettingsPath()));
+    EXPECT_NE(written.find("<object:Mark 3,type:binary,len:816,childobjs:0>" + mark0 + "<endobj>\n"), std::string::npos);
+    EXPECT_NE(written.find("<object:Mark 3~1,type:binary,len:816,childobjs:0>" + mark3 + "<endobj>\n"), std::string::npos);
+}
+
+TEST_F(DamagedSettingsPage, AHeldFileIsToldAtTheFirstOpeningAndADamagedOneKeptAsideOnce)
+{
+    // A damaged file that a backup tool holds open for reading, without sharing write or delete.
+    StoreFullSettings();
+    std::string bytes = ReadBytes(qo::W(SettingsPath()));
+    bytes[bytes.find("<object:Office,")] = 'x';
+    ASSERT_TRUE(WriteBytes(qo::W(SettingsPath()), bytes));
+    HANDLE held = CreateFileW(qo::W(SettingsPath()), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    for (int opening = 0; opening < 3; ++opening) {
+        OpenAndRun();
+        ASSERT_GE(driver.tips.size(), 1u);
+        EXPECT_EQ(driver.tips[0].title, String(IDS_SETTINGS_IN_USE_CAPTION)) << "told at the first opening";
+        EXPECT_NE(driver.tips[0].text.find(SettingsPath()), std::u16string::npos) << qo::Narrow(driver.tips[0].text);
+        Close();
+        ReleasePageObjects(ctx.get());
+    }
+    CloseHandle(held);
+    EXPECT_EQ(ReadBytes(qo::W(SettingsPath())), bytes) << "never written";
+    const std::vector<std::u16string> aside = Aside();
+    ASSERT_EQ(aside.size(), 1u) << "kept aside once";
+    EXPECT_EQ(ReadBytes(qo::W(aside[0])), bytes);
 }
 
 }  // namespace
