@@ -103,6 +103,42 @@ int ConnectWithin(SOCKET s, const sockaddr* address, int length, DWORD waitMs)
     return error;
 }
 
+// Ends the job's side of the connection and waits until the device closes its side, or for waitMs of
+// silence: 0 for an orderly close or silence, the Winsock error when the device reset the connection. A
+// receive is already waiting when the end is told: Wine reads a reset that comes before any receive waits
+// as an orderly end.
+int EndAndAwaitClose(SOCKET s, DWORD waitMs)
+{
+    WSAEVENT event = WSACreateEvent();
+    if (event == WSA_INVALID_EVENT) return WSAGetLastError();
+    char sink[4096];
+    bool ended = false;
+    int error = 0;
+    for (;;) {
+        WSAOVERLAPPED overlapped{};
+        overlapped.hEvent = event;
+        WSABUF buffer{sizeof(sink), sink};
+        DWORD got = 0, flags = 0;
+        if (WSARecv(s, &buffer, 1, &got, &flags, &overlapped, nullptr) != 0) {
+            error = WSAGetLastError();
+            if (error != WSA_IO_PENDING) break;
+            error = 0;
+            if (!ended && shutdown(s, SD_SEND) != 0) error = WSAGetLastError();
+            ended = true;
+            bool done = !error && WSAWaitForMultipleEvents(1, &event, FALSE, waitMs, FALSE) == WSA_WAIT_EVENT_0;
+            if (!done) CancelIo(reinterpret_cast<HANDLE>(s));  // silence (or no end told): the job was sent
+            if (!WSAGetOverlappedResult(s, &overlapped, &got, TRUE, &flags)) {
+                if (done) error = WSAGetLastError();
+                break;
+            }
+            if (!done) break;
+        }
+        if (got == 0) break;  // an orderly close
+    }
+    WSACloseEvent(event);
+    return error;
+}
+
 bool DeliverTcp(const PortTarget& target, const std::vector<std::vector<BYTE>>& data, std::u16string* reason)
 {
     WSADATA wsa;
@@ -146,13 +182,8 @@ bool DeliverTcp(const PortTarget& target, const std::vector<std::vector<BYTE>>& 
             // Tell the device the job is complete and wait until it has taken everything and closed. A device
             // that resets the connection instead may not have taken the job; one that stays silent for the
             // whole wait has been sent every byte and is left to print them.
-            shutdown(s, SD_SEND);
-            char sink[256];
-            int got;
-            while ((got = recv(s, sink, sizeof(sink), 0)) > 0) {
-            }
-            if (got < 0 && WSAGetLastError() != WSAETIMEDOUT) {
-                error = WSAGetLastError();
+            error = EndAndAwaitClose(s, kDeviceWaitMs);
+            if (error) {
                 reached = true;
                 *reason = device + u" closed the connection while the job was being sent";
             } else {
