@@ -98,11 +98,14 @@ public:
     }
 
 private:
-    // "The device is not connected" says, on a line of its own, which device was tried.
+    // "The device is not connected" and a transfer that timed out say, on a line of their own, which device
+    // was tried.
     std::u16string OutcomeText(UINT textId) const
     {
         std::u16string text = LoadResString(textId);
-        if ((textId == IDS_READ_NO_DEVICE || textId == IDS_WRITE_NO_DEVICE) && !m_device.empty())
+        if ((textId == IDS_READ_NO_DEVICE || textId == IDS_WRITE_NO_DEVICE || textId == IDS_READ_TIMEOUT ||
+             textId == IDS_WRITE_TIMEOUT) &&
+            !m_device.empty())
             text += u"\n" + m_device;
         return text;
     }

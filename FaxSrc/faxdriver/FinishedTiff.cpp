@@ -22,6 +22,7 @@ BOOL FinishedTiff::Open(FaxPdev* pdev, const char* path)
     if (size.QuadPart > kTiffSizeLimit) {
         FaxDrvTrace(1, "The Tiff Size is bigger than 12M!");
         pdev->job.fileSizeOut = 1;
+        TellSpoolerTooLarge(pdev, size.QuadPart);
         // Refused before any byte is read: the file goes with the job's other files.
         CloseHandle(file_);
         file_ = INVALID_HANDLE_VALUE;

@@ -78,3 +78,17 @@ void CancelSpoolerJob(FaxPdev* pdev)
     SetJobW(pdev->printer, pdev->jobId, 0, nullptr, JOB_CONTROL_CANCEL);
     SetJobW(pdev->printer, pdev->jobId, 0, nullptr, JOB_CONTROL_DELETE);
 }
+
+void TellSpoolerTooLarge(FaxPdev* pdev, LONGLONG bytes)
+{
+    // Tenths of a MiB, rounded up: a fax one byte over the limit does not read as 12.0 MB.
+    LONGLONG tenths = (bytes * 10 + (1 << 20) - 1) >> 20;
+    WCHAR text[160];
+    wsprintfW(text, L"the fax is %u.%u MB, larger than the %u MB the device takes: send fewer pages or use a lower "
+                    L"resolution",
+              unsigned(tenths / 10), unsigned(tenths % 10), unsigned(kTiffSizeLimit >> 20));
+    JOB_INFO_1W info{};
+    info.pStatus = text;
+    if (!SetJobW(pdev->printer, pdev->jobId, 1, reinterpret_cast<BYTE*>(&info), 0))
+        FaxDrvTrace(1, "SetJob(status) failed! err: %d", static_cast<int>(GetLastError()));
+}

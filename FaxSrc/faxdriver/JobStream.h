@@ -14,3 +14,6 @@ BOOL SendFaxJobStream(HANDLE printer, const FaxSettings* settings, DWORD tiffByt
                       const std::function<BOOL()>& writeTiff, bool* started);
 // Cancels and deletes the record's spooler job.
 void CancelSpoolerJob(FaxPdev* pdev);
+// Leaves the reason a fax of that many bytes is not sent on the record's spooler job, as its status text: what
+// the printing program can show its user.
+void TellSpoolerTooLarge(FaxPdev* pdev, LONGLONG bytes);

@@ -176,22 +176,25 @@ def reg_text(key_values):
     return "\r\n".join(lines) + "\r\n"
 
 
-def register_printer(work, printer, driver, port_name, port):
+def register_printer(work, printer, driver, port_name, port, address="127.0.0.1", ui="qoe2eui.dll"):
     """A printer of the fax graphics driver with the test user-interface library (jobfiles/), on a TCP/IP
-    port to 127.0.0.1:port (no port at all without port_name); the library must lie in the driver folder."""
+    port to address:port (no port at all without port_name; no "PortNumber" when port is None, any other value
+    as it is given); the library must lie in the driver folder."""
     base = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Print"
     reg = os.path.join(work, "printer.reg")
     printer_values = {"Name": printer, "Port": port_name, "Printer Driver": driver, "Print Processor": "winprint",
                       "Datatype": "RAW", "Attributes": 0x40, "Priority": 1}
     keys = [
         (base + r"\Environments\Windows x64\Drivers\Version-3" + "\\" + driver,
-         {"Driver": "qocedarfaxdr.dll", "Data File": "qocedarfaxdr.dll", "Configuration File": "qoe2eui.dll",
+         {"Driver": "qocedarfaxdr.dll", "Data File": "qocedarfaxdr.dll", "Configuration File": ui,
           "Version": 3}),
         (base + r"\Printers" + "\\" + printer, printer_values),
     ]
     if port_name:
-        keys.append((r"HKEY_LOCAL_MACHINE\Software\Quorel\Spooler\Ports" + "\\" + port_name,
-                     {"Monitor": "TCPMON.DLL", "IPAddress": "127.0.0.1", "PortNumber": port, "Protocol": 1}))
+        port_values = {"Monitor": "TCPMON.DLL", "IPAddress": address, "PortNumber": port, "Protocol": 1}
+        if port is None:
+            del port_values["PortNumber"]
+        keys.append((r"HKEY_LOCAL_MACHINE\Software\Quorel\Spooler\Ports" + "\\" + port_name, port_values))
     else:
         del printer_values["Port"]
     with open(reg, "w", encoding="utf-16") as f:
@@ -319,40 +322,126 @@ class FaxEndToEnd(unittest.TestCase):
         self.assertEqual(code, 3, err)
         self.assertEqual(streams, [])
         self.assertIn("escape101 1 1", notes)
+        # Nobody cancelled it: the user reads why it was not sent.
+        self.assertRegex(err, r"qoprint: the document could not be sent: the fax is \d+\.\d MB, larger than the 12 MB "
+                              r"the device takes: send fewer pages or use a lower resolution\n")
+        self.assertNotIn("cancelled", err)
 
     def test_a_failed_send_says_why_in_words(self):
-        """Nothing listening, a device that resets the connection, a printer without a port: the console tells
-        which and where, and the exit code stays 3."""
-        resetting = socket.socket()
-        resetting.bind(("127.0.0.1", 0))
-        resetting.listen(4)
+        """Nothing listening, devices that reset the connection (as they accept it, after the first bytes, after
+        the whole job), a device whose listen queue is full, port numbers no TCP port has, a printer without a
+        port: the console tells which and where in words, and the exit code stays 3."""
+        listeners = []
 
-        def reset_each():
-            while True:
-                try:
-                    peer, _ = resetting.accept()
-                except OSError:
-                    return
-                peer.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-                peer.close()
-        threading.Thread(target=reset_each, daemon=True).start()
+        def device(handle, backlog=4):
+            """A device on a port of its own that treats each connection with handle; returns the port."""
+            listener = socket.socket()
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(backlog)
+            listeners.append(listener)
+
+            def serve():
+                while True:
+                    try:
+                        peer, _ = listener.accept()
+                    except OSError:
+                        return
+                    handle(peer)
+            if handle:
+                threading.Thread(target=serve, daemon=True).start()
+            return listener.getsockname()[1]
+
+        def reset(peer):
+            peer.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            peer.close()
+
+        taken = []
+
+        def reset_after_the_job(peer):
+            job = b""
+            while chunk := peer.recv(65536):
+                job += chunk
+            taken.append(job)
+            reset(peer)
+
+        # A listen queue of one, filled: the device's system drops every further connection request.
+        full = device(None, backlog=0)
+        fillers = [socket.create_connection(("127.0.0.1", full))]
+        for _ in range(2):
+            filler = socket.socket()
+            filler.setblocking(False)
+            filler.connect_ex(("127.0.0.1", full))
+            fillers.append(filler)
         off = free_port()
-        reset = resetting.getsockname()[1]
+        at_accept = device(reset)
+        after_bytes = device(lambda peer: (peer.recv(4), reset(peer)))
+        after_job = device(reset_after_the_job)
+        sending = "the device at 127.0.0.1:%d closed the connection while the job was being sent"
         cases = [
             ("QoFax E2E Off", "QOE2E_OFF", off, "the device at 127.0.0.1:%d refused the connection" % off),
-            ("QoFax E2E Reset", "QOE2E_RESET", reset,
-             "the device at 127.0.0.1:%d closed the connection while the job was being sent" % reset),
+            ("QoFax E2E Reset Bytes", "QOE2E_RESET_BYTES", after_bytes, sending % after_bytes),
+            # Every byte taken, then a reset instead of an orderly close: the device may not have the job.
+            ("QoFax E2E Reset End", "QOE2E_RESET_END", after_job, sending % after_job),
+            ("QoFax E2E Full", "QOE2E_FULL", full, "the device at 127.0.0.1:%d did not answer for 30 seconds" % full),
+            ("QoFax E2E Port Text", "QOE2E_PORT_TEXT", "abc",
+             'the port "QOE2E_PORT_TEXT" has PortNumber "abc", which is text, not a TCP port number from 1 to 65535'),
+            ("QoFax E2E Port Empty", "QOE2E_PORT_EMPTY", "",
+             'the port "QOE2E_PORT_EMPTY" has an empty PortNumber, not a TCP port number from 1 to 65535'),
+            ("QoFax E2E Port Big", "QOE2E_PORT_BIG", 70000,
+             'the port "QOE2E_PORT_BIG" has PortNumber 70000, not a TCP port number from 1 to 65535'),
             ("QoFax E2E No Port", None, 0, "the printer has no port set up"),
         ]
         try:
             for printer, port_name, port, words in cases:
                 with self.subTest(printer=printer):
                     register_printer(self.work, printer, DRIVER, port_name, port)
+                    started = time.monotonic()
                     code, err, streams, notes = self.fax("-r", "200x200", printer=printer)
                     self.assertEqual(code, 3, err)
                     self.assertIn("qoprint: the document could not be sent: %s\n" % words, err)
+                    if port_name == "QOE2E_FULL":  # the wait the message names, not the system's two minutes
+                        self.assertLess(time.monotonic() - started, 60)
+            self.assertTrue(taken)  # the device that reset at the end had read the whole job
+            job = read_stream(taken[-1])
+            self.assertEqual(job.image_head, (MAGIC, 2, 2, 0, 0, len(job.image), 0, 0))
+            # A reset as the device accepts the connection comes while connecting or while sending, as the two
+            # systems' timing falls: either is told in words, neither as a number.
+            register_printer(self.work, "QoFax E2E Reset Accept", DRIVER, "QOE2E_RESET_ACCEPT", at_accept)
+            code, err, streams, notes = self.fax("-r", "200x200", printer="QoFax E2E Reset Accept")
+            self.assertEqual(code, 3, err)
+            device_at = "qoprint: the document could not be sent: the device at 127.0.0.1:%d " % at_accept
+            self.assertTrue(device_at + "reset the connection as it was being made\n" in err or
+                            device_at + "closed the connection while the job was being sent\n" in err, err)
+            # A port without a number is the raw port 9100 (nothing listens there at this address).
+            register_printer(self.work, "QoFax E2E Default", DRIVER, "QOE2E_DEFAULT", None, address="127.0.0.71")
+            code, err, streams, notes = self.fax("-r", "200x200", printer="QoFax E2E Default")
+            self.assertEqual(code, 3, err)
+            self.assertIn("the device at 127.0.0.71:9100 refused the connection\n", err)
         finally:
-            resetting.close()
+            for s in listeners + fillers:
+                s.close()
+
+    def test_a_fax_job_without_a_display_says_so_before_it_starts(self):
+        """The fax printer's user interface asks for the numbers in a window: without a display that can be
+        opened, qoprint says so, naming the DISPLAY it tried, and starts no job."""
+        register_printer(self.work, "QoFax E2E Window", "QoFax E2E Window Driver", PORT, self.port,
+                         ui="qocedarfaxui.dll")
+        for display, words in ((None, "DISPLAY is not set"),
+                               (":4711", 'the X display ":4711" (DISPLAY) cannot be opened')):
+            with self.subTest(display=display):
+                env = wine_env()
+                env.pop("DISPLAY", None)
+                if display:
+                    env["DISPLAY"] = display
+                before = self.received()
+                run = subprocess.run(["wine", os.path.join(STAGE, "qoprint.exe"), "-p", "QoFax E2E Window",
+                                      dos(self.pdf)], env=env, capture_output=True, text=True, timeout=120)
+                self.assertEqual(run.returncode, 3, run.stderr)
+                self.assertIn('qoprint: the printer "QoFax E2E Window" asks for the fax numbers in a window, and '
+                              "there is no display: %s (print where an X display is reachable, or set DISPLAY)\n"
+                              % words, run.stderr)
+                self.assertNotIn("cancelled", run.stderr)
+                self.assertEqual(self.received() - before, set())
 
     def measured_fax(self, *documents):
         """Prints the documents through the host at 200x200 dpi with the print command's peak memory measured

@@ -185,6 +185,7 @@ class FaxThroughTheRealUserInterface(unittest.TestCase):
         common.write_noise_bmp(noise)
         code, err, jobs = self.fax(noise, ["-r", "300x300", "-n", "8"], ["0312345678"])
         self.assertEqual(code, 3, err)
+        self.assertIn("larger than the 12 MB the device takes: send fewer pages or use a lower resolution", err)
         self.assertEqual(jobs, [])
         monitor = subprocess.run(["wine", DRIVE, "--fax-monitor", PRINTER, "--timeout", "60"],
                                  env=common.wine_env(), capture_output=True, text=True, timeout=120)

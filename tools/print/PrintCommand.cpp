@@ -6,12 +6,16 @@
 //           [-r standard|fine|superfine|ultrafine|DPI|XDPIxYDPI] [-t TITLE] FILE...
 //
 // Exit codes: 0 printed (or --help), 1 bad command line or a setting the printer refuses, 2 a file cannot be
-// read, 3 printing failed or was cancelled.
+// read, 3 printing failed or was cancelled (said in words: why the port, the device or the driver did not take
+// the job, or that the printer's job needs a display there is none of).
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <dlfcn.h>
+#include <stdlib.h>
 
 #include <windows.h>
 #include <shellapi.h>
@@ -256,6 +260,61 @@ std::u16string JobStatusText(const std::u16string& printer, int job)
     return text;
 }
 
+std::u16string BaseName(const std::u16string& path)
+{
+    size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+// Why a job ended unprinted, in words: what the spooler or the driver left on the job as its status, else what
+// the error tells.
+std::u16string WhyNotPrinted(const std::u16string& status, DWORD error, const std::u16string& otherwise)
+{
+    if (!status.empty()) return u"the document could not be sent: " + status;
+    return error == ERROR_PRINT_CANCELLED ? u"the job was cancelled" : otherwise;
+}
+
+// True when every job of the printer opens a window before its first page: the fax printer's user interface
+// asks for the numbers in the fax address book.
+bool JobOpensWindow(const std::u16string& printer)
+{
+    std::u16string name = printer;
+    HANDLE handle = nullptr;
+    if (!OpenPrinterW(qo::W(name), &handle, nullptr)) return false;
+    DWORD needed = 0;
+    GetPrinterDriverW(handle, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    bool opens = false;
+    if (needed && GetPrinterDriverW(handle, nullptr, 2, buffer.data(), needed, &needed)) {
+        auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
+        opens = info->pConfigFile && Lower(BaseName(qo::U16(info->pConfigFile))) == u"qocedarfaxui.dll";
+    }
+    ClosePrinter(handle);
+    return opens;
+}
+
+// Empty when the X display Wine draws its windows on can be opened (or when that cannot be told); otherwise
+// which display was tried, in words. Asked of the X library directly: a window Wine cannot create is only
+// noticed when the job is under way.
+std::u16string UnreachableDisplay()
+{
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (!x11) return u"";
+    using OpenDisplay = void* (*)(const char*);
+    using CloseDisplay = int (*)(void*);
+    auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
+    auto close = reinterpret_cast<CloseDisplay>(dlsym(x11, "XCloseDisplay"));
+    std::u16string tried;
+    if (open && close) {
+        const char* name = getenv("DISPLAY");
+        if (void* display = name && *name ? open(name) : nullptr) close(display);
+        else tried = name && *name ? u"the X display \"" + qo::Widen(name) + u"\" (DISPLAY) cannot be opened"
+                                   : u"DISPLAY is not set";
+    }
+    dlclose(x11);
+    return tried;
+}
+
 short PageOrientation(const Options& options, const PageSource& source, int page)
 {
     if (options.orientation == Orientation::Landscape) return DMORIENT_LANDSCAPE;
@@ -327,12 +386,6 @@ bool DrawPage(HDC dc, const PageSource& source, int page)
                          SRCCOPY) != 0;
 }
 
-std::u16string BaseName(const std::u16string& path)
-{
-    size_t slash = path.find_last_of(u"\\/");
-    return slash == std::u16string::npos ? path : path.substr(slash + 1);
-}
-
 int Print(const Options& options)
 {
     // Every file is opened before the job starts, so that one that cannot be printed stops it before anything
@@ -360,6 +413,14 @@ int Print(const Options& options)
         printer = qo::U16(name);
     }
     if (!PrinterExists(printer)) return 3;
+    if (JobOpensWindow(printer)) {
+        std::u16string tried = UnreachableDisplay();
+        if (!tried.empty()) {
+            Say(u"the printer \"" + printer + u"\" asks for the fax numbers in a window, and there is no display: " +
+                tried + u" (print where an X display is reachable, or set DISPLAY)");
+            return 3;
+        }
+    }
     std::vector<BYTE> dm = MakeDevmode(options, printer);
     if (dm.empty()) return 1;
     auto* devmode = reinterpret_cast<DEVMODEW*>(dm.data());
@@ -421,9 +482,10 @@ int Print(const Options& options)
                 }
                 if (!drawn) {
                     DWORD error = GetLastError();
+                    std::u16string status = JobStatusText(printer, job);
                     AbortDoc(dc);
                     DeleteDC(dc);
-                    Say(error == ERROR_PRINT_CANCELLED ? u"the job was cancelled" : u"printing stopped");
+                    Say(WhyNotPrinted(status, error, u"printing stopped"));
                     return 3;
                 }
                 pages++;
@@ -435,10 +497,8 @@ int Print(const Options& options)
     if (EndDoc(dc) <= 0) {
         DWORD error = GetLastError();
         DeleteDC(dc);
-        std::u16string why = error == ERROR_PRINT_CANCELLED ? u"" : JobStatusText(printer, job);
-        Say(error == ERROR_PRINT_CANCELLED ? u"the job was cancelled"
-            : why.empty() ? u"the document could not be sent (error " + qo::Widen(std::to_string(error)) + u")"
-                          : u"the document could not be sent: " + why);
+        Say(WhyNotPrinted(JobStatusText(printer, job), error,
+                          u"the document could not be sent (error " + qo::Widen(std::to_string(error)) + u")"));
         return 3;
     }
     DeleteDC(dc);

@@ -24,7 +24,10 @@ struct QoPortConfig {
     std::u16string ipAddress;
     std::u16string queue;
     std::u16string snmpCommunity;
-    DWORD portNumber = 0;
+    DWORD portNumber = 0;       // 0 when "PortNumber" is missing (or 0): the raw port 9100
+    // What "PortNumber" holds when it is there but no TCP port (text, empty, another type, above 65535), in
+    // words after "the port ... has": empty when it is missing or a number a port can have.
+    std::u16string portNumberFault;
     DWORD protocol = 0;
     DWORD snmpEnabled = 0;
     DWORD snmpIndex = 0;

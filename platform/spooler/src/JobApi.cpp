@@ -376,6 +376,25 @@ int FinishJob(DWORD id, bool abort)
     return 1;
 }
 
+int RefuseJob(DWORD id)
+{
+    bool kept = false;
+    std::u16string why;
+    JobTable::Instance().With(id, [&](SpoolJob& job) {
+        if (IsDoomed(job) || job.statusText.empty()) return;
+        job.docEnded = true;
+        job.onAbort = nullptr;
+        job.status = (job.status & ~(JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING)) | JOB_STATUS_ERROR;
+        job.data.clear();
+        why = job.statusText;
+        kept = true;
+    });
+    if (!kept) return FinishJob(id, true);
+    Trace("job %u not finished by its driver: %s", id, qo::Narrow(why).c_str());
+    SetLastError(ERROR_PRINT_CANCELLED);
+    return -1;
+}
+
 }  // namespace qo::spool
 
 extern "C" {

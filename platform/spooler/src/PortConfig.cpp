@@ -28,6 +28,23 @@ DWORD ReadNumber(HKEY key, const WCHAR* value)
     return number;
 }
 
+// "PortNumber" is a DWORD; anything else there is told in words (a missing value is no fault).
+std::u16string PortNumberFault(HKEY key)
+{
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, L"PortNumber", nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
+    if (type == REG_DWORD && size == sizeof(DWORD)) {
+        DWORD number = ReadNumber(key, L"PortNumber");
+        return number > 65535 ? u"PortNumber " + qo::Widen(std::to_string(number)) : u"";
+    }
+    if (type == REG_SZ) {
+        std::u16string text = ReadText(key, L"PortNumber");
+        return text.empty() ? u"an empty PortNumber" : u"PortNumber \"" + text + u"\", which is text";
+    }
+    if (size == 0) return u"an empty PortNumber";
+    return u"a PortNumber of registry type " + qo::Widen(std::to_string(type));
+}
+
 LONG WriteText(HKEY key, const WCHAR* value, const std::u16string& text)
 {
     return RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -51,6 +68,7 @@ bool ReadPortKey(HKEY ports, const WCHAR* name, QoPortConfig* port)
     port->queue = ReadText(key, L"Queue");
     port->snmpCommunity = ReadText(key, L"SNMP Community");
     port->portNumber = ReadNumber(key, L"PortNumber");
+    port->portNumberFault = PortNumberFault(key);
     port->protocol = ReadNumber(key, L"Protocol");
     port->snmpEnabled = ReadNumber(key, L"SNMP Enabled");
     port->snmpIndex = ReadNumber(key, L"SNMP Index");

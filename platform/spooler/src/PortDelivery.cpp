@@ -36,7 +36,11 @@ bool SendBlocks(SOCKET s, const std::vector<std::vector<BYTE>>& blocks)
     return true;
 }
 
-// What a user is told after "the device at host:port" when the connection could not be made.
+// How long a device may keep the spooler waiting, for the connection and for each send and receive.
+constexpr DWORD kDeviceWaitMs = 30000;
+
+// What a user is told after "the device at host:port" when the connection could not be made: words for
+// every failure, the system's text for the rare ones without words of our own.
 std::u16string ConnectFailure(DWORD error)
 {
     switch (error) {
@@ -44,8 +48,95 @@ std::u16string ConnectFailure(DWORD error)
     case WSAETIMEDOUT: return u" did not answer for 30 seconds";
     case WSAEHOSTUNREACH:
     case WSAENETUNREACH: return u" cannot be reached from this computer";
-    default: return u" could not be connected (error " + qo::Widen(std::to_string(error)) + u")";
+    case WSAENETDOWN: return u" cannot be reached: this computer's network is down";
+    case WSAECONNRESET: return u" reset the connection as it was being made";
+    case WSAECONNABORTED: return u" broke off the connection as it was being made";
+    case WSAEADDRNOTAVAIL: return u" cannot be connected: the address is not one a device can have";
+    case WSAEACCES: return u" may not be connected to from this computer";
+    case WSAENOBUFS:
+    case WSAEMFILE: return u" could not be connected: this computer has no connections left";
     }
+    WCHAR text[256] = {};
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                  ARRAYSIZE(text), nullptr);
+    while (length && (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L'.' ||
+                      text[length - 1] == L' '))
+        text[--length] = 0;
+    std::u16string number = u"error " + qo::Widen(std::to_string(error));
+    return length ? u" could not be connected: " + qo::U16(text) + u" (" + number + u")"
+                  : u" could not be connected (" + number + u")";
+}
+
+// Connects within the wait the user is told of. A blocking connect is not bounded by the socket's time-outs:
+// a device whose listen queue is full drops the request, and the system's retries stretch it to minutes.
+// Returns 0 or the Winsock error; the socket is blocking again afterwards.
+int ConnectWithin(SOCKET s, const sockaddr* address, int length, DWORD waitMs)
+{
+    u_long nonBlocking = 1;
+    if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) return WSAGetLastError();
+    int error = 0;
+    if (connect(s, address, length) != 0) {
+        error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK) {
+            fd_set writable, failed;
+            FD_ZERO(&writable);
+            FD_ZERO(&failed);
+            FD_SET(s, &writable);
+            FD_SET(s, &failed);
+            timeval wait{LONG(waitMs / 1000), LONG(waitMs % 1000 * 1000)};
+            int ready = select(0, nullptr, &writable, &failed, &wait);
+            if (ready == 0) {
+                error = WSAETIMEDOUT;
+            } else if (ready < 0) {
+                error = WSAGetLastError();
+            } else {
+                int soError = 0, size = sizeof(soError);
+                error = getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &size) == 0
+                            ? soError
+                            : WSAGetLastError();
+                if (!error && FD_ISSET(s, &failed)) error = WSAECONNREFUSED;
+            }
+        }
+    }
+    nonBlocking = 0;
+    if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0 && !error) error = WSAGetLastError();
+    return error;
+}
+
+// Ends the job's side of the connection and waits until the device closes its side, or for waitMs of
+// silence: 0 for an orderly close or silence, the Winsock error when the device reset the connection. A
+// receive is already waiting when the end is told: Wine reads a reset that comes before any receive waits
+// as an orderly end.
+int EndAndAwaitClose(SOCKET s, DWORD waitMs)
+{
+    WSAEVENT event = WSACreateEvent();
+    if (event == WSA_INVALID_EVENT) return WSAGetLastError();
+    char sink[4096];
+    bool ended = false;
+    int error = 0;
+    for (;;) {
+        WSAOVERLAPPED overlapped{};
+        overlapped.hEvent = event;
+        WSABUF buffer{sizeof(sink), sink};
+        DWORD got = 0, flags = 0;
+        if (WSARecv(s, &buffer, 1, &got, &flags, &overlapped, nullptr) != 0) {
+            error = WSAGetLastError();
+            if (error != WSA_IO_PENDING) break;
+            error = 0;
+            if (!ended && shutdown(s, SD_SEND) != 0) error = WSAGetLastError();
+            ended = true;
+            bool done = !error && WSAWaitForMultipleEvents(1, &event, FALSE, waitMs, FALSE) == WSA_WAIT_EVENT_0;
+            if (!done) CancelIo(reinterpret_cast<HANDLE>(s));  // silence (or no end told): the job was sent
+            if (!WSAGetOverlappedResult(s, &overlapped, &got, TRUE, &flags)) {
+                if (done) error = WSAGetLastError();
+                break;
+            }
+            if (!done) break;
+        }
+        if (got == 0) break;  // an orderly close
+    }
+    WSACloseEvent(event);
+    return error;
 }
 
 bool DeliverTcp(const PortTarget& target, const std::vector<std::vector<BYTE>>& data, std::u16string* reason)
@@ -76,12 +167,11 @@ bool DeliverTcp(const PortTarget& target, const std::vector<std::vector<BYTE>>& 
     for (addrinfo* a = found; a && !ok && !reached; a = a->ai_next) {
         SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
         if (s == INVALID_SOCKET) continue;
-        DWORD timeout = 30000;
+        DWORD timeout = kDeviceWaitMs;
         setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
         std::u16string device = u"the device at " + qo::Widen(target.host) + u":" + qo::Widen(service);
-        if (connect(s, a->ai_addr, (int)a->ai_addrlen) != 0) {
-            error = WSAGetLastError();
+        if ((error = ConnectWithin(s, a->ai_addr, (int)a->ai_addrlen, kDeviceWaitMs)) != 0) {
             *reason = device + ConnectFailure(error);
         } else if (!SendBlocks(s, data)) {
             error = WSAGetLastError();
@@ -92,13 +182,8 @@ bool DeliverTcp(const PortTarget& target, const std::vector<std::vector<BYTE>>& 
             // Tell the device the job is complete and wait until it has taken everything and closed. A device
             // that resets the connection instead may not have taken the job; one that stays silent for the
             // whole wait has been sent every byte and is left to print them.
-            shutdown(s, SD_SEND);
-            char sink[256];
-            int got;
-            while ((got = recv(s, sink, sizeof(sink), 0)) > 0) {
-            }
-            if (got < 0 && WSAGetLastError() != WSAETIMEDOUT) {
-                error = WSAGetLastError();
+            error = EndAndAwaitClose(s, kDeviceWaitMs);
+            if (error) {
                 reached = true;
                 *reason = device + u" closed the connection while the job was being sent";
             } else {
@@ -186,7 +271,15 @@ PortTarget ResolvePort(const std::u16string& port, const std::u16string& outputF
         if (config.monitor == u"TCPMON.DLL" && (!config.hostName.empty() || !config.ipAddress.empty())) {
             target.kind = PortTarget::Tcp;
             target.host = qo::Narrow(config.hostName.empty() ? config.ipAddress : config.hostName);
-            if (config.portNumber > 0 && config.portNumber < 65536) target.tcpPort = (unsigned short)config.portNumber;
+            // A port without a number (or with 0) is the raw port 9100, as the standard TCP/IP port takes it;
+            // one whose number no TCP port can have is refused, not sent to 9100 in its place.
+            if (!config.portNumberFault.empty()) {
+                target.kind = PortTarget::Refused;
+                target.refusal = u"the port \"" + port + u"\" has " + config.portNumberFault +
+                                 u", not a TCP port number from 1 to 65535";
+            } else if (config.portNumber > 0) {
+                target.tcpPort = (unsigned short)config.portNumber;
+            }
             return target;
         }
         if (config.monitor == u"Dynamic Print Monitor") {
@@ -208,6 +301,10 @@ bool Deliver(const PortTarget& target, const std::vector<std::vector<BYTE>>& dat
     case PortTarget::Tcp: return DeliverTcp(target, data, reason);
     case PortTarget::File: return DeliverFile(target, data, reason);
     case PortTarget::Usb: return DeliverUsb(target, data, reason);
+    case PortTarget::Refused:
+        *reason = target.refusal;
+        SetLastError(ERROR_INVALID_PORT_ATTRIBUTES);
+        return false;
     default:
         *reason = target.port.empty() ? u"the printer has no port set up"
                                       : u"the port \"" + target.port + u"\" leads nowhere this spooler knows";

@@ -10,11 +10,12 @@
 namespace qo::spool {
 
 struct PortTarget {
-    enum Kind { Unknown, Tcp, Usb, File } kind = Unknown;
+    enum Kind { Unknown, Tcp, Usb, File, Refused } kind = Unknown;
     std::u16string port;       // the port's name
     std::string host;          // Tcp: address or host name
     unsigned short tcpPort = 9100;
     std::u16string path;       // File: the file; Usb: the device interface path
+    std::u16string refusal;    // Refused: why the port's settings lead nowhere, in words
 };
 
 // Tells where a port leads. outputFile, when not empty, wins (print to file).

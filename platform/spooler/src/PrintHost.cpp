@@ -414,7 +414,7 @@ int HostDc::EndDoc()
     BOOL ended = reinterpret_cast<PFN_DrvEndDoc>(Hook(INDEX_DrvEndDoc))(surfaceObj_, 0);
     inDoc_ = inPage_ = false;
     // A document the driver could not finish is not sent: the port gets all of a job or nothing.
-    int outcome = FinishJob(jobId_, !ended);
+    int outcome = ended ? FinishJob(jobId_, false) : RefuseJob(jobId_);
     DWORD error = GetLastError();
     Event(kEventEndDocPost, 0, nullptr);
     if (!ended || outcome <= 0) {

@@ -124,6 +124,10 @@ DWORD StartJob(HANDLE printer, const std::u16string& document, const std::u16str
 // a cancelled, deleted or aborted one is dropped (0). Either way the job leaves the table, except a job whose
 // delivery failed, which stays with JOB_STATUS_ERROR.
 int FinishJob(DWORD id, bool abort);
+// Ends a job's document that its driver could not finish: nothing is sent. A driver that said why, in the
+// job's status text (SetJobW), leaves the job in error with its words, as a port that refused the job does
+// (-1, ERROR_PRINT_CANCELLED); any other such job is dropped as an aborted one (0).
+int RefuseJob(DWORD id);
 
 // Next job id of the prefix: kept in the registry under a named mutex, so two printing processes never share one.
 DWORD AllocateJobId();

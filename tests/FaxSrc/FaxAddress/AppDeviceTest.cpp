@@ -405,9 +405,9 @@ TEST(AddressBookWithDevice, UnreachableSilentOrGarbledDeviceGivesItsMessageAndNo
         Driver d;
         ASSERT_TRUE(d.Start(address, 4602));
         d.Press(IDC_PB_READ);
-        // A device that cannot be reached is named under the message.
-        const std::u16string text = EnglishString(c.message) +
-                                    (c.message == IDS_READ_NO_DEVICE ? u"\n" + qo::Widen(address) + u":9100" : u"");
+        // A device that cannot be reached, or does not answer, is named under the message.
+        const bool named = c.message == IDS_READ_NO_DEVICE || c.message == IDS_READ_TIMEOUT;
+        const std::u16string text = EnglishString(c.message) + (named ? u"\n" + qo::Widen(address) + u":9100" : u"");
         HWND tip = d.WaitForTip(text, c.withinMs);
         ASSERT_TRUE(tip) << qo::Narrow(d.TipText());
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(tip, IDC_TIP_PROGRESS)));

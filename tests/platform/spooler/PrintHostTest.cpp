@@ -204,7 +204,8 @@ TEST_F(PrintHostTest, JobTheDriverCancelsAndDeletesNeverReachesThePort)
     EXPECT_NE(log.find("Event 12\nEscape 101"), std::string::npos) << log;  // ENDDOCPOST still asks the driver
 }
 
-void WriteTcpPort(const WCHAR* name, unsigned short number)
+// The test printer prints to a standard TCP/IP port of that name, to 127.0.0.1:number.
+void PrintToTcpPort(const WCHAR* name, unsigned short number)
 {
     QoPortConfig port;
     port.name = qo::U16(name);
@@ -213,19 +214,25 @@ void WriteTcpPort(const WCHAR* name, unsigned short number)
     port.portNumber = number;
     port.protocol = 1;
     ASSERT_EQ(QoWritePort(port), ERROR_SUCCESS);
+    SetPrinterPort(port.name);
+}
+
+// Starts a raw job of that document name on the printer handle: its id, 0 when it could not be started.
+DWORD StartRawJob(HANDLE printer, const WCHAR* document)
+{
+    DOC_INFO_1W doc{const_cast<LPWSTR>(document), nullptr, const_cast<LPWSTR>(L"RAW")};
+    return StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc));
 }
 
 TEST_F(PrintHostTest, RawJobTravelsOverARealSocketAndAFailedDeliveryStaysAsAnErrorJob)
 {
     TcpListener device;
     ASSERT_TRUE(device.Start());
-    WriteTcpPort(L"QOTEST_TCP", device.Port());
-    SetPrinterPort(u"QOTEST_TCP");
+    PrintToTcpPort(L"QOTEST_TCP", device.Port());
 
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr));
-    DOC_INFO_1W doc{const_cast<LPWSTR>(L"raw bytes"), nullptr, const_cast<LPWSTR>(L"RAW")};
-    DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc));
+    DWORD job = StartRawJob(printer, L"raw bytes");
     ASSERT_NE(job, 0u);
     std::string payload;
     for (int i = 0; i < 300000; i++) payload += char(i * 7);
@@ -254,7 +261,7 @@ TEST_F(PrintHostTest, RawJobTravelsOverARealSocketAndAFailedDeliveryStaysAsAnErr
     EXPECT_TRUE(received == payload) << received.size() << " bytes received";
 
     // Nobody listens on that port any more: the job stays, in error, until it is deleted.
-    job = StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc));
+    job = StartRawJob(printer, L"raw bytes");
     ASSERT_TRUE(WritePrinter(printer, payload.data(), 10, &written));
     EXPECT_FALSE(EndDocPrinter(printer));
     ASSERT_TRUE(GetJobW(printer, job, 2, block.data(), (DWORD)block.size(), &needed));
@@ -263,6 +270,34 @@ TEST_F(PrintHostTest, RawJobTravelsOverARealSocketAndAFailedDeliveryStaysAsAnErr
     EXPECT_FALSE(GetJobW(printer, job, 2, block.data(), (DWORD)block.size(), &needed));
     EXPECT_FALSE(SetJobW(printer, job, 0, nullptr, JOB_CONTROL_DELETE));
     ClosePrinter(printer);
+}
+
+// A device that takes every byte and then resets the connection instead of closing it may not have the job:
+// the job is not counted as delivered, it stays in error with the reason in words.
+TEST_F(PrintHostTest, RawJobTheDeviceResetsAfterTakingWholeStaysAsAnErrorJob)
+{
+    TcpListener device;
+    ASSERT_TRUE(device.Start(true));
+    PrintToTcpPort(L"QOTEST_TCP_RESET", device.Port());
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr));
+    DWORD job = StartRawJob(printer, L"reset at the end");
+    ASSERT_NE(job, 0u);
+    std::string payload(200000, 'j');
+    DWORD written = 0, needed = 0;
+    ASSERT_TRUE(WritePrinter(printer, payload.data(), (DWORD)payload.size(), &written));
+    EXPECT_FALSE(EndDocPrinter(printer));
+    EXPECT_EQ(device.Join().size(), payload.size());
+    std::vector<BYTE> block(8192);
+    ASSERT_TRUE(GetJobW(printer, job, 1, block.data(), (DWORD)block.size(), &needed));
+    auto* info = reinterpret_cast<JOB_INFO_1W*>(block.data());
+    EXPECT_TRUE(info->Status & JOB_STATUS_ERROR);
+    ASSERT_NE(info->pStatus, nullptr);
+    EXPECT_EQ(qo::U16(info->pStatus), u"the device at 127.0.0.1:" + qo::Widen(std::to_string(device.Port())) +
+                                          u" closed the connection while the job was being sent");
+    EXPECT_TRUE(SetJobW(printer, job, 0, nullptr, JOB_CONTROL_DELETE));
+    ClosePrinter(printer);
+    QoDeletePort(L"QOTEST_TCP_RESET");
 }
 
 // A printer on a USB port: the job goes to the device behind the port's printer interface, whole.
@@ -280,8 +315,7 @@ TEST_F(PrintHostTest, RawJobReachesTheUsbDeviceOfItsPort)
 
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr));
-    DOC_INFO_1W doc{const_cast<LPWSTR>(L"to USB"), nullptr, const_cast<LPWSTR>(L"RAW")};
-    ASSERT_NE(StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc)), 0u);
+    ASSERT_NE(StartRawJob(printer, L"to USB"), 0u);
     // More than one write of the delivery (64 KiB each).
     std::string payload;
     for (int i = 0; i < 150000; i++) payload += char(i * 13 + 5);

@@ -4,7 +4,7 @@
 #include "TcpListener.h"
 #include "QoThread.h"
 
-bool TcpListener::Start()
+bool TcpListener::Start(bool resetAtEnd)
 {
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
@@ -18,12 +18,16 @@ bool TcpListener::Start()
         getsockname(s, reinterpret_cast<sockaddr*>(&address), &size))
         return false;
     port_ = ntohs(address.sin_port);
-    thread_ = qo::StartThread([this, s]() -> DWORD {
+    thread_ = qo::StartThread([this, s, resetAtEnd]() -> DWORD {
         SOCKET peer = accept(s, nullptr, nullptr);
         if (peer == INVALID_SOCKET) return 1;
         char chunk[4096];
         int got;
         while ((got = recv(peer, chunk, sizeof(chunk), 0)) > 0) received_.append(chunk, got);
+        if (resetAtEnd) {
+            linger reset{1, 0};
+            setsockopt(peer, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof(reset));
+        }
         closesocket(peer);
         return 0;
     });

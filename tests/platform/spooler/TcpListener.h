@@ -8,7 +8,9 @@
 class TcpListener {
 public:
     ~TcpListener();
-    bool Start();                       // listens on 127.0.0.1, a free port
+    // Listens on 127.0.0.1, a free port. resetAtEnd: once the peer has closed its side, the connection is
+    // reset instead of closed in order (a device that read the whole job and then broke off).
+    bool Start(bool resetAtEnd = false);
     unsigned short Port() const { return port_; }
     std::string Join();                 // waits for the peer to close; what it sent
 
