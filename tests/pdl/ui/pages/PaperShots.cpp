@@ -209,7 +209,9 @@ int main(int argc, char** argv)
         HPROPSHEETPAGE pages[] = {CreatePropertySheetPageW(&sheetPage)};
         PROPSHEETHEADERW header = {sizeof header};
         header.dwFlags = PSH_NOAPPLYNOW | PSH_USECALLBACK | (arabic ? PSH_RTLREADING : 0);
-        header.pszCaption = L"Quorel CedarFX Series PCL6 Printing Preferences";
+        // The caption sheethost gives the printing preferences in the language of their pages.
+        header.pszCaption = arabic ? L"تفضيلات الطباعة لـ Quorel CedarFX Series PCL6"
+                                   : L"Quorel CedarFX Series PCL6 Printing Preferences";
         header.nPages = 1;
         header.phpage = pages;
         header.pfnCallback = SheetCallback;
