@@ -118,6 +118,15 @@ std::u16string CCoverPainter::CaptionLine(int kind, const CoverContent& c)
     return {};
 }
 
+size_t CCoverPainter::UserFrom(int kind, const CoverContent& c)
+{
+    // The caption, then its two blanks: what follows is the member text.
+    const std::u16string* member[] = {&c.recipient, &c.sender, &c.subject, &c.date, &c.remarks};
+    if (kind < 2 || kind > 6)
+        return std::u16string::npos;
+    return CaptionLine(kind, c).size() - member[kind - 2]->size();
+}
+
 int CCoverPainter::LetterHeight(HDC dc) const
 {
     SIZE size{};
@@ -140,7 +149,8 @@ void CCoverPainter::DrawBullet(HDC dc, int x, int y)
     SelectObject(dc, oldBrush);
 }
 
-int CCoverPainter::DrawTextBlock(HDC dc, int x, int y, const std::u16string& text, bool underline, bool bullet)
+int CCoverPainter::DrawTextBlock(HDC dc, int x, int y, const std::u16string& text, bool underline, bool bullet,
+                                 size_t userFrom)
 {
     int entryY = y;
     int hA = LetterHeight(dc);
@@ -167,7 +177,9 @@ int CCoverPainter::DrawTextBlock(HDC dc, int x, int y, const std::u16string& tex
             next = pos + lineLen;
             last = false;
         }
-        DrawLine(dc, x, y, rest, static_cast<int>(lineLen));
+        // The user's text starts after the caption on the first line and fills every line after it.
+        int userStart = pos >= userFrom ? 0 : static_cast<int>(userFrom - pos);
+        DrawLine(dc, x, y, rest, static_cast<int>(lineLen), userStart < static_cast<int>(lineLen) ? userStart : -1);
         if (underline) {
             MoveToEx(dc, x, y + hA + 5, nullptr);
             LineTo(dc, g_.pageWidth - g_.sideMargin, y + hA + 5);
@@ -359,15 +371,56 @@ int CCoverPainter::FitCount(HDC dc, const WCHAR* text, int length, int limit)
     return low;
 }
 
-void CCoverPainter::DrawLine(HDC dc, int x, int y, const WCHAR* text, int length)
+namespace {
+
+// The direction of a text by its first strong character (a letter of a script written one way); the page's
+// direction when it has none.
+bool ReadsRightToLeft(const WCHAR* text, int length, bool page)
+{
+    if (length <= 0)
+        return page;
+    std::vector<WORD> types(length);
+    if (!GetStringTypeW(CT_CTYPE2, text, length, types.data()))
+        return page;
+    for (WORD type : types) {
+        if (type == C2_LEFTTORIGHT) return false;
+        if (type == C2_RIGHTTOLEFT) return true;
+    }
+    return page;
+}
+
+}  // namespace
+
+std::vector<ShapedRun> CCoverPainter::LineRuns(HDC dc, const WCHAR* text, int length, int userFrom)
+{
+    bool mirrored = IsMirrored(dc);
+    if (userFrom < 0 || userFrom >= length)
+        return ShapeLine(dc, text, length, mirrored);
+    // The caption reads in the page's direction; the user's text after it in its own, as a piece of its own
+    // that follows the caption in the page's reading order.
+    std::vector<ShapedRun> caption = ShapeLine(dc, text, userFrom, mirrored);
+    std::vector<ShapedRun> user =
+        ShapeLine(dc, text + userFrom, length - userFrom, ReadsRightToLeft(text + userFrom, length - userFrom, mirrored));
+    if ((userFrom > 0 && caption.empty()) || user.empty())
+        return {};
+    for (ShapedRun& run : user) run.firstChar += userFrom;
+    std::vector<ShapedRun>& first = mirrored ? user : caption;
+    std::vector<ShapedRun>& second = mirrored ? caption : user;
+    for (ShapedRun& run : second) first.push_back(std::move(run));
+    return std::move(first);
+}
+
+void CCoverPainter::DrawLine(HDC dc, int x, int y, const WCHAR* text, int length, int userFrom)
 {
     DWORD layout = GetLayout(dc);
     bool mirrored = IsMirrored(dc);
-    if (!NeedsShaping(dc, text, length)) {
+    bool userReversed = userFrom >= 0 && userFrom < length &&
+                        ReadsRightToLeft(text + userFrom, length - userFrom, mirrored) != mirrored;
+    if (!userReversed && !NeedsShaping(dc, text, length)) {
         TextOutW(dc, x, y, text, length);
         return;
     }
-    std::vector<ShapedRun> runs = ShapeLine(dc, text, length, mirrored);
+    std::vector<ShapedRun> runs = LineRuns(dc, text, length, userFrom);
     if (runs.empty()) {
         TextOutW(dc, x, y, text, length);
         return;
@@ -429,10 +482,11 @@ void CCoverPainter::DrawStandardCover(HDC dc, const CoverContent& c)
     int y = Start(dc, c, &hT) + g_.ruleGap;
     HLine(dc, y);
     int h = LetterHeight(dc);
-    int last = DrawTextBlock(dc, g_.sideMargin, y + 2 * hT, CaptionLine(2, c), true, true);
-    for (int kind : {3, 4, 5}) last = DrawTextBlock(dc, g_.sideMargin, last + 2 * h, CaptionLine(kind, c), true, true);
+    int last = DrawTextBlock(dc, g_.sideMargin, y + 2 * hT, CaptionLine(2, c), true, true, UserFrom(2, c));
+    for (int kind : {3, 4, 5})
+        last = DrawTextBlock(dc, g_.sideMargin, last + 2 * h, CaptionLine(kind, c), true, true, UserFrom(kind, c));
     Box(dc, last + 3 * h);
-    DrawTextBlock(dc, g_.sideMargin + g_.indent, last + 4 * h, u"    " + c.remarks, false, false);
+    DrawTextBlock(dc, g_.sideMargin + g_.indent, last + 4 * h, u"    " + c.remarks, false, false, 0);
 }
 
 void CCoverPainter::DrawSimpleCover(HDC dc, const CoverContent& c)
@@ -440,9 +494,10 @@ void CCoverPainter::DrawSimpleCover(HDC dc, const CoverContent& c)
     int hT = 0;
     int y = Start(dc, c, &hT);
     int h = LetterHeight(dc);
-    int last = DrawTextBlock(dc, g_.pageWidth / 2, y + 2 * hT, CaptionLine(5, c), false, true);
+    int last = DrawTextBlock(dc, g_.pageWidth / 2, y + 2 * hT, CaptionLine(5, c), false, true, UserFrom(5, c));
     for (int kind : {2, 3, 4})
-        last = DrawTextBlock(dc, g_.sideMargin + g_.indent, last + 3 * h, CaptionLine(kind, c), false, true);
+        last = DrawTextBlock(dc, g_.sideMargin + g_.indent, last + 3 * h, CaptionLine(kind, c), false, true,
+                             UserFrom(kind, c));
 }
 
 void CCoverPainter::DrawBusinessCover(HDC dc, const CoverContent& c)
@@ -451,13 +506,14 @@ void CCoverPainter::DrawBusinessCover(HDC dc, const CoverContent& c)
     int y = Start(dc, c, &hT) + g_.ruleGap;
     HLine(dc, y);
     int h = LetterHeight(dc);
-    int date = DrawTextBlock(dc, g_.pageWidth / 2, y + 2 * hT, CaptionLine(5, c), false, true);
+    int date = DrawTextBlock(dc, g_.pageWidth / 2, y + 2 * hT, CaptionLine(5, c), false, true, UserFrom(5, c));
     int top = date + 2 * hT;
     Box(dc, top);
     int last = top;
     int gap = 2 * h;
     for (int kind : {2, 3, 4, 6}) {
-        last = DrawTextBlock(dc, g_.sideMargin + g_.indent, last + gap, CaptionLine(kind, c), true, true);
+        last = DrawTextBlock(dc, g_.sideMargin + g_.indent, last + gap, CaptionLine(kind, c), true, true,
+                             UserFrom(kind, c));
     }
 }
 

@@ -54,14 +54,22 @@ public:
     // kind 1: the title; 2 to 6: the caption of recipient, sender, subject, date or remarks, two blanks and
     // the text.
     static std::u16string CaptionLine(int kind, const CoverContent& content);
+    // Where the member text starts in CaptionLine of kind 2 to 6 (npos for the title).
+    static size_t UserFrom(int kind, const CoverContent& content);
     // Draws text wrapped character by character from (x, y); returns the y of the last line drawn, or of
-    // the next line when the bottom limit stopped it.
-    int DrawTextBlock(HDC dc, int x, int y, const std::u16string& text, bool underline, bool bullet);
+    // the next line when the bottom limit stopped it. The text from userFrom on is the user's own: each of
+    // its lines reads in its own direction.
+    int DrawTextBlock(HDC dc, int x, int y, const std::u16string& text, bool underline, bool bullet,
+                      size_t userFrom = std::u16string::npos);
     // The bullet square of a text block starting at (x, y), in the margin before it.
     void DrawBullet(HDC dc, int x, int y);
     // Draws one line from (x, y): a right-to-left page (a mirrored DC) starts it at x from the right edge and
-    // reads it right to left; Arabic and Hebrew are joined and shown in visual order.
-    void DrawLine(HDC dc, int x, int y, const WCHAR* text, int length);
+    // reads it right to left; Arabic and Hebrew are joined and shown in visual order. The characters from
+    // userFrom on (none when it is negative) are the user's own text and read in the direction of their first
+    // strong character, after what comes before them.
+    void DrawLine(HDC dc, int x, int y, const WCHAR* text, int length, int userFrom = -1);
+    // The runs DrawLine draws, left to right.
+    std::vector<ShapedRun> LineRuns(HDC dc, const WCHAR* text, int length, int userFrom);
     // How many of the first characters of text fit in limit pixels as DrawLine draws them.
     int FitCount(HDC dc, const WCHAR* text, int length, int limit);
     // The line in the font selected in dc as it is shown: its runs left to right. Letters that font lacks

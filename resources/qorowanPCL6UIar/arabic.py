@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Writes the Arabic resource library's sources from the English ones.
 
-    arabic.py ENGLISH_DIR OUT_DIR
+    arabic.py ENGLISH_DIR OUT_DIR [TRANSLATIONS]
 
-Every .rci file of ENGLISH_DIR is copied into OUT_DIR with its texts replaced by those of translations.txt
-(beside this script; a text without a translation stays English) and its dialogs laid out right to left;
+Every .rci file of ENGLISH_DIR is copied into OUT_DIR with its texts replaced by those of TRANSLATIONS
+(translations.txt beside this script; a text without a translation stays English) and its dialogs laid out
+right to left. A translation whose English text none of the files holds, or whose placeholders (%s, %d) are
+not those of its English text, is an error: nothing is written.
 OUT_DIR/qorowanPCL6UIar.rc includes them all, in Arabic, with the pages' pictures turned left to right
 (pictures-rtl.rci): with the Arabic library the pages take their pictures from it, and its mirrored pages
-turn them back. The fields where a user types text of his own (a watermark's text and the names of
-watermarks) are aligned to the right, where an Arabic reader starts; paths, PINs and numbers stay at the left.
+turn them back. The fields where a user types text of his own (a watermark's text, the names of watermarks
+and the user and job names of secure printing) are aligned to the right, where an Arabic reader starts; paths, PINs and numbers stay at the left.
 """
 import glob
 import os
@@ -16,8 +18,10 @@ import re
 import sys
 
 QUOTED = re.compile(r'L?"((?:[^"\\]|\\.|"")*)"')
+PLACEHOLDER = re.compile(r"%[-+#0]*[0-9]*(?:\.[0-9]+)?(?:l?[cdiuxXfs]|%)")
 # Edits that hold text the user types in his own language.
-RIGHT_ALIGNED_EDITS = {"IDC_TEXTWM_TEXT", "IDC_TEXTWM_NAME", "IDC_BMPWM_NAME"}
+RIGHT_ALIGNED_EDITS = {"IDC_TEXTWM_TEXT", "IDC_TEXTWM_NAME", "IDC_BMPWM_NAME", "IDC_SECURE_USER_EDIT",
+                       "IDC_SECURE_JOB_EDIT"}
 
 
 def load_translations(path):
@@ -30,6 +34,17 @@ def load_translations(path):
             english, arabic = line.split("\t", 1)
             table[english] = arabic
     return table
+
+
+def check(table, english_texts):
+    """The translations that cannot be used, each with why."""
+    faults = []
+    for english, arabic in table.items():
+        if english not in english_texts:
+            faults.append("no English text is %r" % english)
+        elif PLACEHOLDER.findall(english) != PLACEHOLDER.findall(arabic):
+            faults.append("the placeholders of %r are not those of its English text" % english)
+    return faults
 
 
 def translate(text, table):
@@ -61,17 +76,28 @@ def right_to_left(lines):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 4):
         print(__doc__)
         return 2
     english_dir, out_dir = argv[1], argv[2]
-    os.makedirs(out_dir, exist_ok=True)
-    table = load_translations(os.path.join(os.path.dirname(os.path.abspath(__file__)), "translations.txt"))
-    parts = []
+    translations = argv[3] if len(argv) > 3 else os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                "translations.txt")
+    table = load_translations(translations)
+    sources = {}
     for path in sorted(glob.glob(os.path.join(english_dir, "*.rci"))):
-        name = os.path.basename(path)
         with open(path, encoding="utf-8") as f:
-            lines = [translate(line, table) for line in f]
+            sources[os.path.basename(path)] = f.readlines()
+    english_texts = {match.group(1) for lines in sources.values() for line in lines
+                     for match in QUOTED.finditer(line)}
+    faults = check(table, english_texts)
+    for fault in faults:
+        print("%s: %s" % (translations, fault), file=sys.stderr)
+    if faults:
+        return 1
+    os.makedirs(out_dir, exist_ok=True)
+    parts = []
+    for name, english in sources.items():
+        lines = [translate(line, table) for line in english]
         with open(os.path.join(out_dir, name), "w", encoding="utf-8") as f:
             f.writelines(right_to_left(lines))
         parts.append(name)

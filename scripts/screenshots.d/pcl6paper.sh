@@ -4,6 +4,9 @@
 # too). pcl6papershot stores two custom papers in the user settings file of the prefix and shows the window
 # until it is told that the picture was taken. pcl6ui-paper-duplex: A5 chosen on the Paper page while
 # two-sided printing is on, and the message that says what the page did (A4 and two-sided printing stay).
+# pcl6ui-paper-type: labels chosen while two-sided printing is on, and the message naming them.
+# pcl6ui-quick-settings-full: the Basic page with 16 quick settings stored, and the message for saving another
+# (the program removes the 16 again).
 pcl6paper_prog="$build/tests/pdl/ui/pcl6papershot.exe.so"
 pcl6paper_shot() {  # NAME KIND
     pcl6paper_ready="$build/pcl6paper-ready"; pcl6paper_done="$build/pcl6paper-done"
@@ -25,9 +28,13 @@ if [ -f "$pcl6paper_prog" ]; then
     pcl6paper_shot pcl6ui-paper page
     pcl6paper_shot pcl6ui-custompaper dialog
     pcl6paper_shot pcl6ui-paper-duplex duplex
+    pcl6paper_shot pcl6ui-paper-type type
+    pcl6paper_shot pcl6ui-quick-settings-full quick-full
     qo_arabic
     pcl6paper_shot pcl6ui-paper-ar page
     pcl6paper_shot pcl6ui-paper-list-ar list
     pcl6paper_shot pcl6ui-custompaper-ar dialog
+    pcl6paper_shot pcl6ui-paper-type-ar type
+    pcl6paper_shot pcl6ui-quick-settings-full-ar quick-full
     qo_english
 fi

@@ -12,6 +12,41 @@
 
 namespace {
 
+BOOL CALLBACK FirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found)
+{
+    *reinterpret_cast<LPWSTR*>(found) = name;
+    return FALSE;
+}
+
+BOOL CALLBACK FirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found)
+{
+    *reinterpret_cast<WORD*>(found) = language;
+    return FALSE;
+}
+
+// The language the sheet's pages are written in: that of the first dialog template of the resource library
+// the driver names for its caption (none: neutral).
+WORD SheetLanguage(HINSTANCE library)
+{
+    if (!library)
+        return LANG_NEUTRAL;
+    LPWSTR name = nullptr;
+    EnumResourceNamesW(library, reinterpret_cast<LPCWSTR>(RT_DIALOG), FirstName, reinterpret_cast<LONG_PTR>(&name));
+    WORD language = LANG_NEUTRAL;
+    if (name)
+        EnumResourceLanguagesW(library, reinterpret_cast<LPCWSTR>(RT_DIALOG), name, FirstLanguage,
+                               reinterpret_cast<LONG_PTR>(&language));
+    return language;
+}
+
+// The sheet's caption in the sheet's language: the printer's name, then what the sheet is.
+std::u16string SheetCaption(const std::u16string& name, bool device, WORD language)
+{
+    if (PRIMARYLANGID(language) == LANG_ARABIC)
+        return (device ? u"خصائص " : u"تفضيلات الطباعة لـ ") + name;
+    return name + (device ? u" Properties" : u" Printing Preferences");
+}
+
 const char kUsage[] =
     "usage: sheethost [--device] [--dll PATH] [--devmode-in FILE] [--devmode-out FILE] [--read-only]\n"
     "                 [--threads N] PRINTER\n"
@@ -228,7 +263,7 @@ int RunSheet(const Options& options, HMODULE ui, int index) {
             if (header.hInst && header.IconID)
                 icon = LoadIconW(header.hInst, MAKEINTRESOURCEW(header.IconID));
         }
-        caption += device ? u" Properties" : u" Printing Preferences";
+        caption = SheetCaption(caption, device, SheetLanguage(header.hInst));
         PROPSHEETHEADERW sheet = {sizeof(sheet)};
         sheet.dwFlags = (device ? PSH_NOAPPLYNOW : 0) | (icon ? PSH_USEHICON : 0);
         sheet.hIcon = icon;

@@ -5,6 +5,8 @@
 #include "Pcl6UiRes.h"
 #include "QoWide.h"
 
+#include <string>
+
 namespace {
 
 constexpr UINT kCaptionWarning = IDS_WARNING;
@@ -42,17 +44,19 @@ void ShowMediaConflictMessage(HWND window, const DriverUiContext* ctx, int media
 {
     if (!ctx || !ctx->resourceLibrary)
         return;
-    WCHAR parts[4][kPageStringChars] = {};
+    WCHAR name[kPageStringChars] = {}, sentence[kPageStringChars] = {}, caption[kPageStringChars];
     for (const MediaTypeRow& row : MediaTypeTable)
         if (row.code == mediaCode)
-            LoadPageString(ctx, row.nameId, parts[0], kPageStringChars);
-    LoadPageString(ctx, IDS_NOT_TWO_SIDED_PART, parts[1], kPageStringChars);
-    LoadPageString(ctx, IDS_CHOOSE_ONE_SIDED_PART, parts[2], kPageStringChars);
-    LoadPageString(ctx, IDS_ON_THIS_TYPE_PART, parts[3], kPageStringChars);
-    WCHAR text[260], caption[kPageStringChars];
-    qo::FormatW(text, 260, L"%s%s%s%s", parts[0], parts[1], parts[2], parts[3]);
+            LoadPageString(ctx, row.nameId, name, kPageStringChars);
+    // The sentence is whole in each language, with the type's name where its %s stands, so that the words
+    // around the name can agree with it. The name is put in as text: the sentence is never a format.
+    LoadPageString(ctx, IDS_TYPE_NOT_TWO_SIDED, sentence, kPageStringChars);
+    std::u16string text = qo::U16(sentence);
+    const size_t at = text.find(u"%s");
+    if (at != std::u16string::npos)
+        text.replace(at, 2, qo::U16(name));
     LoadPageString(ctx, kCaptionNotice, caption, kPageStringChars);
-    ShowMessageBox(window, text, caption, MB_ICONWARNING);
+    ShowMessageBox(window, qo::W(text), caption, MB_ICONWARNING);
 }
 
 void ShowPaperDuplexMessage(HWND window, const DriverUiContext* ctx, DuplexConflictOutcome outcome)

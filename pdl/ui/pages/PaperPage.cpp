@@ -509,8 +509,25 @@ void FormatCustomPaperEntry(const DriverUiContext* ctx, const CustomPaperRecord&
                 unitName);
 }
 
+namespace {
+
+// The size list, dropped down on a right-to-left page: its rows start at its right edge as the closed box's
+// text does. The list itself is not mirrored (Wine then takes no click on its scroll bar, which must stay at
+// the right); only the DC it draws its rows on is, whenever it asks for its colours.
+void AlignSizeListRows(HWND page, HDC dc, HWND list)
+{
+    COMBOBOXINFO info = {sizeof info};
+    if (IsRightToLeft() && GetComboBoxInfo(GetDlgItem(page, kSizeCombo), &info) && info.hwndList == list &&
+        !(GetLayout(dc) & LAYOUT_RTL))
+        SetLayout(dc, LAYOUT_RTL);
+}
+
+}  // namespace
+
 INT_PTR CALLBACK PaperPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_CTLCOLORLISTBOX)
+        AlignSizeListRows(page, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     static const PageTooltip<PaperPage> tooltips[] = {
         {&PaperPage::typeTip, kTypeIcon}, {&PaperPage::sourceTip, kSourceIcon}, {&PaperPage::feedTip, kFeedIcon}};
     static const PageProtocol<PaperPage> protocol = {

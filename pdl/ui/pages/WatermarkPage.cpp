@@ -128,6 +128,22 @@ void PlacePreviews(HWND page)
     }
 }
 
+// A right-to-left label with Latin letters reads from the right as an embedding (ReadingOrder.cpp). A group
+// box clears the room for its title in the frame line by the title's measure, which counts the embedding's
+// two marks as nothing, and then draws each of them as a blank: the title ran into the line at its left end
+// ("خطوط TrueType"). Two blanks at the title's end make the room as wide as what is drawn.
+void FitEmbeddedGroupTitle(HWND group)
+{
+    constexpr WCHAR kEmbedding = 0x202B;
+    WCHAR title[260];
+    const int length = GetWindowTextW(group, title, 258);
+    if (length < 2 || title[0] != kEmbedding)
+        return;
+    title[length - 1] = 0;   // the marks go; setting the title puts them back around it
+    lstrcatW(title + 1, L"  ");
+    SetWindowTextW(group, title + 1);
+}
+
 void InitWatermarkPage(WatermarkList* self, HWND page, DriverUiContext* ctx)
 {
     WCHAR title[260];
@@ -165,6 +181,8 @@ void InitWatermarkPage(WatermarkList* self, HWND page, DriverUiContext* ctx)
     ShowOverlayName(page, ctx);
     RedrawPreview(page, self);
     InitSoftFontControls(page, ctx);
+    for (int group : {kWatermarkGroup, kSoftFontGroup})
+        FitEmbeddedGroupTitle(GetDlgItem(page, group));
     DisableForReadOnly(page, ctx);
 }
 

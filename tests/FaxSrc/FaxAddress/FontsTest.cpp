@@ -20,6 +20,7 @@ namespace {
 struct DrawnRun {
     std::vector<WORD> glyphs;
     HFONT font;
+    int y = 0;
 };
 std::vector<DrawnRun>* g_drawn = nullptr;
 
@@ -32,7 +33,7 @@ extern "C" BOOL WINAPI ExtTextOutW(HDC dc, INT x, INT y, UINT flags, const RECT*
     static Fn gdi = reinterpret_cast<Fn>(GetProcAddress(GetModuleHandleW(L"gdi32.dll"), "ExtTextOutW"));
     if (g_drawn && (flags & ETO_GLYPH_INDEX))
         g_drawn->push_back({std::vector<WORD>(reinterpret_cast<const WORD*>(text), reinterpret_cast<const WORD*>(text) + count),
-                            static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT))});
+                            static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT)), y});
     return gdi(dc, x, y, flags, rect, text, count, dx);
 }
 
@@ -374,6 +375,79 @@ TEST(CoverCaptions, ArabicAndHebrewJoinedInVisualOrderAsHarfBuzzShapesThem)
             }
             EXPECT_TRUE(letters) << what;
         }
+    }
+}
+
+// Each line of the user's own text reads in the direction of its first letter, whatever the page's: English
+// notes on an Arabic cover keep their full stops at their ends, as hb-shape shapes them left to right from the
+// same font; after a caption they follow it, to its left. An Arabic note on an English cover reads from the
+// right, its full stop at its left end. The captions read as the page does.
+TEST(CoverUserText, EachLineReadsInItsOwnDirection)
+{
+    CoverGeometry g = GetCoverGeometry(0, 1);
+    CCoverPainter painter(g);
+    {
+        Page page(g.pageWidth, 400);
+        SetLayout(page.dc, LAYOUT_RTL);
+        SelectObject(page.dc, painter.TextFont());
+        CoverContent content;
+        content.language = COVER_LANGUAGE_ARABIC;
+        content.style = COVER_STYLE_BUSINESS;
+        content.remarks = u"Please find the figures attached.\r\nCall us with any question.";
+        const std::u16string block = CCoverPainter::CaptionLine(6, content);
+        const size_t userFrom = CCoverPainter::UserFrom(6, content);
+        ASSERT_EQ(block.substr(userFrom), content.remarks);
+        std::vector<DrawnRun> drawn;
+        g_drawn = &drawn;
+        painter.DrawTextBlock(page.dc, g.sideMargin, 50, block, false, false, userFrom);
+        g_drawn = nullptr;
+        ASSERT_FALSE(drawn.empty());
+        const int secondLine = drawn.back().y;
+        ASSERT_GT(secondLine, drawn.front().y) << "the notes were drawn on one line";
+        // Each line's runs left to right: the first line's English part, then its caption.
+        const struct {
+            int y;
+            std::u16string english;
+        } lines[] = {{drawn.front().y, u"Please find the figures attached."}, {secondLine, u"Call us with any question."}};
+        for (const auto& line : lines) {
+            SCOPED_TRACE(qo::Narrow(line.english));
+            std::vector<WORD> glyphs;
+            HFONT font = nullptr;
+            for (const DrawnRun& run : drawn)
+                if (run.y == line.y && (!font || run.font == font) && glyphs.size() < line.english.size()) {
+                    font = run.font;
+                    glyphs.insert(glyphs.end(), run.glyphs.begin(), run.glyphs.end());
+                }
+            FontFile file = FileOfFont(page.dc, font);
+            ASSERT_FALSE(file.path.empty());
+            std::vector<WORD> expected;
+            for (const auto& [glyph, cluster] : HarfBuzz(file, line.english, false))
+                expected.push_back(static_cast<WORD>(glyph));
+            glyphs.resize(std::min(glyphs.size(), expected.size()));
+            EXPECT_EQ(glyphs, expected);
+        }
+        // The first line ends with the caption at the right: its runs come after the English ones.
+        std::vector<ShapedRun> runs = painter.LineRuns(page.dc, qo::W(block), static_cast<int>(block.find(u'\r')),
+                                                       static_cast<int>(userFrom));
+        ASSERT_FALSE(runs.empty());
+        EXPECT_GE(runs.front().firstChar, static_cast<int>(userFrom));
+        EXPECT_LT(runs.back().firstChar, static_cast<int>(userFrom));
+    }
+    {
+        Page page(g.pageWidth, 200);
+        SelectObject(page.dc, painter.TextFont());
+        const std::u16string note = u"Remarks:  \u0627\u062a\u0635\u0644\u0648\u0627 \u0628\u0646\u0627.";
+        const int userFrom = 10;
+        std::vector<ShapedRun> runs = painter.LineRuns(page.dc, qo::W(note), static_cast<int>(note.size()), userFrom);
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.front().firstChar, 0) << "the caption starts the line at its left";
+        // Right after the caption: the note's left end, its full stop.
+        size_t i = 0;
+        while (i < runs.size() && runs[i].firstChar < userFrom) ++i;
+        ASSERT_LT(i, runs.size());
+        const ShapedRun& left = runs[i];
+        EXPECT_EQ(left.firstChar + left.charCount, static_cast<int>(note.size()));
+        EXPECT_TRUE(left.rightToLeft || left.charCount == 1) << "the note read from the left";
     }
 }
 

@@ -22,6 +22,8 @@ constexpr char16_t kPlainPrinter[] = u"QoTest Sheets Plain";       // another dr
 constexpr char16_t kPlainDriver[] = u"QA Plain PCL6";
 constexpr char16_t kGapPrinter[] = u"QoTest Sheets Gap";           // its library lacks the Layout template
 constexpr char16_t kGapDriver[] = u"Quorel Cedar QA Gap PCL6";
+constexpr char16_t kArabicPrinter[] = u"QoTest Sheets Arabic";   // the Arabic library, as on an Arabic system
+constexpr char16_t kArabicDriver[] = u"Quorel Cedar QA Arabic PCL6";
 
 std::u16string BuildPath(const std::string& relative)
 {
@@ -61,7 +63,8 @@ void DefinePrinter(const std::u16string& name, const std::u16string& driver, con
 void RemovePrinters()
 {
     const std::pair<const char16_t*, const char16_t*> printers[] = {
-        {kSeriesPrinter, kSeriesDriver}, {kPlainPrinter, kPlainDriver}, {kGapPrinter, kGapDriver}};
+        {kSeriesPrinter, kSeriesDriver}, {kPlainPrinter, kPlainDriver}, {kGapPrinter, kGapDriver},
+        {kArabicPrinter, kArabicDriver}};
     for (const auto& [printer, driver] : printers) {
         RegDeleteTreeW(HKEY_LOCAL_MACHINE,
                        qo::W(u"System\\CurrentControlSet\\Control\\Print\\Printers\\" + std::u16string(printer)));
@@ -365,6 +368,7 @@ protected:
         DefinePrinter(kSeriesPrinter, kSeriesDriver, u"qaPH");
         DefinePrinter(kPlainPrinter, kPlainDriver, u"qaPH");
         DefinePrinter(kGapPrinter, kGapDriver, u"qaGP");
+        DefinePrinter(kArabicPrinter, kArabicDriver, u"arSA");
     }
     static void TearDownTestSuite() { RemovePrinters(); }
     void TearDown() override
@@ -484,6 +488,28 @@ TEST_F(SheetHostProcess, PagesShownByDriverAndLibrary)
         EXPECT_EQ(shown, c.pages);
         PostMessageW(sheets[0], PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
         EXPECT_EQ(Finish(process), 1u);
+    }
+}
+
+// The caption is in the language of the sheet's pages, whatever the language of the process (the English
+// captions: the tests above).
+TEST_F(SheetHostProcess, CaptionInTheSheetsLanguage)
+{
+    const struct {
+        const char16_t* arguments;
+        std::u16string caption;
+    } cases[] = {
+        {u"", std::u16string(u"تفضيلات الطباعة لـ ") + kArabicPrinter},
+        {u"--device ", std::u16string(u"خصائص ") + kArabicPrinter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qo::Narrow(c.caption));
+        HANDLE process = Start(c.arguments + Quoted(kArabicPrinter));
+        ASSERT_NE(process, nullptr);
+        std::vector<HWND> sheets = Sheets(c.caption, 1);
+        ASSERT_EQ(sheets.size(), 1u);
+        PostMessageW(sheets[0], PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        Finish(process);
     }
 }
 

@@ -286,9 +286,9 @@ TEST_F(PaperTest, TwoSidedPrintingLimitsPaperAndType)
     EXPECT_EQ(Pub().dmPaperSize, 9);
     EXPECT_EQ(SelectedData(page, IDC_PAPER_SIZE_COMBO), 9);
     ASSERT_EQ(driver.tips.size(), 2u);
-    EXPECT_EQ(driver.tips[0].text,
-              String(IDS_TYPE_TRANSPARENCY) + String(IDS_NOT_TWO_SIDED_PART) + String(IDS_CHOOSE_ONE_SIDED_PART) +
-                  String(IDS_ON_THIS_TYPE_PART));
+    EXPECT_EQ(qo::Narrow(driver.tips[0].text),
+              qo::Narrow(String(IDS_TYPE_TRANSPARENCY)) +
+                  " cannot be printed on both sides. Choose one-sided printing to print on this paper type.");
     // The message says what the page did: A4 stays and so does two-sided printing.
     EXPECT_EQ(driver.tips[1].text, String(IDS_PAPER_KEPT_TWO_SIDED));
     const std::string said = qo::Narrow(driver.tips[1].text);

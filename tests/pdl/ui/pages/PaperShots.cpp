@@ -1,10 +1,12 @@
 // pcl6papershot KIND: shows the Paper page (KIND "page", in a property sheet), the same with its paper size list
 // open (KIND "list") or the custom paper dialog (KIND "dialog") of the PCL6 printing preferences with stored
 // custom papers, one of them chosen, for a screenshot, or (KIND "duplex") the Paper page on A4 with two-sided
-// printing on and the message the user gets for A5,
+// printing on and the message the user gets for A5, or (KIND "type") the same with the message for labels,
+// or (KIND "quick-full") the Basic page with 16 quick settings stored and the message for saving another,
 // in the language the driver installed in the prefix takes (right to left with a right-to-left library). The
 // file named by QO_SHOT_READY is created once the window is up; the window closes when the file named by
 // QO_SHOT_DONE appears (or after a minute).
+#include "BasicPage.h"
 #include "CustomPaperDialog.h"
 #include "PaperPage.h"
 #include "PaperSize.h"
@@ -32,6 +34,25 @@ constexpr UINT_PTR kWatchTimer = 1;
 int g_ticks;
 bool g_chooseA5;  // KIND "duplex": A5 is chosen on the page at the second tick
 bool g_openList;  // KIND "list": the paper size list is opened at the second tick
+bool g_chooseLabels;  // KIND "type": labels are chosen on the page at the second tick
+bool g_saveQuick;     // KIND "quick-full": another quick settings is saved at the second tick
+const WCHAR kQuickPrefix[] = L"Quick ";
+
+// 16 quick settings "Quick 1" to "Quick 16", or none of them (the user's own stay).
+void StoreQuickSettings(const DriverUiContext* ctx, bool store)
+{
+    ProfileStore profiles;
+    if (profiles.Init() != 1)
+        return;
+    for (int i = 1; i <= 16; ++i) {
+        WCHAR name[32];
+        wsprintfW(name, L"%s%d", kQuickPrefix, i);
+        if (store)
+            profiles.Save(name, ctx);
+        else
+            profiles.Remove(name);
+    }
+}
 
 void StorePapers()
 {
@@ -93,6 +114,25 @@ void CALLBACK Watch(HWND window, UINT, UINT_PTR, DWORD)
             }
         return;
     }
+    if (tick == 2 && (g_chooseLabels || g_saveQuick)) {
+        HWND page = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
+        if (g_saveQuick) {
+            SetDlgItemTextW(page, IDC_BASIC_PROFILE_COMBO, L"Draft");
+            SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_BASIC_PROFILE_COMBO, CBN_EDITCHANGE),
+                         reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_BASIC_PROFILE_COMBO)));
+            SendDlgItemMessageW(page, IDC_BASIC_SAVE, BM_CLICK, 0, 0);
+            return;
+        }
+        HWND combo = GetDlgItem(page, IDC_PAPER_TYPE_COMBO);
+        const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i)
+            if (SendMessageW(combo, CB_GETITEMDATA, i, 0) == 263) {   // labels
+                SendMessageW(combo, CB_SETCURSEL, i, 0);
+                SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_PAPER_TYPE_COMBO, CBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(combo));
+            }
+        return;
+    }
     if (tick == 2 && g_openList) {
         HWND page = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
         SendDlgItemMessageW(page, IDC_PAPER_SIZE_COMBO, CB_SHOWDROPDOWN, TRUE, 0);
@@ -130,12 +170,14 @@ INT_PTR CALLBACK DialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: pcl6papershot page|list|dialog|duplex\n");
+        std::fprintf(stderr, "usage: pcl6papershot page|list|dialog|duplex|type|quick-full\n");
         return 2;
     }
     g_chooseA5 = std::strcmp(argv[1], "duplex") == 0;
     g_openList = std::strcmp(argv[1], "list") == 0;
-    const bool page = g_chooseA5 || g_openList || std::strcmp(argv[1], "page") == 0;
+    g_chooseLabels = std::strcmp(argv[1], "type") == 0;
+    g_saveQuick = std::strcmp(argv[1], "quick-full") == 0;
+    const bool page = g_chooseA5 || g_openList || g_chooseLabels || g_saveQuick || std::strcmp(argv[1], "page") == 0;
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&classes);
 
@@ -151,7 +193,7 @@ int main(int argc, char** argv)
     CustomPaperRecord poster = {};
     FindCustomPaperById(289, &poster);
     SetCustomPaper(ctx->publicPart, poster);
-    if (g_chooseA5) {
+    if (g_chooseA5 || g_chooseLabels) {
         SetStandardPaper(ctx->publicPart, DMPAPER_A4);
         LastPaperCode = DMPAPER_A4;
         ctx->publicPart->dmDuplex = DMDUP_VERTICAL;
@@ -161,17 +203,23 @@ int main(int argc, char** argv)
         PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
         sheetPage.dwFlags = PSP_DEFAULT | (arabic ? PSP_RTLREADING : 0);
         sheetPage.hInstance = ctx->resourceLibrary;
-        sheetPage.pszTemplate = MAKEINTRESOURCEW(IDD_PAPER);
-        sheetPage.pfnDlgProc = PaperPageProc;
+        sheetPage.pszTemplate = MAKEINTRESOURCEW(g_saveQuick ? IDD_BASIC : IDD_PAPER);
+        sheetPage.pfnDlgProc = g_saveQuick ? BasicPageProc : PaperPageProc;
         sheetPage.lParam = reinterpret_cast<LPARAM>(ctx.get());
         HPROPSHEETPAGE pages[] = {CreatePropertySheetPageW(&sheetPage)};
         PROPSHEETHEADERW header = {sizeof header};
         header.dwFlags = PSH_NOAPPLYNOW | PSH_USECALLBACK | (arabic ? PSH_RTLREADING : 0);
-        header.pszCaption = L"Quorel CedarFX Series PCL6 Printing Preferences";
+        // The caption sheethost gives the printing preferences in the language of their pages.
+        header.pszCaption = arabic ? L"تفضيلات الطباعة لـ Quorel CedarFX Series PCL6"
+                                   : L"Quorel CedarFX Series PCL6 Printing Preferences";
         header.nPages = 1;
         header.phpage = pages;
         header.pfnCallback = SheetCallback;
+        if (g_saveQuick)
+            StoreQuickSettings(ctx.get(), true);
         PropertySheetW(&header);
+        if (g_saveQuick)
+            StoreQuickSettings(ctx.get(), false);
     } else {
         DialogBoxParamW(ctx->resourceLibrary, MAKEINTRESOURCEW(IDD_CUSTOM_PAPER), nullptr, DialogHook,
                         reinterpret_cast<LPARAM>(ctx.get()));

@@ -276,6 +276,33 @@ bool IsButton(HWND window)
     return GetClassNameW(window, name, 16) && lstrcmpiW(name, L"Button") == 0;
 }
 
+// The screen's pixels in that rectangle, row by row.
+std::vector<DWORD> ScreenPixels(const RECT& rect)
+{
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    BITMAPINFO header = {{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB}};
+    void* bits = nullptr;
+    HBITMAP copy = CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!copy)
+        return {};
+    HDC screen = GetDC(nullptr), memory = CreateCompatibleDC(screen);
+    HGDIOBJ before = SelectObject(memory, copy);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    GdiFlush();
+    std::vector<DWORD> pixels(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + width * height);
+    SelectObject(memory, before);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(copy);
+    return pixels;
+}
+
+// A pixel of black text.
+bool IsInk(DWORD pixel)
+{
+    return (pixel & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60 && ((pixel >> 16) & 0xFF) < 0x60;
+}
+
 class ReadingOrder : public PageTest {
 protected:
     static void SetUpTestSuite()
@@ -309,6 +336,33 @@ protected:
     {
         g_drawn = nullptr;
         PageTest::TearDown();
+    }
+
+    // A modeless right-to-left sheet of that one page, made in the library's activation context as the driver's
+    // sheet asks, shown at (100, 100); null when it could not be made.
+    HWND ShowInSheet(HANDLE context, int templateId, DLGPROC proc)
+    {
+        PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
+        sheetPage.dwFlags = PSP_USEFUSIONCONTEXT;
+        sheetPage.hActCtx = context;
+        sheetPage.hInstance = ctx->resourceLibrary;
+        sheetPage.pszTemplate = MAKEINTRESOURCEW(templateId);
+        sheetPage.pfnDlgProc = proc;
+        sheetPage.lParam = reinterpret_cast<LPARAM>(ctx.get());
+        HPROPSHEETPAGE handle = CreatePropertySheetPageW(&sheetPage);
+        if (!handle)
+            return nullptr;
+        PROPSHEETHEADERW header = {sizeof header};
+        header.dwFlags = PSH_MODELESS | PSH_RTLREADING;
+        header.pszCaption = L"Reading order";
+        header.nPages = 1;
+        header.phpage = &handle;
+        HWND propertySheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+        if (propertySheet) {
+            SetWindowPos(propertySheet, HWND_TOP, 100, 100, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+            Pump(200);
+        }
+        return propertySheet;
     }
 
     // Draws the window and its children again, as a user sees them.
@@ -347,6 +401,21 @@ protected:
             EXPECT_FALSE(GetWindowLongPtrW(edit, GWL_EXSTYLE) & WS_EX_LAYOUTRTL)
                 << what << ": the edit " << GetDlgCtrlID(edit) << " (" << qo::Narrow(WindowText(edit))
                 << ") is laid out right to left";
+    }
+
+    // Each field (id, true where it starts at its right edge) with a short Arabic text in it starts its text
+    // at that edge.
+    void ExpectFieldsStart(HWND window, const char* what, std::initializer_list<std::pair<int, bool>> fields)
+    {
+        for (const auto& [id, right] : fields) {
+            HWND edit = GetDlgItem(window, id);
+            SetWindowTextW(edit, L"\u0646\u0635");   // two Arabic letters
+            RECT client;
+            GetClientRect(edit, &client);
+            const int x = static_cast<short>(LOWORD(SendMessageW(edit, EM_POSFROMCHAR, 0, 0)));
+            EXPECT_EQ(x > client.right / 2, right) << what << ": the field " << id << " starts at x " << x << " of "
+                                                   << client.right;
+        }
     }
 
     // Every text with Arabic letters that a control drew comes out in FriBidi's order, and one that mixes
@@ -402,6 +471,9 @@ TEST_F(ReadingOrder, SecurePrintPageAndItsMessage)
         EXPECT_EQ(driver.tips.size(), 1u);
     }
     ExpectReadFromRight({u"رمز PIN:", u"أدخل رمز PIN من 4 أرقام", u"Oficio"});
+    // The user and job names are the user's own text: they start at the right edge; the PIN at the left.
+    ExpectFieldsStart(page, "Secure print",
+                      {{IDC_SECURE_USER_EDIT, true}, {IDC_SECURE_JOB_EDIT, true}, {IDC_SECURE_PIN_EDIT, false}});
 }
 
 TEST_F(ReadingOrder, BasicPageAndItsTooltip)
@@ -439,15 +511,7 @@ TEST_F(ReadingOrder, WatermarkDialogs)
         ShowWindow(dialog, SW_SHOW);
         Redraw(dialog);
         ExpectEditsLeftToRight(dialog, what);
-        for (const auto& [id, right] : fields) {
-            HWND edit = GetDlgItem(dialog, id);
-            SetWindowTextW(edit, L"\u0646\u0635");   // two Arabic letters
-            RECT client;
-            GetClientRect(edit, &client);
-            const int x = static_cast<short>(LOWORD(SendMessageW(edit, EM_POSFROMCHAR, 0, 0)));
-            EXPECT_EQ(x > client.right / 2, right) << what << ": the field " << id << " starts at x " << x << " of "
-                                                   << client.right;
-        }
+        ExpectFieldsStart(dialog, what, fields);
         DestroyWindow(dialog);
     };
     show(IDD_TEXT_WATERMARK, TextWatermarkDialogProc, BuiltinWatermark(1), "Text watermark",
@@ -625,24 +689,8 @@ TEST_F(ReadingOrder, PaperSizeListScrollsWithTheMouse)
 {
     HANDLE context = LibraryActivationContext(ctx->resourceLibrary);
     ASSERT_NE(context, INVALID_HANDLE_VALUE);
-    PROPSHEETPAGEW sheetPage = {sizeof sheetPage};
-    sheetPage.dwFlags = PSP_USEFUSIONCONTEXT;
-    sheetPage.hActCtx = context;
-    sheetPage.hInstance = ctx->resourceLibrary;
-    sheetPage.pszTemplate = MAKEINTRESOURCEW(IDD_PAPER);
-    sheetPage.pfnDlgProc = PaperPageProc;
-    sheetPage.lParam = reinterpret_cast<LPARAM>(ctx.get());
-    HPROPSHEETPAGE handle = CreatePropertySheetPageW(&sheetPage);
-    ASSERT_NE(handle, nullptr);
-    PROPSHEETHEADERW header = {sizeof header};
-    header.dwFlags = PSH_MODELESS | PSH_RTLREADING;
-    header.pszCaption = L"Paper";
-    header.nPages = 1;
-    header.phpage = &handle;
-    HWND propertySheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+    HWND propertySheet = ShowInSheet(context, IDD_PAPER, PaperPageProc);
     ASSERT_NE(propertySheet, nullptr);
-    SetWindowPos(propertySheet, HWND_TOP, 100, 100, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-    Pump(200);
     HWND shown = reinterpret_cast<HWND>(SendMessageW(propertySheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     HWND combo = GetDlgItem(shown, IDC_PAPER_SIZE_COMBO);
     ASSERT_NE(combo, nullptr);
@@ -654,6 +702,24 @@ TEST_F(ReadingOrder, PaperSizeListScrollsWithTheMouse)
     ASSERT_TRUE(IsWindowVisible(info.hwndList)) << "the list did not open";
     SendMessageW(info.hwndList, LB_SETTOPINDEX, 0, 0);
     Pump(100);
+    // The rows start at the list's right edge, as the closed box's text does: the first row's letters end
+    // near the right edge and leave most of the row empty at its left.
+    {
+        RECT row;
+        ASSERT_NE(SendMessageW(info.hwndList, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)), LB_ERR);
+        MapWindowPoints(info.hwndList, nullptr, reinterpret_cast<POINT*>(&row), 2);
+        const std::vector<DWORD> pixels = ScreenPixels(row);
+        const int width = row.right - row.left;
+        int first = width, last = -1;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            if (IsInk(pixels[i])) {
+                first = std::min(first, static_cast<int>(i % width));
+                last = std::max(last, static_cast<int>(i % width));
+            }
+        ASSERT_GE(last, 0) << "the first row shows no letters";
+        EXPECT_GT(first, width / 2) << "the first row starts at x " << first << " of " << width;
+        EXPECT_GT(last, width - 8) << "the first row ends at x " << last << " of " << width;
+    }
     RECT list;
     GetWindowRect(info.hwndList, &list);
     SCROLLBARINFO bar = {sizeof bar};
@@ -701,6 +767,74 @@ TEST_F(ReadingOrder, PaperSizeListScrollsWithTheMouse)
     ReleaseActCtx(context);
     // The list's rows, drawn unmirrored, still read from the right.
     ExpectReadFromRight({u"\u0638\u0631\u0641 DL"});
+}
+
+// The watermark page's group titles stand clear of their frames: in the row of the frame's top line, the line
+// stops short of the title's letters on both sides ("خطوط TrueType" ran into it, its direction marks drawn as
+// blanks that the group box does not measure).
+TEST_F(ReadingOrder, GroupTitlesClearOfTheirFrames)
+{
+    HANDLE context = LibraryActivationContext(ctx->resourceLibrary);
+    ASSERT_NE(context, INVALID_HANDLE_VALUE);
+    HWND propertySheet = ShowInSheet(context, IDD_WATERMARK, WatermarkPageProc);
+    ASSERT_NE(propertySheet, nullptr);
+    Pump(100);
+    HWND shown = reinterpret_cast<HWND>(SendMessageW(propertySheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    for (int id : {IDC_WM_GROUP, IDC_WM_SOFT_FONT_GROUP}) {
+        HWND group = GetDlgItem(shown, id);
+        ASSERT_NE(group, nullptr);
+        SCOPED_TRACE(qo::Narrow(WindowText(group)));
+        Redraw(group);
+        RECT box;
+        GetWindowRect(group, &box);
+        box.bottom = box.top + 16;   // the title's band
+        const std::vector<DWORD> pixels = ScreenPixels(box);
+        const int width = box.right - box.left, height = box.bottom - box.top;
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(width * height));
+        // The line's colour: the commonest in the band after the background's (the top row's middle, above
+        // the title and the line).
+        const DWORD background = pixels[width / 2] & 0xFFFFFF;
+        std::map<DWORD, int> colours;
+        for (DWORD pixel : pixels)
+            if ((pixel & 0xFFFFFF) != background && !IsInk(pixel))
+                ++colours[pixel & 0xFFFFFF];
+        ASSERT_FALSE(colours.empty()) << "no frame line";
+        const DWORD lineColour = std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+                                     return a.second < b.second;
+                                 })->first;
+        auto isLine = [&](DWORD pixel) { return (pixel & 0xFFFFFF) == lineColour; };
+        // The frame's top line: the row with the most line pixels; the title: the ink of the band.
+        int lineRow = -1, most = 0, first = width, last = -1;
+        for (int y = 0; y < height; ++y) {
+            int count = 0;
+            for (int x = 0; x < width; ++x) {
+                count += isLine(pixels[y * width + x]);
+                if (IsInk(pixels[y * width + x])) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+            if (count > most) {
+                most = count;
+                lineRow = y;
+            }
+        }
+        ASSERT_GE(lineRow, 0) << "no frame line";
+        ASSERT_GE(last, 0) << "no title";
+        const DWORD* line = &pixels[lineRow * width];
+        int lineBefore = -1, lineAfter = width;   // the line's nearest pixels left and right of the title
+        for (int x = first - 1; x >= 0 && lineBefore < 0; --x)
+            if (isLine(line[x]))
+                lineBefore = x;
+        for (int x = last + 1; x < width && lineAfter == width; ++x)
+            if (isLine(line[x]))
+                lineAfter = x;
+        EXPECT_LT(lineBefore, first - 1) << "the line reaches the title's left end at x " << first;
+        EXPECT_GT(lineAfter, last + 1) << "the line reaches the title's right end at x " << last;
+    }
+    DestroyWindow(propertySheet);
+    Pump(100);
+    ReleaseActCtx(context);
 }
 
 // The font substitution list draws its items itself: the fonts' Latin names read from left to right, the
