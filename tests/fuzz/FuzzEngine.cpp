@@ -21,7 +21,7 @@ namespace {
 const Target* g_target = nullptr;
 const BYTE* g_input = nullptr;
 std::atomic<size_t> g_inputSize{0};
-std::atomic<ULONGLONG> g_startTick{0};  // when the running input started; 0 between inputs
+std::atomic<unsigned long long> g_startTick{0};  // when the running input started; 0 between inputs
 std::string g_artifacts = "fuzz-failures";
 std::atomic<bool> g_saved{false};
 

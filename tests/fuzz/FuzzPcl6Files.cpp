@@ -8,7 +8,7 @@
 namespace {
 
 // A tree read from any bytes writes out as bytes that read back as the same tree.
-void RunSettings(const BYTE* data, size_t size)
+[[maybe_unused]] void RunSettings(const BYTE* data, size_t size)
 {
     bool damaged = false;
     std::unique_ptr<CfgObject> root = CfgParse(data, size, &damaged);
@@ -21,7 +21,7 @@ void RunSettings(const BYTE* data, size_t size)
 }
 
 // The file at its place in the user's folder, read as the font substitution dialog reads it.
-void RunFontFile(const BYTE* data, size_t size)
+[[maybe_unused]] void RunFontFile(const BYTE* data, size_t size)
 {
     WCHAR path[MAX_PATH];
     FUZZ_CHECK(GetFontSubstitutionFilePath(path));

@@ -56,7 +56,7 @@ long WellFormedCards(const std::u16string& text)
     return inCard ? -1 : cards;
 }
 
-void RunVCard(const BYTE* data, size_t size)
+[[maybe_unused]] void RunVCard(const BYTE* data, size_t size)
 {
     std::u16string text = DecodeImportBytes(std::string(reinterpret_cast<const char*>(data), size));
     std::vector<ImportedRecord> records = ReadVCardRecords(text);
@@ -104,7 +104,7 @@ long WellFormedRows(const std::u16string& text)
 
 // Where the file is well formed, every row but the header is a record; elsewhere (lone line breaks, open
 // quotes, zero bytes) the reader's records are still all counted by the import.
-void RunCsv(const BYTE* data, size_t size)
+[[maybe_unused]] void RunCsv(const BYTE* data, size_t size)
 {
     std::u16string text = DecodeImportBytes(std::string(reinterpret_cast<const char*>(data), size));
     bool header = false;

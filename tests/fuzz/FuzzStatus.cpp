@@ -21,20 +21,20 @@ void Decode(const StatusBlock& block)
     LookupStatusTable(category, code);
 }
 
-void RunBlock(const BYTE* data, size_t size)
+[[maybe_unused]] void RunBlock(const BYTE* data, size_t size)
 {
     StatusBlock block;
     if (StatusBlockFromBytes(data, size, &block)) Decode(block);
 }
 
-void RunSnmp(const BYTE* data, size_t size)
+[[maybe_unused]] void RunSnmp(const BYTE* data, size_t size)
 {
     StatusBlock block;
     if (ParseSnmpStatusReply(data, size, "public", &block)) Decode(block);
 }
 
 // The file as the monitor and the pop-up read it; every text read fits the buffer it was asked for.
-void RunStatusFile(const BYTE* data, size_t size)
+[[maybe_unused]] void RunStatusFile(const BYTE* data, size_t size)
 {
     StatusFile file(qofuzz::InputAsFile(data, size, u"qocedarsm.dat"));
     for (LPCWSTR printer : {L"Quorel CedarFX Series PCL6", L"A"}) {

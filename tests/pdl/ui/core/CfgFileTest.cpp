@@ -98,10 +98,12 @@ TEST(CfgFormat, EveryCutKeepsTheRecordsReadBeforeIt)
         CfgObject* marks = params ? CfgFindChild(params, L"watermarksetting") : nullptr;
         for (const Record& r : records) {
             CfgObject* record = marks ? CfgFindChild(marks, r.name) : nullptr;
-            if (r.dataEnd + 8 <= cut)
+            if (r.dataEnd + 8 <= cut) {
                 ASSERT_NE(record, nullptr);
-            else
+            }
+            else {
                 ASSERT_EQ(record, nullptr) << "a record without its whole footer is dropped, not kept as it is";
+            }
         }
     }
 }
@@ -234,8 +236,9 @@ TEST(CfgFormat, DamagedFilesKeepEveryRecordThatReadsWhole)
         if (!root)
             continue;
         EXPECT_EQ(root->name, "cfgobj");
-        if (params && params->ChildCount() > 0)
+        if (params && params->ChildCount() > 0) {
             EXPECT_NE(CfgFindChild(root.get(), L"version"), nullptr) << "a settings file again";
+        }
         // What was read writes out as a file that reads back whole.
         bool again = true;
         auto reread = Parse(CfgSerialize(*root), &again);

@@ -47,8 +47,9 @@ TEST(FeatureTable, SizeMustMatchTheFieldExactly)
         SCOPED_TRACE(std::string(c.name) + "/" + std::to_string(c.size));
         std::vector<BYTE> buffer(c.size + 8, 0xAB);
         EXPECT_EQ(GetFeatureByName(ctx.get(), c.name, buffer.data(), c.size), c.expected);
-        if (c.expected != S_OK)
+        if (c.expected != S_OK) {
             EXPECT_EQ(buffer, std::vector<BYTE>(c.size + 8, 0xAB)) << "nothing is copied on failure";
+        }
         EXPECT_EQ(SetFeatureByName(ctx.get(), c.name, buffer.data(), c.size), c.expected);
     }
     EXPECT_EQ(GetFeatureByName(nullptr, "ScaleRadio", nullptr, 4), E_PENDING);

@@ -21,6 +21,11 @@ using namespace pcl6test;
 
 namespace {
 
+// Closes a handle the test holds when the case ends, however it ends.
+struct HandleCloser {
+    void operator()(HANDLE h) const { CloseHandle(h); }
+};
+
 std::vector<std::u16string> Names(SettingsStore& store)
 {
     NameList list;
@@ -436,7 +441,7 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsToldAndKeptAsideUnlessAnotherProgram
         SCOPED_TRACE(h.what);
         HANDLE held = CreateFileW(qo::W(path), h.access, h.share, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closeAtEnd(held, CloseHandle);
+        std::unique_ptr<void, HandleCloser> closeAtEnd(held);
         OVERLAPPED range = {};
         ASSERT_TRUE(!h.rangeLock || LockFileEx(held, LOCKFILE_EXCLUSIVE_LOCK, 0, 16, 0, &range));
         EXPECT_TRUE(SettingsFileHeld());
@@ -467,7 +472,7 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsToldAndKeptAsideUnlessAnotherProgram
     ASSERT_TRUE(WriteBytes(qo::W(path), damaged));
     HANDLE held = CreateFileW(qo::W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closeAtEnd(held, CloseHandle);
+    std::unique_ptr<void, HandleCloser> closeAtEnd(held);
     for (int call = 0; call < 3; ++call) {
         EXPECT_EQ(ProfileStore().Init(), 0);
         EXPECT_EQ(CustomPaperStore().Save(L"Card", paper), 0);

@@ -441,8 +441,9 @@ protected:
             const std::u16string& text = d.text;
             const bool mixed = std::any_of(text.begin(), text.end(), [](char16_t c) { return !IsArabic(c) && c != u' '; });
             const bool marked = WithoutMarks(text).size() != text.size();
-            if (mixed)
+            if (mixed) {
                 EXPECT_TRUE(d.rightToLeft || marked) << qo::Narrow(text) << ": drawn as a left-to-right paragraph";
+            }
             EXPECT_EQ(Readable(Trimmed(WithoutMarks(d.drawn))), Readable(Trimmed(visual[index->second])))
                 << qo::Narrow(text) << ": glyphs not in FriBidi's order";
         }

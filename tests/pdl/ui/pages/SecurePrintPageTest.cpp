@@ -105,8 +105,9 @@ TEST_F(SecurePrintPageTest, OpeningFollowsTheStoredTexts)
         EXPECT_EQ(Enabled(IDC_SECURE_USER_EDIT), c.shownJob);
         EXPECT_EQ(Text(IDC_SECURE_USER_EDIT), c.shownJob ? std::u16string(c.user) : u"");
         EXPECT_EQ(Text(IDC_SECURE_JOB_EDIT), c.shownJob ? std::u16string(c.job) : u"");
-        if (c.shownOn)
+        if (c.shownOn) {
             EXPECT_EQ(Priv().SecureJobInfoOn, c.shownJob ? 1 : 0);
+        }
         Close();
     }
     // The PIN edit masks what it shows.
