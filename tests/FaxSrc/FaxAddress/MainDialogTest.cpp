@@ -379,21 +379,24 @@ TEST_F(MainDialogTest, ATypicalVCard3CardAddsNothingAndSaysItWasRefused)
     ImportPhoneBookFrom(dlg, dir + u"\\v3.vcf");
     EXPECT_TRUE(g_phoneBook.entries.empty());
     EXPECT_EQ(driver.tips, (std::vector<SeenTip>{{LoadResString(IDS_IMPORT), u"导入完毕!\n已导入 0 条记录，拒绝 1 条记录。"}}));
-    // A file with no record at all is told, by name.
+    // A card the import cannot read (LF line ends, UTF-16 without its END) is still a record, refused; a file
+    // with no record at all is told, by name.
     const struct {
         const char16_t* name;
         std::string bytes;
-    } nothing[] = {
-        {u"\\empty.csv", ""},
-        {u"\\lf.vcf", "BEGIN:VCARD\nFN:A\nTEL;WORK;FAX:1\nEND:VCARD\n"},
-        {u"\\utf16.vcf", std::string("B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0\r\0\n\0", 26)},
+        bool aRecord;
+    } unreadable[] = {
+        {u"\\empty.csv", "", false},
+        {u"\\lf.vcf", "BEGIN:VCARD\nFN:A\nTEL;WORK;FAX:1\nEND:VCARD\n", true},
+        {u"\\utf16.vcf", std::string("B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0\r\0\n\0", 26), true},
     };
-    for (const auto& n : nothing) {
+    for (const auto& n : unreadable) {
         driver.tips.clear();
         ASSERT_EQ(ReplaceWholeFile(dir + n.name, n.bytes), DWORD(ERROR_SUCCESS));
         ImportPhoneBookFrom(dlg, dir + n.name);
-        EXPECT_EQ(driver.tips, (std::vector<SeenTip>{{LoadResString(IDS_IMPORT), u"无法从文件 " + dir + n.name +
-                                                                                      u" 中读取任何记录。"}}));
+        std::u16string told = n.aRecord ? u"导入完毕!\n已导入 0 条记录，拒绝 1 条记录。"
+                                        : u"无法从文件 " + dir + n.name + u" 中读取任何记录。";
+        EXPECT_EQ(driver.tips, (std::vector<SeenTip>{{LoadResString(IDS_IMPORT), told}})) << qo::Narrow(n.name);
     }
     EXPECT_TRUE(g_phoneBook.entries.empty());
     EXPECT_TRUE(dlg.PhoneBookModified());

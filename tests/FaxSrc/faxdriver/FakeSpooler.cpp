@@ -25,8 +25,13 @@ extern "C" BOOL WINAPI WritePrinter(HANDLE, LPVOID data, DWORD count, LPDWORD wr
     return TRUE;
 }
 
-extern "C" BOOL WINAPI SetJobW(HANDLE, DWORD, DWORD, LPBYTE, DWORD command)
+extern "C" BOOL WINAPI SetJobW(HANDLE, DWORD, DWORD level, LPBYTE info, DWORD command)
 {
+    if (level == 1 && info && command == 0) {
+        const WCHAR* text = reinterpret_cast<const JOB_INFO_1W*>(info)->pStatus;
+        fake::spooler.status = text ? reinterpret_cast<const char16_t*>(text) : u"";
+        return TRUE;
+    }
     fake::spooler.controls.push_back(command);
     return TRUE;
 }

@@ -415,6 +415,8 @@ TEST_F(Job, FinishedTiffOverTheLimitSendsNothingAndSetsTheSizeFlag)
     EXPECT_FALSE(DrvEndDoc(d.so, 0));
     EXPECT_EQ(fake::spooler.written, "");
     EXPECT_TRUE(fake::spooler.controls.empty());
+    EXPECT_EQ(fake::spooler.status, u"the fax is 12.1 MB, larger than the 12 MB the device takes: send fewer pages or use "
+                                    u"a lower resolution");
     DWORD out = 0;
     EXPECT_EQ(DrvEscape(d.so, FAXESC_FILESIZEOUT, 0, nullptr, 4, &out), 1u);
     EXPECT_EQ(out, 1u);

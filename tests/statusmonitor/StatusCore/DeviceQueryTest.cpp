@@ -353,7 +353,7 @@ TEST_F(UsbStatusTest, ThreeAttemptsTwentyMillisecondsApart)
         EXPECT_EQ(QueryUsbStatus(record, file_, &notify), c.answered);
         if (c.answered) {
             EXPECT_EQ(record.category, 128);
-            EXPECT_EQ(record.code, 128);
+            EXPECT_EQ(record.code, 133) << "the simulator's own device is ready (state 1)";
         } else {
             EXPECT_EQ(record.category, 126);
             EXPECT_EQ(record.code, 0);

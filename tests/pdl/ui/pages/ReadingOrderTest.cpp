@@ -9,6 +9,7 @@
 
 #include "DialogDriver.h"
 #include "PageTestSupport.h"
+#include "TestPrinters.h"
 #include "qocommand.h"
 
 #include "BasicPage.h"
@@ -330,13 +331,21 @@ protected:
         ctx->imageLibrary = ctx->resourceLibrary;
         ASSERT_NE(ctx->resourceLibrary, nullptr);
         ctx->publicPart->dmPaperSize = 9;
+        // A printer of this computer: the watermark page offers bitmap marks only to a printer known to be local.
+        ASSERT_TRUE(pcl6test::WritePrinterKey(kLocalPrinter, u"FILE:", u"Quorel CedarFX Series PCL6"));
+        ASSERT_TRUE(OpenPrinterW(const_cast<WCHAR*>(kLocalPrinter), &ctx->hPrinter, nullptr));
         g_drawn = &drawn;
     }
     void TearDown() override
     {
         g_drawn = nullptr;
+        if (ctx && ctx->hPrinter)
+            ClosePrinter(ctx->hPrinter);
+        ctx->hPrinter = nullptr;
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Print\\Printers\\QoRo Local");
         PageTest::TearDown();
     }
+    static constexpr WCHAR kLocalPrinter[] = L"QoRo Local";
 
     // A modeless right-to-left sheet of that one page, made in the library's activation context as the driver's
     // sheet asks, shown at (100, 100); null when it could not be made.
