@@ -158,9 +158,9 @@ bool FillCoverSettings(HWND dialog, const WCHAR* const texts[3], int timeout)
 }
 
 // Ends the process at once with its output written. Wine gives a process that has told the wineserver it ends
-// one second for what the C library still does then (exit handlers, static destructors, writing out buffered
-// standard output), and kills it after that: under load the driver was killed there, having done its work, with
-// its exit code -9 and its report lost. The driver holds nothing that needs an orderly end.
+// one second for what the C library still does then (exit handlers, static destructors), and kills it after
+// that: under load the driver could be killed there having done its work, and its exit code -9 then failed the
+// test. The driver holds nothing that needs an orderly end.
 [[noreturn]] void Finish(int code)
 {
     fflush(stdout);
