@@ -30,6 +30,14 @@ DRIVE = os.path.join(common.BINARY, "tests", "e2e", "qoaddrdrive.exe.so")
 SIZE_MESSAGE = "The fax file exceeds the size limit. The fax was not sent."
 
 
+def said(program):
+    """What a finished program printed and how it ended, for a failure message: its exit code alone (-9 when
+    Wine killed it) does not tell where it was."""
+    ended = "killed by signal %d" % -program.returncode if program.returncode < 0 else "exit code %d" % program.returncode
+    return "%s (%s)\n--- standard output:\n%s--- standard error:\n%s" % (
+        " ".join(program.args), ended, program.stdout or "", program.stderr or "")
+
+
 class FaxThroughTheRealUserInterface(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -93,7 +101,7 @@ class FaxThroughTheRealUserInterface(unittest.TestCase):
             raise
         with open(log) as output:
             err = output.read()
-        self.assertEqual(drive.returncode, 0, drive.stderr)
+        self.assertEqual(drive.returncode, 0, said(drive))
         time.sleep(0.5)  # the simulator stores a stream once the connection has closed
         return printing.returncode, err, self.fax_jobs(self.received() - before)
 
@@ -189,8 +197,8 @@ class FaxThroughTheRealUserInterface(unittest.TestCase):
         self.assertEqual(jobs, [])
         monitor = subprocess.run(["wine", DRIVE, "--fax-monitor", PRINTER, "--timeout", "60"],
                                  env=common.wine_env(), capture_output=True, text=True, timeout=120)
-        self.assertEqual(monitor.returncode, 0, monitor.stderr)
-        self.assertIn(SIZE_MESSAGE, monitor.stdout)
+        self.assertEqual(monitor.returncode, 0, said(monitor))
+        self.assertIn(SIZE_MESSAGE, monitor.stdout, said(monitor))
 
 
 if __name__ == "__main__":

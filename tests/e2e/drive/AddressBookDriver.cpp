@@ -12,6 +12,7 @@
 //
 // Exit codes: 0 Send pressed (the fax monitor seen and closed), 1 bad command line, 2 no such window in time.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,17 @@ bool FillCoverSettings(HWND dialog, const WCHAR* const texts[3], int timeout)
     return !IsWindow(search.found);
 }
 
+// Ends the process at once with its output written. Wine gives a process that has told the wineserver it ends
+// one second for what the C library still does then (exit handlers, static destructors), and kills it after
+// that: under load the driver could be killed there having done its work, and its exit code -9 then failed the
+// test. The driver holds nothing that needs an orderly end.
+[[noreturn]] void Finish(int code)
+{
+    fflush(stdout);
+    fflush(stderr);
+    std::_Exit(code);
+}
+
 long Seconds(const WCHAR* text)
 {
     long n = 0;
@@ -163,9 +175,7 @@ long Seconds(const WCHAR* text)
     return n;
 }
 
-}  // namespace
-
-int main()
+int Drive()
 {
     int argc = 0;
     WCHAR** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -224,4 +234,11 @@ int main()
            cover ? " and a cover page" : "");
     LocalFree(argv);
     return 0;
+}
+
+}  // namespace
+
+int main()
+{
+    Finish(Drive());
 }
