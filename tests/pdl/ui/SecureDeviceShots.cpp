@@ -10,6 +10,8 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <string>
+
 #include "Pcl6UiRes.h"
 
 namespace {
@@ -27,11 +29,8 @@ BOOL CALLBACK SheetOfPrinter(HWND window, LPARAM lParam)
     if (!IsWindowVisible(window) || lstrcmpW(kind, L"#32770"))
         return TRUE;
     GetWindowTextW(window, text, 512);
-    const int length = lstrlenW(search->printer);
-    bool holds = false;
-    for (const WCHAR* at = text; *at && !holds; ++at)
-        holds = CompareStringOrdinal(at, length < lstrlenW(at) ? length : lstrlenW(at), search->printer, length, FALSE) == CSTR_EQUAL;
-    if (!holds)
+    const std::u16string caption(reinterpret_cast<const char16_t*>(text));
+    if (caption.find(reinterpret_cast<const char16_t*>(search->printer)) == std::u16string::npos)
         return TRUE;
     search->found = window;
     return FALSE;
