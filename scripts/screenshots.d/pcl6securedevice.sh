@@ -6,9 +6,9 @@ sd_host="$build/tools/sheethost/sheethost.exe.so"
 sd_printer="Quorel CedarFX Series PCL6"
 sd_rec="$build/screenshot-pcl6securedevice"
 
-sd_wait() {  # TITLE: waits until a window of that title is up
+sd_wait() {  # waits until the printer's sheet is up: its caption holds the printer's name in either language
     sd_i=0
-    while ! xdotool search --name "^$1\$" >/dev/null 2>&1 && [ $sd_i -lt 300 ]; do
+    while ! xdotool search --name "$sd_printer" >/dev/null 2>&1 && [ $sd_i -lt 300 ]; do
         sleep 0.1; sd_i=$((sd_i + 1))
     done
     sleep 1
@@ -36,33 +36,23 @@ sd_sim_end() {
 sd_ready="01$(printf '%0118d' 0)"
 sd_busy="05$(printf '%0118d' 0)"
 
-# The sheets' captions, in the language of their pages (sd_captions en|ar).
-sd_captions() {
-    if [ "$1" = ar ]; then
-        sd_preferences="تفضيلات الطباعة لـ $sd_printer"
-        sd_properties="خصائص $sd_printer"
-    else
-        sd_preferences="$sd_printer Printing Preferences"
-        sd_properties="$sd_printer Properties"
-    fi
-}
 sd_secure() {  # NAME: the Secure print page with a PIN and the job data typed in
     sd_start
-    sd_wait "$sd_preferences"
-    wine "$build/tests/pdl/ui/pcl6securedeviceshots.exe.so" secure "$sd_preferences" >/dev/null 2>&1 </dev/null || true
+    sd_wait
+    wine "$build/tests/pdl/ui/pcl6securedeviceshots.exe.so" secure "$sd_printer" >/dev/null 2>&1 </dev/null || true
     sleep 1
     qo_shot "$1"
     sd_end
 }
 sd_device() {  # NAME [dialog|busy]: the page, the font substitution dialog over it, or the busy message
     sd_start --device
-    sd_wait "$sd_properties"
+    sd_wait
     case "$2" in
     dialog)
-        wine "$build/tests/pdl/ui/pcl6securedeviceshots.exe.so" fonts "$sd_properties" >/dev/null 2>&1 </dev/null &
+        wine "$build/tests/pdl/ui/pcl6securedeviceshots.exe.so" fonts "$sd_printer" >/dev/null 2>&1 </dev/null &
         sleep 6 ;;
     busy)
-        wine "$build/tests/pdl/ui/pcl6securedeviceshots.exe.so" sleep "$sd_properties" >/dev/null 2>&1 </dev/null &
+        wine "$build/tests/pdl/ui/pcl6securedeviceshots.exe.so" sleep "$sd_printer" >/dev/null 2>&1 </dev/null &
         sleep 6 ;;
     esac
     qo_shot "$1"
@@ -72,7 +62,6 @@ sd_device() {  # NAME [dialog|busy]: the page, the font substitution dialog over
 if [ -f "$sd_host" ] && [ -f "$build/tests/pdl/ui/pcl6securedeviceshots.exe.so" ]; then
     for lang in en ar; do
         sd_suffix=""
-        sd_captions $lang
         if [ $lang = ar ]; then
             qo_arabic
             sd_suffix="-ar"

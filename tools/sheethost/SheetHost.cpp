@@ -39,11 +39,13 @@ WORD SheetLanguage(HINSTANCE library)
     return language;
 }
 
-// The sheet's caption in the sheet's language: the printer's name, then what the sheet is.
+// The sheet's caption in the sheet's language: the printer's name, then what the sheet is. Wine draws a
+// caption as a left-to-right paragraph, even in a mirrored frame: the Arabic caption is a right-to-left
+// embedding, so that it reads from the right, its words before the printer's name.
 std::u16string SheetCaption(const std::u16string& name, bool device, WORD language)
 {
     if (PRIMARYLANGID(language) == LANG_ARABIC)
-        return (device ? u"خصائص " : u"تفضيلات الطباعة لـ ") + name;
+        return u"\u202B" + std::u16string(device ? u"خصائص " : u"تفضيلات الطباعة لـ ") + name + u"\u202C";
     return name + (device ? u" Properties" : u" Printing Preferences");
 }
 

@@ -1,22 +1,48 @@
 // pcl6securedeviceshots: puts the PCL6 sheets of scripts/screenshots.d/pcl6securedevice.sh (the Secure print
 // page, the device settings page and the font substitution dialog) into the state each picture shows.
-//   secure TITLE         the Secure print page of that sheet with secure printing, a PIN and the job data
-//   fonts TITLE          opens the font substitution dialog from the device settings page of that sheet
-//   sleep TITLE          chooses another sleep time on the device settings page (a busy device says so)
+// The sheet is the printer's: the visible dialog whose caption holds the printer's name, in whatever language
+// the caption is written.
+//   secure PRINTER       the Secure print page of that sheet with secure printing, a PIN and the job data
+//   fonts PRINTER        opens the font substitution dialog from the device settings page of that sheet
+//   sleep PRINTER        chooses another sleep time on the device settings page (a busy device says so)
 //   port PRINTER PORT    moves the printer to another port
 #include <windows.h>
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <string>
+
 #include "Pcl6UiRes.h"
 
 namespace {
 
-HWND Sheet(const WCHAR* title)
+struct Search {
+    const WCHAR* printer;
+    HWND found;
+};
+
+BOOL CALLBACK SheetOfPrinter(HWND window, LPARAM lParam)
+{
+    auto* search = reinterpret_cast<Search*>(lParam);
+    WCHAR text[512] = {}, kind[32] = {};
+    GetClassNameW(window, kind, 32);
+    if (!IsWindowVisible(window) || lstrcmpW(kind, L"#32770"))
+        return TRUE;
+    GetWindowTextW(window, text, 512);
+    const std::u16string caption(reinterpret_cast<const char16_t*>(text));
+    if (caption.find(reinterpret_cast<const char16_t*>(search->printer)) == std::u16string::npos)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND Sheet(const WCHAR* printer)
 {
     for (int i = 0; i < 100; ++i) {
-        if (HWND sheet = FindWindowW(nullptr, title))
-            return sheet;
+        Search search = {printer, nullptr};
+        EnumWindows(SheetOfPrinter, reinterpret_cast<LPARAM>(&search));
+        if (search.found)
+            return search.found;
         Sleep(100);
     }
     return nullptr;

@@ -492,15 +492,16 @@ TEST_F(SheetHostProcess, PagesShownByDriverAndLibrary)
 }
 
 // The caption is in the language of the sheet's pages, whatever the language of the process (the English
-// captions: the tests above).
+// captions: the tests above). The Arabic one is a right-to-left embedding: Wine draws captions left to right,
+// and without it the printer's name came first when read from the right.
 TEST_F(SheetHostProcess, CaptionInTheSheetsLanguage)
 {
     const struct {
         const char16_t* arguments;
         std::u16string caption;
     } cases[] = {
-        {u"", std::u16string(u"تفضيلات الطباعة لـ ") + kArabicPrinter},
-        {u"--device ", std::u16string(u"خصائص ") + kArabicPrinter},
+        {u"", u"\u202B" + std::u16string(u"تفضيلات الطباعة لـ ") + kArabicPrinter + u"\u202C"},
+        {u"--device ", u"\u202B" + std::u16string(u"خصائص ") + kArabicPrinter + u"\u202C"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qo::Narrow(c.caption));

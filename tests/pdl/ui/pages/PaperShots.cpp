@@ -210,7 +210,7 @@ int main(int argc, char** argv)
         PROPSHEETHEADERW header = {sizeof header};
         header.dwFlags = PSH_NOAPPLYNOW | PSH_USECALLBACK | (arabic ? PSH_RTLREADING : 0);
         // The caption sheethost gives the printing preferences in the language of their pages.
-        header.pszCaption = arabic ? L"تفضيلات الطباعة لـ Quorel CedarFX Series PCL6"
+        header.pszCaption = arabic ? L"\u202Bتفضيلات الطباعة لـ Quorel CedarFX Series PCL6\u202C"
                                    : L"Quorel CedarFX Series PCL6 Printing Preferences";
         header.nPages = 1;
         header.phpage = pages;
