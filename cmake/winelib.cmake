@@ -171,7 +171,7 @@ function(qo_add_test name)
     TIMEOUT ${A_TIMEOUT}
     FIXTURES_REQUIRED wineserver
     LABELS "${A_LABELS}"
-    ENVIRONMENT "QO_STAGE_DIR=${QO_STAGE_DIR};QO_SOURCE_DIR=${CMAKE_SOURCE_DIR};QO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    ENVIRONMENT "QO_STAGE_DIR=${QO_STAGE_DIR};QO_SOURCE_DIR=${CMAKE_SOURCE_DIR};QO_BINARY_DIR=${CMAKE_BINARY_DIR};QO_TEST_TIMEOUT=${A_TIMEOUT}")
   # The sanitizer build runs a test without the sanitizer runtimes when tests/CMakeLists.txt lists it.
   if(name IN_LIST QO_UNSANITIZED_TESTS)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QO_UNSANITIZED=1")

@@ -348,8 +348,11 @@ TEST_F(DeviceSettingsPageTest, NothingChosenNeverBlocksTheSheet)
 
 TEST_F(DeviceSettingsPageTest, ShutdownChoicesAreSentOnlyWhenTheyDifferFromTheDevice)
 {
+    // A device that did not answer in time would show the busy message: answered and failed, never waited on.
+    DialogDriver driver;
     auto sim = Start();
     Open();
+    driver.ignore = sheet;
     // Sleep and silent as stored: only the shutdown choices matter here.
     for (auto [name, value] : {std::pair{L"SleepTime", L"1"}, std::pair{L"SilentPrint", L"0"}})
         SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_SZ, reinterpret_cast<BYTE*>(const_cast<WCHAR*>(value)),
@@ -372,6 +375,7 @@ TEST_F(DeviceSettingsPageTest, ShutdownChoicesAreSentOnlyWhenTheyDifferFromTheDe
     const size_t lines = CountLines(log);
     EXPECT_EQ(Apply(), PSNRET_NOERROR);
     EXPECT_EQ(CountLines(sim->Text("acl.log")), lines);
+    EXPECT_TRUE(driver.tips.empty()) << qo::Narrow(driver.tips.front().text);
 }
 
 TEST_F(DeviceSettingsPageTest, DriverNameAndVersionFromTheInfFiles)
