@@ -164,6 +164,10 @@ function(qo_add_test name)
   _qo_compile_rc(res ${rcs})
   add_executable(${name} ${srcs} ${res})
   target_link_options(${name} PRIVATE -mconsole)
+  # A test program's own code is not optimized: it spends its time waiting on windows, devices and the
+  # spooler, and optimizing it (GoogleTest's templates above all) cost over half of each build's compile time.
+  # The product's code it tests comes optimized from the product's libraries.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE ${A_LIBS} gtest gtest_main pthread)
   add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/run-under-wine $<TARGET_FILE:${name}>.so)
