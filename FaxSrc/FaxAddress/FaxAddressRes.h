@@ -109,6 +109,7 @@
 #define IDS_LANG_AR 192
 #define IDS_IMPORT_COUNTS 197  // "%d ... %d ...": records imported, records refused
 #define IDS_IMPORT_NOTHING 198  // "... %s ...": the file
+#define IDS_IMPORT_OTHER_SHAPE 199
 
 // Controls of the main dialog (102)
 #define IDC_PB_ADD 1000

@@ -58,20 +58,57 @@ std::u16string FilterText(int kind, const std::u16string& text)
     return out;
 }
 
+namespace {
+
+// "+44 (0)20 7946 0000" is dialled +44 20 7946 0000: the "(0)" written after a country code ("+cc" or
+// "00cc") is the trunk prefix of calls from inside that country and is left out.
+std::u16string WithoutTrunkZero(std::u16string text)
+{
+    size_t at = text.compare(0, 1, u"+") == 0 ? 1 : text.compare(0, 2, u"00") == 0 ? 2 : 0;
+    if (at == 0)
+        return text;
+    size_t code = at;
+    while (code < text.size() && IsDigit(text[code]))
+        ++code;
+    if (code == at || code - at > 3)
+        return text;
+    size_t mark = code;
+    while (mark < text.size() && (text[mark] == u' ' || text[mark] == u'\t' || text[mark] == u'-'))
+        ++mark;
+    if (text.compare(mark, 3, u"(0)") == 0)
+        text.erase(mark, 3);
+    return text;
+}
+
+}  // namespace
+
 bool ImportedFaxNumber(const std::u16string& text, size_t maxLength, std::u16string* number)
 {
     number->clear();
     std::u16string out;
     bool digit = false;
-    for (char16_t c : TrimBlanks(text)) {
+    int wholeNumbers = 0;  // blank-separated groups long enough to be a number of their own
+    int groupDigits = 0;
+    auto endGroup = [&] {
+        wholeNumbers += groupDigits >= kWholeNumberDigits;
+        groupDigits = 0;
+    };
+    for (char16_t c : WithoutTrunkZero(TrimBlanks(text))) {
         if (NumberChar(c)) {
+            // A "+" stands only first: a second one starts another number.
+            if (c == u'+' && !out.empty())
+                return false;
             out += c;
             digit = digit || IsDigit(c);
-        } else if (c != u' ' && c != u'\t' && c != u'.' && c != u'(' && c != u')') {
+            groupDigits += IsDigit(c);
+        } else if (c == u' ' || c == u'\t') {
+            endGroup();
+        } else if (c != u'.' && c != u'(' && c != u')') {
             return false;
         }
     }
-    if (!digit || out.size() > maxLength)
+    endGroup();
+    if (!digit || wholeNumbers > 1 || out.size() > maxLength)
         return false;
     *number = std::move(out);
     return true;

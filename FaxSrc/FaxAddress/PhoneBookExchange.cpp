@@ -14,7 +14,8 @@ const WCHAR kFilter[] = L"vCard File(*.vcf)\0*.vcf\0CSV File(*.csv)\0*.csv\0";
 
 // "Import finished." and, on the next line, the counts: each "%d" of the counts string takes the next number
 // (the text comes from a language library and is never used as a format).
-std::u16string ImportSummary(int added, int refused)
+// When every record was refused for the file's shape, a last line says so.
+std::u16string ImportSummary(int added, int refused, bool otherShape)
 {
     std::u16string counts = LoadResString(IDS_IMPORT_COUNTS);
     int numbers[] = {added, refused};
@@ -24,7 +25,10 @@ std::u16string ImportSummary(int added, int refused)
         counts.replace(at, 2, n);
         at += n.size();
     }
-    return LoadResString(IDS_IMPORT_DONE) + u"\n" + counts;
+    std::u16string summary = LoadResString(IDS_IMPORT_DONE) + u"\n" + counts;
+    if (otherShape)
+        summary += u"\n" + LoadResString(IDS_IMPORT_OTHER_SHAPE);
+    return summary;
 }
 
 }  // namespace
@@ -127,8 +131,10 @@ void ImportPhoneBookFrom(CFaxAddressDlg& dlg, const std::u16string& file)
         ShowTip(IDS_IMPORT_LIMIT, IDS_IMPORT, FALSE, &dlg);
     dlg.RefreshPhoneBookList();
     dlg.ModelChanged();
-    // Every record the file held is accounted for: taken, or refused (no name or number, a broken line, or no
-    // room).
+    // Every record the file held is accounted for: taken, or refused (no name or number, a broken line, another
+    // shape than name and fax number, or no room).
     if (!records.empty())
-        ShowTipText(ImportSummary(outcome.added, outcome.refused), IDS_IMPORT, FALSE, &dlg);
+        ShowTipText(ImportSummary(outcome.added, outcome.refused,
+                                  outcome.otherShape == static_cast<int>(records.size())),
+                    IDS_IMPORT, FALSE, &dlg);
 }

@@ -3,6 +3,7 @@
 #include "FaxAddressRes.h"
 #include "InputFilter.h"
 #include "QoWide.h"
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -40,6 +41,17 @@ LineEnd LineEndAt(std::u16string_view text, size_t i, size_t* next)
     return LineEnd::Lone;
 }
 
+// Whether the bytes hold a character beyond ASCII and are UTF-8 throughout.
+bool IsWellFormedUtf8(const std::string& bytes)
+{
+    bool high = false;
+    for (char c : bytes)
+        high = high || static_cast<unsigned char>(c) >= 0x80;
+    return high && bytes.size() < 0x7FFFFFFF &&
+           MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                               0) > 0;
+}
+
 bool HoldsZero(std::u16string_view text)
 {
     return text.find(u'\0') != std::u16string_view::npos;
@@ -55,38 +67,54 @@ std::u16string WithoutZeros(std::u16string_view text)
 }
 
 // One vCard line after unfolding (a line break followed by a blank or tab continues the line; the break and
-// that one character go). clean: every piece of it ended by CR LF and none holds a zero.
+// that one character go) and after joining quoted-printable soft line breaks (a line of a quoted-printable
+// property that ends in "=" goes on in the next line, whatever that line starts with). clean: every piece of
+// it ended by CR LF and none holds a zero.
 struct CardLine {
     std::u16string text;
     bool clean;
 };
 
+// Whether the line is a quoted-printable value cut by a soft line break. vCard 2.1 also writes the encoding
+// without its parameter name (";QUOTED-PRINTABLE"), so the word is looked for anywhere in the line.
+bool EndsInSoftBreak(const std::u16string& line)
+{
+    return !line.empty() && line.back() == u'=' &&
+           AsciiLower(line).find(u"quoted-printable") != std::u16string::npos;
+}
+
 std::vector<CardLine> UnfoldedLines(std::u16string_view text)
 {
     std::vector<CardLine> lines;
     size_t i = 0;
+    bool softBreak = false;
     while (i < text.size()) {
         size_t cut = text.find_first_of(u"\r\n", i), next = text.size();
         LineEnd end = cut == std::u16string_view::npos ? LineEnd::None : LineEndAt(text, cut, &next);
         std::u16string_view piece = text.substr(i, (cut == std::u16string_view::npos ? text.size() : cut) - i);
         bool clean = end == LineEnd::CrLf && !HoldsZero(piece);
-        if (!lines.empty() && !piece.empty() && (piece[0] == u' ' || piece[0] == u'\t')) {
+        if (softBreak && !TrimBlanks(std::u16string(piece)).empty()) {
+            lines.back().text.pop_back();  // the "=" of the soft break
+            lines.back().text.append(piece);
+            lines.back().clean = lines.back().clean && clean;
+        } else if (!lines.empty() && !piece.empty() && (piece[0] == u' ' || piece[0] == u'\t')) {
             lines.back().text.append(piece.substr(1));
             lines.back().clean = lines.back().clean && clean;
         } else {
             lines.push_back({std::u16string(piece), clean});
         }
+        softBreak = !lines.empty() && EndsInSoftBreak(lines.back().text);
         i = next;
     }
     return lines;
 }
 
-// The value of the first line that starts with the property (its whole name and parameters up to ':'), or
-// nothing.
+// The value of the first line that starts with the property (its whole name and parameters up to ':', in any
+// case), or nothing.
 std::u16string PropertyValue(const std::vector<const CardLine*>& card, std::u16string_view property)
 {
     for (const CardLine* line : card)
-        if (line->text.size() >= property.size() && std::u16string_view(line->text).substr(0, property.size()) == property)
+        if (line->text.size() >= property.size() && AsciiLower(line->text.substr(0, property.size())) == property)
             return line->text.substr(property.size());
     return {};
 }
@@ -98,26 +126,30 @@ ImportedRecord CardRecord(const std::vector<const CardLine*>& card)
     for (const CardLine* line : card)
         if (!line->clean)
             return {};
-    return {TrimBlanks(PropertyValue(card, u"FN:")), TrimBlanks(PropertyValue(card, u"TEL;WORK;FAX:"))};
+    return {TrimBlanks(PropertyValue(card, u"fn:")), TrimBlanks(PropertyValue(card, u"tel;work;fax:"))};
 }
 
-// One CSV record: its fields and whether it can be read (it starts after CR LF or at the file's start, ends
-// with CR LF, holds no zero and no quote is left open).
+// One CSV record: its fields, whether it can be read (it ends with CR LF, holds no zero and every quoted field
+// closes before a comma or a line end) and whether a semicolon, or a tab outside the number, stands outside
+// its quotes (a file separated by them).
 struct CsvRow {
     std::vector<std::u16string> fields;
     bool clean;
+    bool otherSeparator;
 };
 
-// Reads the record at *pos (RFC 4180: a quoted field may hold commas, doubled quotes and line breaks, and its
-// closing quote stands before a comma, a line break or the end). A quote that never closes, or closes before
-// other text, ends the record, refused, at the end of the line it was opened on. *end: how the record's last line ended. False on a blank
-// line, which is no record.
+// Reads the record at *pos as Python's csv module does (RFC 4180 quoting: a quoted field may hold commas,
+// doubled quotes and line breaks). A quoted field runs to its closing quote, and text after that quote up to
+// the next comma or line end still belongs to the field; a quote that never closes runs to the end of the
+// file. Either way no line inside the quotes is ever a record of its own, and the record is not clean.
+// *end: how the record's last line ended. False on a blank line, which is no record.
 bool NextCsvRow(std::u16string_view text, size_t* pos, LineEnd* end, CsvRow* row)
 {
     const size_t start = *pos;
     size_t i = start;
-    bool open = false;
+    bool broken = false;
     row->fields.clear();
+    row->otherSeparator = false;
     for (;;) {
         std::u16string field;
         bool quoted = i < text.size() && text[i] == u'"';
@@ -125,7 +157,7 @@ bool NextCsvRow(std::u16string_view text, size_t* pos, LineEnd* end, CsvRow* row
             size_t j = i + 1;
             for (;;) {
                 if (j >= text.size()) {
-                    open = true;
+                    broken = true;  // never closed: the rest of the file is this field
                     break;
                 }
                 if (text[j] == u'"') {
@@ -136,28 +168,19 @@ bool NextCsvRow(std::u16string_view text, size_t* pos, LineEnd* end, CsvRow* row
                     }
                     ++j;
                     // A closing quote stands before a comma, a line break or the end.
-                    open = j < text.size() && text[j] != u',' && text[j] != u'\r' && text[j] != u'\n';
+                    broken = broken || (j < text.size() && text[j] != u',' && text[j] != u'\r' && text[j] != u'\n');
                     break;
                 }
                 field += text[j++];
             }
-            if (open) {
-                // Never closed, or closed before other text: the record is refused, and runs to the end of
-                // the line the quote was opened on, so that the records after it are read.
-                size_t cut = text.find_first_of(u"\r\n", i);
-                *end = cut == std::u16string_view::npos ? LineEnd::None : LineEndAt(text, cut, pos);
-                if (cut == std::u16string_view::npos)
-                    *pos = text.size();
-                row->fields.clear();
-                row->clean = false;
-                return true;
-            }
             i = j;
         }
-        size_t stop = text.find_first_of(u",\r\n", i);
-        if (stop == std::u16string_view::npos)
-            stop = text.size();
-        field.append(text.substr(i, stop - i));
+        size_t stop = std::min(text.find_first_of(u",\r\n", i), text.size());
+        std::u16string_view rest = text.substr(i, stop - i);
+        // A tab between the digits of the number is spacing; anywhere else, as any semicolon, it separates.
+        row->otherSeparator = row->otherSeparator ||
+                              rest.find_first_of(row->fields.size() == 1 ? u";" : u";\t") != std::u16string_view::npos;
+        field.append(rest);
         row->fields.push_back(std::move(field));
         if (stop < text.size() && text[stop] == u',') {
             i = stop + 1;
@@ -166,9 +189,30 @@ bool NextCsvRow(std::u16string_view text, size_t* pos, LineEnd* end, CsvRow* row
         *end = stop == text.size() ? LineEnd::None : LineEndAt(text, stop, pos);
         if (stop == text.size())
             *pos = text.size();
-        row->clean = *end == LineEnd::CrLf && !HoldsZero(text.substr(start, stop - start));
+        row->clean = !broken && *end == LineEnd::CrLf && !HoldsZero(text.substr(start, stop - start));
         return !(row->fields.size() == 1 && row->fields[0].empty() && !quoted);
     }
+}
+
+// Whether the header's second column is the fax number: its name in this run's own header line, or a name
+// with "fax" or "传真" in it (the address book's own headers in other languages, and the usual ones).
+bool NamesFaxColumn(const std::u16string& column)
+{
+    std::u16string own = LoadResString(IDS_CSV_HEADER);
+    size_t comma = own.find(u',');
+    own = comma == std::u16string::npos ? std::u16string() : TrimBlanks(own.substr(comma + 1));
+    std::u16string name = TrimBlanks(column);
+    return (!own.empty() && name == own) || AsciiLower(name).find(u"fax") != std::u16string::npos ||
+           name.find(u"传真") != std::u16string::npos;
+}
+
+// Fields after the second that hold anything: columns the address book does not have.
+bool HoldsOtherColumns(const std::vector<std::u16string>& fields)
+{
+    for (size_t f = 2; f < fields.size(); ++f)
+        if (!fields[f].empty())
+            return true;
+    return false;
 }
 
 // A name written over several lines is read as one line: each line break becomes a blank.
@@ -230,7 +274,8 @@ std::string BuildCsvExport(const std::vector<Tag_PhoneInfo>& entries, const std:
 
 std::u16string DecodeImportBytes(const std::string& bytes)
 {
-    // A byte order mark says what the text is; without one it is in the thread's code page.
+    // A byte order mark says what the text is; without one, text that is well-formed UTF-8 is UTF-8 (a code
+    // page would take its bytes for other characters), anything else is in the thread's code page.
     auto starts = [&](const char* mark, size_t n) { return bytes.size() >= n && bytes.compare(0, n, mark, n) == 0; };
     if (starts("\xEF\xBB\xBF", 3))
         return qo::Widen(std::string_view(bytes).substr(3), CP_UTF8);
@@ -245,7 +290,33 @@ std::u16string DecodeImportBytes(const std::string& bytes)
             text += u'\0';  // a half character at the end is a damaged line, never a dropped one
         return text;
     }
-    return qo::Widen(bytes, CP_THREAD_ACP);
+    if (IsWellFormedUtf8(bytes))
+        return qo::Widen(bytes, CP_UTF8);
+    // Separators, quotes, line ends and digits (the bytes below 0x40) are never part of a double-byte
+    // character of any code page, but a damaged or foreign file can put one after a lead byte, where the
+    // decoder would take it into a character: they are taken as they are, and only the runs between them are
+    // decoded.
+    std::u16string text;
+    text.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t run = i;
+        bool wide = false;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) >= 0x40) {
+            wide = wide || static_cast<unsigned char>(bytes[run]) >= 0x80;
+            ++run;
+        }
+        if (wide) {
+            text += qo::Widen(std::string_view(bytes).substr(i, run - i), CP_THREAD_ACP);
+        } else {
+            for (size_t k = i; k < run; ++k)
+                text += static_cast<char16_t>(bytes[k]);
+        }
+        if (run < bytes.size())
+            text += static_cast<char16_t>(bytes[run++]);
+        i = run;
+    }
+    return text;
 }
 
 std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text)
@@ -258,10 +329,10 @@ std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text)
     for (const CardLine& line : lines) {
         // Zero bytes never hide where a card begins or ends: such a card is found and refused. Blanks after
         // the marker (a blank line folded onto it) do not hide it either.
-        std::u16string key = WithoutZeros(line.text);
+        std::u16string key = AsciiLower(WithoutZeros(line.text));
         while (!key.empty() && (key.back() == u' ' || key.back() == u'\t'))
             key.pop_back();
-        if (key == u"BEGIN:VCARD") {
+        if (key == u"begin:vcard") {
             if (open) {
                 records.push_back({});  // the card before has no end
                 ++cutShort;
@@ -269,7 +340,7 @@ std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text)
             open = true;
             stray = false;
             card.assign(1, &line);
-        } else if (key == u"END:VCARD") {
+        } else if (key == u"end:vcard") {
             if (open) {
                 card.push_back(&line);
                 records.push_back(CardRecord(card));
@@ -299,7 +370,7 @@ std::vector<ImportedRecord> ReadCsvRecords(const std::u16string& text, const std
     std::u16string_view rest(text);
     size_t pos = 0;
     LineEnd before = LineEnd::CrLf, end = LineEnd::None;
-    bool first = true;
+    bool first = true, otherShape = false;
     CsvRow row;
     while (pos < rest.size()) {
         bool afterCrLf = before == LineEnd::CrLf;
@@ -307,16 +378,29 @@ std::vector<ImportedRecord> ReadCsvRecords(const std::u16string& text, const std
         before = end;
         if (!isRecord)
             continue;
-        // The first record is the header when it names the columns: our own header word, or no number where
-        // the fax number stands.
         if (first) {
             first = false;
-            if (!row.fields.empty() &&
-                (row.fields[0] == headerName || row.fields.size() < 2 || !HoldsDigit(row.fields[1]))) {
+            // A file separated by semicolons or tabs shows it in its first line.
+            otherShape = row.otherSeparator;
+            // The first record is the header when it names the columns: our own header word, or no number
+            // after the name. A header that names other columns than the name and the fax number says the
+            // file is of another shape, whose numbers are not fax numbers of ours.
+            bool digits = false;
+            for (size_t f = row.fields.size() > 1 ? 1 : 0; f < row.fields.size(); ++f)
+                digits = digits || HoldsDigit(row.fields[f]);
+            if (row.fields[0] == headerName || !digits) {
                 if (headerSkipped)
                     *headerSkipped = true;
+                otherShape = otherShape || HoldsOtherColumns(row.fields) ||
+                             (row.fields.size() > 1 && !row.fields[1].empty() && !NamesFaxColumn(row.fields[1]));
                 continue;
             }
+        }
+        // Only (name, fax number) records are read: another column, or another separator, and the number
+        // could be anything.
+        if (otherShape || row.otherSeparator || HoldsOtherColumns(row.fields)) {
+            records.push_back({{}, {}, true});
+            continue;
         }
         if (!row.clean || !afterCrLf || row.fields.size() < 2) {
             records.push_back({});
@@ -334,8 +418,10 @@ ImportOutcome ImportRecords(CPhoneBook& book, const std::vector<ImportedRecord>&
     for (size_t i = 0; i < records.size(); ++i) {
         std::u16string name = FilterText(FILTER_NAME, records[i].name);
         std::u16string fax;
-        if (name.empty() || !ImportedFaxNumber(records[i].fax, kPhoneTextBytes, &fax)) {
+        // A name of letters the filter does not keep (Arabic, Chinese) leaves at most blanks: no name.
+        if (TrimBlanks(name).empty() || !ImportedFaxNumber(records[i].fax, kPhoneTextBytes, &fax)) {
             ++outcome.refused;
+            outcome.otherShape += records[i].otherShape;
             continue;
         }
         int number = book.FirstFreeSpeedDialNumber();

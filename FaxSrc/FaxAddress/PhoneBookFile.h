@@ -21,33 +21,41 @@ std::string BuildCsvExport(const std::vector<Tag_PhoneInfo>& entries, const std:
 struct ImportedRecord {
     std::u16string name;
     std::u16string fax;
+    bool otherShape = false;  // refused: the record or its file holds other columns than (name, fax number)
 };
 
-// The file's bytes as text: by its byte order mark (UTF-8, UTF-16), else in the thread code page; a zero byte
-// stays in the text (as U+0000).
+// The file's bytes as text: by its byte order mark (UTF-8, UTF-16), else as UTF-8 when they are well-formed
+// UTF-8, else in the thread code page, where the bytes below 0x40 (separators, quotes, line ends, digits)
+// always stand for themselves; a zero byte stays in the text (as U+0000).
 std::u16string DecodeImportBytes(const std::string& bytes);
-// One record per card. Lines are unfolded first; a card runs from its "BEGIN:VCARD" line to the first
-// "END:VCARD" line or the next "BEGIN:VCARD", whichever comes first. The name is the first line starting
-// "FN:", the number the first line starting "TEL;WORK;FAX:", both trimmed. A card without its end, lines of a
-// card without its BEGIN, and a card with a line not ended by CR LF or holding a zero byte give an empty
-// record (so they are counted as refused).
+// One record per card. Lines are unfolded first, and quoted-printable soft line breaks joined; a card runs
+// from its "BEGIN:VCARD" line to the first "END:VCARD" line or the next "BEGIN:VCARD", whichever comes first
+// (markers and property names in any case). The name is the first line starting "FN:", the number the first
+// line starting "TEL;WORK;FAX:", both trimmed. A card without its end, lines of a card without its BEGIN,
+// and a card with a line not ended by CR LF or holding a zero byte give an empty record (so they are counted
+// as refused).
 std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text);
-// One record per CSV record (RFC 4180 quoting: a quoted field may hold commas, "" and line breaks); name =
+// One record per CSV record, read as Python's csv module reads it (RFC 4180 quoting: a quoted field may hold
+// commas, "" and line breaks; text after a closing quote up to the next comma belongs to the field); name =
 // field 1 (its line breaks read as blanks), number = field 2. Blank lines are no records; the first record
-// is the header, and no record, when its name is headerName or its number field holds no digit. A record
+// is the header, and no record, when its name is headerName or it holds no digit after its name.
+// Records of another shape give an empty record marked otherShape: one with a non-empty field after the
+// second, or with a semicolon (or a tab outside the number) outside quotes; and every record of a file
+// whose first line has one, or whose header names other columns than the name and the fax number. A record
 // that does not start at the file's start or after CR LF, or does not end with CR LF, one holding a zero
-// byte, one without a comma, and one whose quote never closes (it runs to the end of the line the quote was
-// opened on; the records after it are read) give an empty record (so they are counted as refused).
+// byte, one without a comma, and one with a quote that closes before other text or never closes (it runs
+// to the end of the file) give an empty record (so they are counted as refused).
 std::vector<ImportedRecord> ReadCsvRecords(const std::u16string& text, const std::u16string& headerName,
                                            bool* headerSkipped = nullptr);
 
 struct ImportOutcome {
     int added = 0;
     int refused = 0;            // records not added: no name, no usable number, or no room left
+    int otherShape = 0;         // of those, the records of another shape than (name, fax number)
     bool limitReached = false;  // the phone book filled up before the last record
 };
 // Filters the name, takes the number only as it stands (see ImportedFaxNumber), skips records with no name
-// or number, adds the rest as ungrouped entries with the smallest
+// (nothing but blanks left by the filter) or number, adds the rest as ungrouped entries with the smallest
 // free speed-dial numbers; stops when the phone book is full.
 ImportOutcome ImportRecords(CPhoneBook& book, const std::vector<ImportedRecord>& records);
 

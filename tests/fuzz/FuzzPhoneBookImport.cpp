@@ -1,12 +1,14 @@
 // The phone-book import readers (vCard and CSV files the user chooses) and the import into the phone book.
 #include "FuzzEngine.h"
 #include <cstring>
+#include "InputFilter.h"
 #include "PhoneBookFile.h"
 
 namespace {
 
 // Every record the reader gives is either added or counted as refused, and what is added fits its fields:
-// a number holds only digits and # * + -, and at least one digit.
+// a name of more than blanks; a number of digits and # * + - only, with at least one digit and a "+" only
+// first.
 void Import(const std::vector<ImportedRecord>& records)
 {
     CPhoneBook book;
@@ -19,11 +21,14 @@ void Import(const std::vector<ImportedRecord>& records)
         FUZZ_CHECK(memchr(e.szFaxNumber, 0, sizeof(e.szFaxNumber)) != nullptr && e.szFaxNumber[0] != 0);
         FUZZ_CHECK(strspn(e.szFaxNumber, "0123456789#*+-") == strlen(e.szFaxNumber));
         FUZZ_CHECK(strpbrk(e.szFaxNumber, "0123456789") != nullptr);
+        FUZZ_CHECK(strchr(e.szFaxNumber + 1, '+') == nullptr);
+        FUZZ_CHECK(strspn(e.szName, " ") < strlen(e.szName));
     }
 }
 
 // The cards of a well-formed file (CR LF line ends, no zero byte, no folded line nor blank at a line's end,
-// nothing outside the cards, every BEGIN closed by its END before the next); -1 for any other file.
+// no quoted-printable soft line break, nothing outside the cards, every BEGIN closed by its END before the
+// next, markers in any case); -1 for any other file.
 long WellFormedCards(const std::u16string& text)
 {
     if (text.find(u'\0') != std::u16string::npos)
@@ -35,17 +40,18 @@ long WellFormedCards(const std::u16string& text)
         size_t end = text.find(u"\r\n", at);
         if (end == std::u16string::npos)
             return -1;
-        std::u16string line = text.substr(at, end - at);
+        std::u16string line = AsciiLower(text.substr(at, end - at));
         at = end + 2;
         if (line.find_first_of(u"\r\n") != std::u16string::npos ||
-            (!line.empty() && (line[0] == u' ' || line[0] == u'\t' || line.back() == u' ' || line.back() == u'\t')))
+            (!line.empty() && (line[0] == u' ' || line[0] == u'\t' || line.back() == u' ' || line.back() == u'\t')) ||
+            (!line.empty() && line.back() == u'=' && line.find(u"quoted-printable") != std::u16string::npos))
             return -1;
-        if (line == u"BEGIN:VCARD") {
+        if (line == u"begin:vcard") {
             if (inCard)
                 return -1;
             inCard = true;
             ++cards;
-        } else if (line == u"END:VCARD") {
+        } else if (line == u"end:vcard") {
             if (!inCard)
                 return -1;
             inCard = false;

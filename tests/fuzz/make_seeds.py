@@ -30,6 +30,9 @@ def main():
     put("csv", "multiline.csv", b"Name,Fax Number\r\n\"Acme Corp\r\nAttn: Billing, 0399\",0311 111 111\r\nBob,032\r\n")
     put("vcard", "folded.vcf", b"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Alice\r\n  Smith\r\nTEL;WORK;FAX:0311\r\n 111111\r\n"
         b"NOTE:TEL;WORK;FAX:0399\r\nEND:VCARD\r\n")
+    put("vcard", "quoted-printable.vcf", b"BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:old=0D=0A=\r\n"
+        b"FN:Old=0D=0A=\r\nTEL;WORK;FAX:0399\r\nfn:Alice\r\ntel;work;fax:+44 (0)20 7946 0000\r\nend:vcard\r\n")
+    put("csv", "columns.csv", b"Name,Fax,Notes\r\nAlice,0311 111 111,\r\nKunde;Fax;Umsatz\r\nMeier;0711;12,50\r\n")
     numbers = [b"0215550101", b"+49 30 555"]
     info = b"000000-FAXINFO-00001" + bytes([len(numbers)]) + b"".join(n.ljust(32, b"\0") for n in numbers)
     put("jobinfo", "cover", info + b"\x01" + b"1Cover".ljust(32, b"\0"))

@@ -355,11 +355,11 @@ TEST(AddressBookWithDevice, ReadSearchSortEditWriteExportImport)
     DeleteFileW(qo::W(csv));
 
     // Import through the open dialog: the rows join the book, which is modified again. A quote left open
-    // refuses its own row only, so the rows after it still arrive; it and the row without a number are
-    // refused, and the box says so.
+    // runs to the end of the file, so the line after it is inside the quote and no row of its own; that
+    // record and the row without a number are refused, and the box says so.
     std::u16string in = TempFile(u"import.csv");
     HANDLE h = CreateFileW(qo::W(in), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    const char rows[] = "Dan,0555\r\n\"Eve, Jr.\",0666\r\n\"Open quote,0777\r\nFay,0888\r\nNo number\r\n";
+    const char rows[] = "Dan,0555\r\n\"Eve, Jr.\",0666\r\nNo number\r\nFay,0888\r\n\"Open quote,0777\r\nGus,0999\r\n";
     DWORD written = 0;
     WriteFile(h, rows, sizeof(rows) - 1, &written, nullptr);
     CloseHandle(h);

@@ -402,6 +402,34 @@ TEST_F(MainDialogTest, ATypicalVCard3CardAddsNothingAndSaysItWasRefused)
     EXPECT_TRUE(dlg.PhoneBookModified());
 }
 
+TEST_F(MainDialogTest, AFileOfAnotherShapeIsRefusedAndTheSummarySaysWhy)
+{
+    Refresh();
+    std::u16string dir = TestTempDir(u"faxaddr-import");
+    // Every record refused for the file's columns: the summary says why. Some of them only: the counts.
+    const std::u16string kOtherShape = u"该文件不是通讯录的两列格式（姓名，传真号码）。";
+    const struct {
+        const char16_t* name;
+        std::string bytes;
+        std::u16string told;
+        size_t entries;
+    } files[] = {
+        {u"\\columns.csv", "Name,Customer No,Fax\r\nAlice Archer,104520,0311111111\r\nBob,104521,0322222222\r\n",
+         u"导入完毕!\n已导入 0 条记录，拒绝 2 条记录。\n" + kOtherShape, 0},
+        {u"\\semicolon.csv", "Kunde;Fax;Umsatz\r\nMeier GmbH;0711 123456;1234,50\r\n",
+         u"导入完毕!\n已导入 0 条记录，拒绝 1 条记录。\n" + kOtherShape, 0},
+        {u"\\mixed.csv", "Name,Fax\r\nMeier;0711 123456;1234,50\r\nAnn,0333333333\r\n",
+         u"导入完毕!\n已导入 1 条记录，拒绝 1 条记录。", 1},
+    };
+    for (const auto& f : files) {
+        driver.tips.clear();
+        ASSERT_EQ(ReplaceWholeFile(dir + f.name, f.bytes), DWORD(ERROR_SUCCESS));
+        ImportPhoneBookFrom(dlg, dir + f.name);
+        EXPECT_EQ(driver.tips, (std::vector<SeenTip>{{LoadResString(IDS_IMPORT), f.told}})) << qo::Narrow(f.name);
+        EXPECT_EQ(g_phoneBook.entries.size(), f.entries) << qo::Narrow(f.name);
+    }
+}
+
 TEST_F(MainDialogTest, ExportTakesTheFilterForOtherExtensionsAndReportsFailures)
 {
     Add(1, u"Alice", u"123");

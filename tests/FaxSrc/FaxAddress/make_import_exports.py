@@ -5,7 +5,10 @@ phone book must hold after importing them:
 
     DIR/contacts.vcf   vCard 3.0: N, ORG, voice and fax numbers, addresses, notes naming other numbers,
                        long lines folded
-    DIR/contacts.csv   a header line, then name, fax number and a quoted address over three lines
+    DIR/contacts.csv   a header line, then name, fax number and a quoted address over three lines (a file of
+                       another shape than the address book's: none of it may be imported)
+    DIR/own.csv        the same contacts as the address book writes them: a header line, then name and fax
+                       number
     DIR/expected.txt   "name|fax number" per contact, as the phone book stores them (blanks, dots and
                        brackets of the numbers gone; quotes of the names gone)
 
@@ -78,6 +81,7 @@ def main():
     cards = "".join(vcard(i) for i in ids)
     rows = [csv_row(i) for i in ids]
     table = "Name,Fax Number,Address\r\n" + "".join(row for row, _ in rows)
+    own = "Name,Fax Number\r\n" + "".join(row[:row.index(',"Street')] + "\r\n" for row, _ in rows)
 
     found = []
     for card in vobject.readComponents(cards):
@@ -87,11 +91,15 @@ def main():
     records = list(csv.reader(io.StringIO(table, newline=""), strict=True))
     assert records[1:] == [[name, contact(i)[1], "Street %d\r\nCity, %05d\r\nCountry" % (i, i)]
                            for i, (_, name) in zip(ids, rows)], "csv reads other fields"
+    records = list(csv.reader(io.StringIO(own, newline=""), strict=True))
+    assert records[1:] == [[name, contact(i)[1]] for i, (_, name) in zip(ids, rows)], "csv reads other fields"
 
     with open(os.path.join(folder, "contacts.vcf"), "w", newline="", encoding="ascii") as f:
         f.write(cards)
     with open(os.path.join(folder, "contacts.csv"), "w", newline="", encoding="ascii") as f:
         f.write(table)
+    with open(os.path.join(folder, "own.csv"), "w", newline="", encoding="ascii") as f:
+        f.write(own)
     with open(os.path.join(folder, "expected.txt"), "w", newline="", encoding="ascii") as f:
         for i, (_, name) in zip(ids, rows):
             f.write("%s|%s|%s\n" % (contact(i)[0], name.replace('"', ""), stored_number(contact(i)[1])))

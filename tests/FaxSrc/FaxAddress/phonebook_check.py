@@ -5,10 +5,21 @@
     phonebook_check.py count DIR ENCODING    prints "FILE RECORDS" per .csv and .vcf file of DIR: the CSV rows
                                              that are not blank, or the cards (nested ones too); "error"
                                              in place of the number where the reader refuses the file
+    phonebook_check.py fields DIR ENCODING   what the phone book may hold from each .csv and .vcf file of
+                                             DIR, by Python's csv (lenient and strict) and vobject: per
+                                             file and reader a line "FILE READER COUNT" ("FILE READER COUNT
+                                             error" when the reader stops at a fault after COUNT records),
+                                             then per record, in file order, a line "\tNAME\tNUMBER": the
+                                             record's name and fax fields after the address book's filters,
+                                             or "\t-" when the record has no field the reader knows as the
+                                             fax number (such a record may only be refused)
+
+ENCODING is the code page of text without a byte order mark that is not UTF-8 (cp1252, gbk, ...).
 """
 import csv
 import io
 import os
+import re
 import sys
 
 
@@ -17,8 +28,117 @@ def decode(data, encoding):
     if data.startswith(b"\xef\xbb\xbf"):
         return data[3:].decode("utf-8")
     if data.startswith((b"\xff\xfe", b"\xfe\xff")):
-        return data.decode("utf-16")
+        return data.decode("utf-16", "replace")
     return data.decode(encoding)
+
+
+def decode_as_found(data, encoding):
+    """Text by the byte order mark, else UTF-8 when the bytes are UTF-8, else in the given encoding (bytes it
+    does not know replaced)."""
+    if data.startswith((b"\xef\xbb\xbf", b"\xff\xfe", b"\xfe\xff")):
+        return decode(data, encoding)
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        return data.decode(encoding, "replace")
+
+
+# The address book's filters: a name keeps letters A-Z and a-z, digits, blanks and # & ' * + , - . / @ (a line
+# break in it reads as one blank) and at most 32 characters; a number keeps digits and # * + -, once the "(0)"
+# written after a country code is gone.
+def name_filter(text):
+    text = re.sub(r"\r\n|\r|\n", " ", text)
+    return "".join(c for c in text if c.isascii() and (c.isalnum() or c in " #&'*+,-./@"))[:32]
+
+
+def number_filter(text):
+    text = re.sub(r"^(\+|00)([0-9]{1,3})([ \t-]*)\(0\)", r"\1\2\3", text.strip())
+    return "".join(c for c in text if c in "0123456789#*+-")
+
+
+def is_header(row):
+    """The first row names the columns when nothing after its first field (or in it, when it is alone) holds a
+    digit."""
+    return not any(c.isdigit() for c in "".join(row[1:] if len(row) > 1 else row))
+
+
+def fax_column(header):
+    """The column whose name says fax number; None when there is none or it is the first (the name)."""
+    for i, name in enumerate(header):
+        if "fax" in name.lower() or "\u4f20\u771f" in name:
+            return i if i > 0 else None
+    return None
+
+
+def csv_fields(text, strict):
+    """(records, error): each record (name, number) of a CSV text, or (name, None) where no field is known as
+    the fax number; the header row is listed as a record with no number."""
+    records, error, column, first, header = [], False, None, True, False
+    try:
+        for row in csv.reader(io.StringIO(text, newline=""), strict=strict):
+            if not row:
+                continue
+            if first and is_header(row):
+                column = fax_column(row)
+                first, header = False, True
+                records.append((name_filter(row[0]), None))
+                continue
+            first = False
+            if header:
+                number = row[column] if column is not None and column < len(row) else None
+            else:
+                # No header: a record of two fields (empty ones after them aside) is a name and a fax number.
+                filled = len(row)
+                while filled > 2 and row[filled - 1] == "":
+                    filled -= 1
+                number = row[1] if filled == 2 else None
+            records.append((name_filter(row[0]), None if number is None else number_filter(number)))
+    except csv.Error:
+        error = True
+    return records, error
+
+
+def vcard_fields(text):
+    """(records, error) of a vCard text: per card (nested ones too, in the order they begin) the name and the
+    number of its work fax line, else of its first fax line."""
+    import vobject
+
+    records, error = [], False
+
+    def walk(component):
+        if component.name == "VCARD":
+            fn = component.contents.get("fn")
+            faxes = []
+            for tel in component.contents.get("tel", []):
+                types = [t.upper() for t in tel.singletonparams + tel.params.get("TYPE", [])]
+                if "FAX" in types:
+                    faxes.append((sorted(types) != ["FAX", "WORK"] or tel.params.keys() - {"TYPE"}, tel.value))
+            faxes.sort(key=lambda f: bool(f[0]))
+            name = name_filter(fn[0].value.strip()) if fn else ""
+            records.append((name, number_filter(faxes[0][1]) if faxes else None))
+        for child in component.getChildren():
+            if isinstance(child, vobject.base.Component):
+                walk(child)
+    try:
+        for component in vobject.readComponents(text, allowQP=True):
+            walk(component)
+    except Exception:  # the reader's own refusal of a damaged file
+        error = True
+    return records, error
+
+
+def print_fields(folder, encoding):
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith((".csv", ".vcf")):
+            continue
+        with open(os.path.join(folder, name), "rb") as f:
+            text = decode_as_found(f.read(), encoding)
+        readers = ([("lenient", csv_fields(text, False)), ("strict", csv_fields(text, True))]
+                   if name.endswith(".csv") else [("vobject", vcard_fields(text))])
+        for reader, (records, error) in readers:
+            print(name, reader, len(records), *(["error"] if error else []))
+            for record_name, number in records:
+                print("\t" + record_name + "\t" + number if number is not None else "\t-")
 
 
 def count_records(path, encoding):
@@ -49,6 +169,8 @@ def main():
                 tel = card.tel
                 types = tel.params.get("TYPE", tel.singletonparams)
                 print(card.fn.value + "|" + tel.value + "|" + ",".join(types))
+    elif kind == "fields":
+        print_fields(path, encoding)
     elif kind == "count":
         for name in sorted(os.listdir(path)):
             if name.endswith((".csv", ".vcf")):
