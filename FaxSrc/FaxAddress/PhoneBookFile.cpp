@@ -41,6 +41,24 @@ LineEnd LineEndAt(std::u16string_view text, size_t i, size_t* next)
     return LineEnd::Lone;
 }
 
+// Whether text starts with prefix (written in lower case), letters A to Z compared in either case.
+bool StartsWithAnyCase(std::u16string_view text, std::u16string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char16_t c = text[i] >= u'A' && text[i] <= u'Z' ? static_cast<char16_t>(text[i] - u'A' + u'a') : text[i];
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+bool EqualsAnyCase(std::u16string_view text, std::u16string_view word)
+{
+    return text.size() == word.size() && StartsWithAnyCase(text, word);
+}
+
 // Whether the bytes hold a character beyond ASCII and are UTF-8 throughout.
 bool IsWellFormedUtf8(const std::string& bytes)
 {
@@ -114,7 +132,7 @@ std::vector<CardLine> UnfoldedLines(std::u16string_view text)
 std::u16string PropertyValue(const std::vector<const CardLine*>& card, std::u16string_view property)
 {
     for (const CardLine* line : card)
-        if (line->text.size() >= property.size() && AsciiLower(line->text.substr(0, property.size())) == property)
+        if (StartsWithAnyCase(line->text, property))
             return line->text.substr(property.size());
     return {};
 }
@@ -292,10 +310,12 @@ std::u16string DecodeImportBytes(const std::string& bytes)
     }
     if (IsWellFormedUtf8(bytes))
         return qo::Widen(bytes, CP_UTF8);
-    // Separators, quotes, line ends and digits (the bytes below 0x40) are never part of a double-byte
-    // character of any code page, but a damaged or foreign file can put one after a lead byte, where the
-    // decoder would take it into a character: they are taken as they are, and only the runs between them are
-    // decoded.
+    CPINFO code = {};
+    if (!GetCPInfo(CP_THREAD_ACP, &code) || code.MaxCharSize == 1)
+        return qo::Widen(bytes, CP_THREAD_ACP);
+    // In a double-byte code page, separators, quotes, line ends and digits (the bytes below 0x40) are never
+    // part of a character, but a damaged or foreign file can put one after a lead byte, where the decoder
+    // would take it into a character: they are taken as they are, and only the runs between them are decoded.
     std::u16string text;
     text.reserve(bytes.size());
     size_t i = 0;
@@ -306,12 +326,10 @@ std::u16string DecodeImportBytes(const std::string& bytes)
             wide = wide || static_cast<unsigned char>(bytes[run]) >= 0x80;
             ++run;
         }
-        if (wide) {
+        if (wide)
             text += qo::Widen(std::string_view(bytes).substr(i, run - i), CP_THREAD_ACP);
-        } else {
-            for (size_t k = i; k < run; ++k)
-                text += static_cast<char16_t>(bytes[k]);
-        }
+        else
+            text.append(bytes.begin() + i, bytes.begin() + run);
         if (run < bytes.size())
             text += static_cast<char16_t>(bytes[run++]);
         i = run;
@@ -329,10 +347,10 @@ std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text)
     for (const CardLine& line : lines) {
         // Zero bytes never hide where a card begins or ends: such a card is found and refused. Blanks after
         // the marker (a blank line folded onto it) do not hide it either.
-        std::u16string key = AsciiLower(WithoutZeros(line.text));
+        std::u16string key = WithoutZeros(line.text);
         while (!key.empty() && (key.back() == u' ' || key.back() == u'\t'))
             key.pop_back();
-        if (key == u"begin:vcard") {
+        if (EqualsAnyCase(key, u"begin:vcard")) {
             if (open) {
                 records.push_back({});  // the card before has no end
                 ++cutShort;
@@ -340,7 +358,7 @@ std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text)
             open = true;
             stray = false;
             card.assign(1, &line);
-        } else if (key == u"end:vcard") {
+        } else if (EqualsAnyCase(key, u"end:vcard")) {
             if (open) {
                 card.push_back(&line);
                 records.push_back(CardRecord(card));
