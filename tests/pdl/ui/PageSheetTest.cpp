@@ -424,7 +424,9 @@ TEST_F(PageSheets, DamagedOrHeldSettingsListEveryWholeRecordAndSaySo)
         EXPECT_EQ(profilesShown, 5);
         EXPECT_EQ(papersShown, 5);
         EXPECT_EQ(marksShown, 8);
-        ASSERT_EQ(driver.tips.size(), 1u) << "told once";
+        EXPECT_EQ(driver.tips.size(), 1u) << "told once";
+        if (driver.tips.empty())
+            continue;
         const std::u16string& text = driver.tips[0].text;
         if (c.held.empty()) {
             EXPECT_NE(text.find(u"Quick settings: 5\nCustom papers: 5\nWatermarks: 8"), std::u16string::npos) << qo::Narrow(text);
