@@ -589,9 +589,7 @@ private:
                 } else if (!shelf && header.name == "version") {
                     if (!CfgFindChildUtf8(Root(), "version"))
                         AddFirst(Root(), NewObject(header.name, header.type, bytes_ + header.dataAt, header.length));
-                } else if (CfgObject* place = inStep && FindShelf(shelf->name)->recordLength == header.length
-                                                  ? shelf
-                                                  : PlaceByLength(inStep ? nullptr : shelf, header.length, profilesRead)) {
+                } else if (CfgObject* place = PlaceOf(shelf, inStep, header.length, profilesRead)) {
                     // A record in step under a shelf of another length was moved there: it goes to the shelf
                     // its length tells, and the shelf read in step goes on.
                     Keep(place, header);
@@ -626,6 +624,16 @@ private:
                 shelf = known ? ShelfNamed(known->name) : nullptr;
                 sure = true;
                 i = header.dataAt + lineEnd;
+                continue;
+            }
+            if (const size_t dataEnd = RecordBeforeRecords(i, &header)) {
+                // A record whose data is followed by whole records before its footer (records moved inside it,
+                // its child count made right): it is whole all the same, and the records inside are read on,
+                // each to its own shelf.
+                if (CfgObject* place = PlaceOf(shelf, sure && shelf, header.length, profilesRead))
+                    Keep(place, header);
+                sure = false;
+                i = dataEnd;
                 continue;
             }
             sure = false;
@@ -683,6 +691,31 @@ private:
             else if (KeptName(stored, records[i]->name, records[i]->data.data(), records[i]->dataLength, &kept))
                 AddObject(stored, NewObject(kept, "binary", records[i]->data.data(), records[i]->dataLength));
         }
+    }
+
+    // The shelf of a record: the shelf being read in step when the record's length is its; else as
+    // PlaceByLength tells.
+    CfgObject* PlaceOf(CfgObject* shelf, bool inStep, int32_t length, bool profilesRead)
+    {
+        return inStep && FindShelf(shelf->name)->recordLength == length
+                   ? shelf
+                   : PlaceByLength(inStep ? nullptr : shelf, length, profilesRead);
+    }
+
+    // The end of the data of the record at `at` of a shelf's length when a whole record follows its data at
+    // once (records inside it); 0 otherwise. Data that ends in a footer is a length grown over the record's
+    // own footer, as for a whole record.
+    size_t RecordBeforeRecords(size_t at, Header* header) const
+    {
+        if (!BytesAt(bytes_, size_, at, kHeaderStart, kHeaderStartBytes) || !ReadHeader(bytes_, size_, at, header) ||
+            !IsRecordLength(header->length) || static_cast<uint64_t>(header->length) > size_ - header->dataAt)
+            return 0;
+        const size_t end = header->dataAt + header->length;
+        for (size_t lineEnd = 1; lineEnd <= 2; ++lineEnd)
+            if (FooterEnd(bytes_, size_, end - kFooterBytes - lineEnd, kEnds) == end)
+                return 0;
+        Header inside;
+        return WholeRecordEnd(bytes_, size_, end, &inside, kEnds) ? end : 0;
     }
 
     // The shelf of a record read where its own shelf cannot be told (see Recover).

@@ -364,6 +364,15 @@ TEST_F(PageSheets, DamagedOrHeldSettingsListEveryWholeRecordAndSaySo)
              b.insert(b.find('\n', b.find("<object:cursetting,")) + 1, record);
          },
          u""},
+        {"quick settings inside the current settings' record",
+         [&](Bytes& b) {
+             const Bytes record = takeOut(b, "savesetting", "Photo");
+             const size_t at = b.find("<object:Poster,type:binary", b.find("<object:cursetting,"));
+             const size_t count = b.find(",childobjs:", at) + strlen(",childobjs:");
+             b.replace(count, 1, "1");
+             b.insert(b.find('>', count) + 1 + 5784, record);
+         },
+         u""},
         {"len misspelt", [](Bytes& b) { b.replace(b.find(",len:", b.find("<object:Office,")) + 1, 3, "lem"); }, u""},
         {"type made 'bi,ary'", [](Bytes& b) { b[b.find(",type:binary", b.find("<object:Card,")) + 8] = ','; }, u""},
         {"held with all sharing", nullptr, file},

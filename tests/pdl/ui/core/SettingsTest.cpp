@@ -869,6 +869,33 @@ TEST_F(SettingsFile, CollisionsLineEndsLoneMovedAndLyingRecordsShowEveryWholeRec
             expectShown(record.name + " moved in with the current settings, " + (before ? "before" : "after"), into, all);
         }
     }
+    // Records moved inside another record, after its data (the child counts made right): the record and
+    // those inside it each come out on their shelf.
+    for (const auto& [inner, outer] : {std::pair{"Draft", "Poster"}, std::pair{"Secret", "Card"}, std::pair{"Label", "Office"}}) {
+        const LaidRecord* moving = nullptr;
+        const LaidRecord* holder = nullptr;
+        for (const LaidRecord& record : laid) {
+            if (record.name == inner && !moving)
+                moving = &record;
+            if (record.name == outer)
+                holder = &record;   // the last: "Poster" of the current settings
+        }
+        ASSERT_TRUE(moving && holder);
+        std::string inside = good;
+        const std::string whole = wholeBytes(*moving);
+        const bool holderFirst = holder->headerAt < moving->headerAt;
+        if (!holderFirst)
+            inside.erase(moving->headerAt, whole.size());
+        const size_t holderAt = holder->headerAt - (holderFirst ? 0 : whole.size());
+        const size_t countAt = inside.find(",childobjs:", holderAt) + strlen(",childobjs:");
+        inside.replace(countAt, 1, "1");
+        const size_t dataEnd = holder->dataEnd - (holderFirst ? 0 : whole.size());
+        inside.insert(dataEnd, whole);
+        if (holderFirst)
+            inside.erase(moving->headerAt + whole.size(), whole.size());
+        recount(inside, moving->shelf, -1);
+        expectShown(std::string(inner) + " moved inside " + outer, inside, all);
+    }
 
     family = "names lost";
     // Names lost ("<object:,type:..."): each record comes back under the name its body carries (a watermark's
