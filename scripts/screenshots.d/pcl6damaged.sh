@@ -60,9 +60,10 @@ tree = tree[:at] + b"x" + tree[at + 1:]  # the "<" of the header of "Office" cha
 open(path, "wb").write(tree)
 PYEOF
 }
-# pcl6damaged_shot NAME [folder|held]: the picture in the prefix of the moment; with folder, a folder stands
-# in the file's place (the sheet keeps it aside and starts a new file); with held, the sheet's program holds
-# the whole file open without sharing it, as another program may.
+# pcl6damaged_shot NAME [folder|held|shared]: the picture in the prefix of the moment; with folder, a folder
+# stands in the file's place (the sheet keeps it aside and starts a new file); with held, the sheet's program
+# holds the whole file open without sharing it, as another program may; with shared, it holds it sharing
+# everything, as a sync tool does (the sheet reads it and says that changes cannot be saved).
 pcl6damaged_shot() {
     pcl6damaged_dir="$(pcl6damaged_folder)"
     pcl6damaged_keep="$pcl6damaged_dir/sprucesettings.dat.before-pictures"
@@ -79,11 +80,15 @@ pcl6damaged_shot() {
     folder)
         rm -f "$pcl6damaged_dir/sprucesettings.dat"
         mkdir "$pcl6damaged_dir/sprucesettings.dat" ;;
-    held)
+    held|shared)
         cp "$pcl6damaged_dir/sprucesettings.dat.template" "$pcl6damaged_dir/sprucesettings.dat"
         set -- "$1" "$2" "$(winepath -w "$pcl6damaged_dir/sprucesettings.dat" 2>/dev/null)" ;;
     esac
-    wine "$pcl6damaged_prog" basic 2 $3 >/dev/null 2>&1 </dev/null &
+    if [ "$2" = shared ]; then
+        wine "$pcl6damaged_prog" basic 2 "$3" shared >/dev/null 2>&1 </dev/null &
+    else
+        wine "$pcl6damaged_prog" basic 2 $3 >/dev/null 2>&1 </dev/null &
+    fi
     pcl6damaged_pid=$!
     pcl6damaged_i=0
     while ! xdotool search --name "^Quorel CedarFX Series PCL6 Printing Preferences\$" >/dev/null 2>&1 &&
@@ -107,9 +112,11 @@ if [ -f "$pcl6damaged_prog" ]; then
     pcl6damaged_shot pcl6ui-damaged-settings
     pcl6damaged_shot pcl6ui-settings-unreadable folder
     pcl6damaged_shot pcl6ui-settings-in-use held
+    pcl6damaged_shot pcl6ui-settings-not-saved shared
     qo_arabic
     pcl6damaged_shot pcl6ui-damaged-settings-ar
     pcl6damaged_shot pcl6ui-settings-unreadable-ar folder
     pcl6damaged_shot pcl6ui-settings-in-use-ar held
+    pcl6damaged_shot pcl6ui-settings-not-saved-ar shared
     qo_english
 fi

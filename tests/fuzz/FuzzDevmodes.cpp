@@ -79,6 +79,12 @@ void Run(const BYTE* data, size_t size)
             FUZZ_CHECK(cb <= given);
             FUZZ_CHECK(cb == target->dmSize + target->dmDriverExtra);
             if (t.driverVersion != 0 || t.mode == kCdmConvert351) FUZZ_CHECK(cb == given);
+            // The form name ends within its field, or within the record where the record ends inside it.
+            const size_t formName = offsetof(DEVMODEW, dmFormName);
+            if (target->dmSize >= formName + sizeof(WCHAR)) {
+                const size_t chars = std::min<size_t>((target->dmSize - formName) / sizeof(WCHAR), CCHFORMNAME);
+                FUZZ_CHECK(std::find(target->dmFormName, target->dmFormName + chars, 0) != target->dmFormName + chars);
+            }
         }
     }
     static Pcl6Devmode base;
@@ -86,7 +92,15 @@ void Run(const BYTE* data, size_t size)
                         SUCCEEDED(InitPrivateDevmode(&base.priv, L"Quorel CedarFX Series PCL6"));
     FUZZ_CHECK(ready);
     Pcl6Devmode* merged = reinterpret_cast<Pcl6Devmode*>(out.Copy(&base, sizeof(base)));
-    MergeDevmode(merged, in);
+    if (MergeDevmode(merged, in) == 1) {
+        // Whatever the caller's record held, the settings merged are ones the printer prints with.
+        const DEVMODEW& d = merged->pub;
+        FUZZ_CHECK(KnownOrientation(d.dmOrientation) && KnownCopies(d.dmCopies) && KnownPaper(d.dmPaperSize) &&
+                   KnownPrintQuality(d.dmPrintQuality) && KnownDuplex(d.dmDuplex) && KnownScale(d.dmScale) &&
+                   KnownCollate(d.dmCollate) && KnownSource(d.dmDefaultSource) && KnownMediaType(d.dmMediaType));
+        FUZZ_CHECK(IsPagesPerSheet(merged->priv.MultipleUp));
+        FUZZ_CHECK(d.dmSize == kPublicDevmodeSize && d.dmDriverExtra == kPrivateDevmodeSize);
+    }
 }
 #endif
 

@@ -70,6 +70,11 @@ def main():
     put("pcl6settings", "shelves", shelves)
     at = shelves.index(b"<object:B,")
     put("pcl6settings", "shelves-damaged", shelves[:at + 3] + b"\xff" + shelves[at + 4:])
+    # Records where no shelf is read: one directly under the root, two that lost their names.
+    moved = obj(b"cfgobj", b"null", children=[obj(b"version", b"string", b"1.001\0"), obj(b"UIParam", b"null", children=[
+        obj(b"cuspapersetting", b"null", children=[papers[0], papers[1].replace(b"<object:B,", b"<object:,")]),
+        obj(b"cursetting", b"null", children=[papers[2].replace(b"<object:C,", b"<object:,")])]), papers[2]])
+    put("pcl6settings", "moved-unnamed", moved)
     entry = "Arial".encode("utf-16-le").ljust(512, b"\0") + struct.pack("<H", 3) + bytes(512)
     put("fontfile", "two", struct.pack("<I", 2) + entry + entry)
     put("fontfile", "count-too-large", struct.pack("<I", 9) + entry)
@@ -84,6 +89,13 @@ def main():
     struct.pack_into("<HHHH", pub, 64, 0x401, 0x600, 220, 5052)
     put("pcl6devmode", "private", bytes(pub) + b"PRIV" + bytes(5048))
     put("pcl6devmode", "public-only", bytes(pub[:68]) + struct.pack("<HH", 220, 0) + bytes(pub[72:]))
+    # An older version's record: 156 bytes, spec 0x320, no private part; landscape, 7 copies, Legal, and a
+    # form name cut by the record's end.
+    old = bytearray(pub[:156])
+    struct.pack_into("<HHHHIhhhh", old, 64, 0x320, 0x600, 156, 0, 0x103, 2, 5, 0, 0)
+    struct.pack_into("<h", old, 86, 7)
+    old[102:156] = "X".encode("utf-16-le") * 27
+    put("pcl6devmode", "older-156", bytes(old))
     with open(os.path.join(ROOT, "FaxSrc", "FaxUI", "qocedarfaxuicfg.xml"), "rb") as f:
         put("faxxml", "qocedarfaxuicfg.xml", f.read())
     frame = b"\x21\xf9\x04\x04\x0a\x00\x00\x00" + b"\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00"

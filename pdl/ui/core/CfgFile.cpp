@@ -111,9 +111,17 @@ std::u16string LockName(const WCHAR* path)
     return qo::U16(name);
 }
 
+// Sharing everything: a file another program has open for writing (a sync or backup tool, an editor) is read
+// all the same, as long as that program shares reading.
 HANDLE OpenToRead(const WCHAR* path)
 {
-    return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool HeldError(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
 }
 
 bool ReadWholeFile(const WCHAR* path, std::vector<BYTE>* bytes, DWORD* error)
@@ -137,15 +145,21 @@ bool ReadWholeFile(const WCHAR* path, std::vector<BYTE>* bytes, DWORD* error)
 }
 
 // Writes the bytes to "<path>.tmp" and renames that over the file, so a reader or a crash never sees a half
-// written file in place of the old one.
+// written file in place of the old one. A file another program holds (the temporary file, or the file, which
+// cannot be replaced while any program has it open) is noted to be told (NoteSettingsInUse).
 BOOL ReplaceFileWith(const WCHAR* path, const std::string& bytes)
 {
     WCHAR temp[MAX_PATH + 8];
     if (FAILED(StringCchPrintfW(temp, MAX_PATH + 8, L"%s.tmp", path)))
         return FALSE;
     HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        DebugPrintf("CfgSave: cannot write the temporary file, error %lu\n", static_cast<unsigned long>(error));
+        if (HeldError(error))
+            NoteSettingsInUse(temp, true);
         return FALSE;
+    }
     DWORD written = 0;
     BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
               written == bytes.size() && FlushFileBuffers(file);
@@ -153,8 +167,11 @@ BOOL ReplaceFileWith(const WCHAR* path, const std::string& bytes)
     if (ok)
         ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok) {
-        DebugPrintf("CfgSave: cannot replace the settings file, error %lu\n", static_cast<unsigned long>(GetLastError()));
+        const DWORD error = GetLastError();
+        DebugPrintf("CfgSave: cannot replace the settings file, error %lu\n", static_cast<unsigned long>(error));
         DeleteFileW(temp);
+        if (HeldError(error) && CfgFileHeld(path))
+            NoteSettingsInUse(path, true);
     }
     return ok;
 }
@@ -261,13 +278,20 @@ struct Header {
     int32_t length = 0;
     int32_t children = 0;
     size_t dataAt = 0;
+    bool asWritten = false;   // the tag is byte for byte what the writer writes for these values
 };
 
 bool ReadHeader(const BYTE* bytes, size_t size, size_t at, Header* header)
 {
     std::string tag;
-    return ReadTag(bytes, size, at, &tag, &header->dataAt) &&
-           ParseHeader(tag, &header->name, &header->type, &header->length, &header->children);
+    if (!ReadTag(bytes, size, at, &tag, &header->dataAt) ||
+        !ParseHeader(tag, &header->name, &header->type, &header->length, &header->children))
+        return false;
+    // The reader does not check the key words, nor how the numbers are written: a header that reads only
+    // so (a key word misspelt, a number with a sign or leading zeros) is damage all the same.
+    header->asWritten = tag == "object:" + header->name + ",type:" + header->type + ",len:" +
+                                   std::to_string(header->length) + ",childobjs:" + std::to_string(header->children);
+    return true;
 }
 
 // How line ends are read: as the writer writes them (LF), or also as CRLF, which an editor or a copy through
@@ -366,11 +390,12 @@ bool SameBody(const CfgObject& record, const BYTE* data, int32_t length)
 // The name a record found in a damaged file is kept under in its shelf (name as StorableName gives it): its
 // own, or, when a record of another body took that name first, the first free "name~k" (k from 1, the name
 // cut so that the whole keeps within kCfgRecordNameChars characters), the name the watermark dialog gives a
-// copy. Empty when the same record, name and body, is kept already.
-std::string KeptName(CfgObject* shelf, const std::string& name, const BYTE* data, int32_t length)
+// copy; an empty name (lost in the damage) is made the same way, "~k". False when the same record, name and
+// body, is kept already.
+bool KeptName(CfgObject* shelf, const std::string& name, const BYTE* data, int32_t length, std::string* kept)
 {
     const std::u16string wide = qo::Widen(name);
-    for (int k = 0; k <= shelf->ChildCount(); ++k) {
+    for (int k = name.empty() ? 1 : 0; k <= shelf->ChildCount() + 1; ++k) {
         std::string candidate = name;
         if (k > 0) {
             const std::u16string suffix = qo::Widen("~" + std::to_string(k));
@@ -378,15 +403,49 @@ std::string KeptName(CfgObject* shelf, const std::string& name, const BYTE* data
             if (keep > 0 && keep < wide.size() && IS_HIGH_SURROGATE(wide[keep - 1]))
                 --keep;
             if (!CfgNameToUtf8(qo::W(wide.substr(0, keep) + suffix), &candidate))
-                return std::string();
+                return false;
         }
         const CfgObject* taken = CfgFindChildUtf8(shelf, candidate.c_str());
-        if (!taken)
-            return candidate;
+        if (!taken) {
+            *kept = candidate;
+            return true;
+        }
         if (SameBody(*taken, data, length))
-            return std::string();
+            return false;
     }
-    return std::string();
+    return false;
+}
+
+// The name a record carries in its own body, for a record whose header lost its name: a watermark's and a
+// custom paper's name (their key in the store), the profile name of quick settings. Empty when the body
+// holds none.
+std::string NameInBody(const BYTE* data, int32_t length)
+{
+    size_t at = 0, chars = 0;
+    if (length == kCfgWatermarkRecordBytes || length == kCfgCustomPaperRecordBytes)
+        at = 4, chars = length == kCfgWatermarkRecordBytes ? 32 : 24;
+    else if (length == kCfgProfileRecordBytes)
+        at = 340, chars = 256;  // FavoriteName of the private part at the record's start
+    else
+        return std::string();
+    std::u16string name;
+    for (size_t i = 0; i < chars; ++i) {
+        char16_t c;
+        memcpy(&c, data + at + 2 * i, sizeof c);
+        if (!c)
+            break;
+        name += c;
+    }
+    std::string utf8;
+    return CfgNameToUtf8(qo::W(name), &utf8) ? StorableName(utf8) : std::string();
+}
+
+bool IsRecordLength(int32_t length)
+{
+    for (const Shelf& shelf : kShelves)
+        if (shelf.recordLength == length)
+            return true;
+    return false;
 }
 
 // Whether a tree that reads as the writer writes it is also a settings file as the stores leave it. A well
@@ -403,6 +462,8 @@ bool InShape(const CfgObject& root)
             params = child.get();
         else if (child->ChildCount() > 0)
             return false;  // "UIParam" under another name, or twice
+        else if (child->name != "version" && IsRecordLength(child->dataLength))
+            return false;  // a record moved out of its shelf, directly under the root: its length tells its shelf
     }
     if (!params)
         return true;
@@ -413,10 +474,13 @@ bool InShape(const CfgObject& root)
         if (!FindShelf(shelf->name) || !shelves.insert(shelf->name).second)
             return false;
         const int32_t recordLength = FindShelf(shelf->name)->recordLength;
+        if (shelf->name == kShelves[1].name && shelf->ChildCount() > 1)
+            return false;  // the current settings are one record: more are quick settings moved there
         std::set<std::string> names;
         for (const auto& record : shelf->children)
-            if (record->ChildCount() > 0 || record->dataLength != recordLength ||
-                StorableName(record->name) != record->name || !names.insert(record->name).second)
+            if (record->ChildCount() > 0 || record->dataLength != recordLength || record->type != "binary" ||
+                record->name.empty() || StorableName(record->name) != record->name ||
+                !names.insert(record->name).second)
                 return false;
     }
     return true;
@@ -460,7 +524,7 @@ private:
             }
             Header header;
             if (!BytesAt(bytes_, size_, i, kHeaderStart, kHeaderStartBytes) || static_cast<int>(open.size()) >= kMaxDepth ||
-                !ReadHeader(bytes_, size_, i, &header))
+                !ReadHeader(bytes_, size_, i, &header) || !header.asWritten)
                 return false;
             size_t next = header.dataAt;
             if (header.length > 0) {
@@ -525,14 +589,10 @@ private:
                 } else if (!shelf && header.name == "version") {
                     if (!CfgFindChildUtf8(Root(), "version"))
                         AddFirst(Root(), NewObject(header.name, header.type, bytes_ + header.dataAt, header.length));
-                } else if (CfgObject* place = inStep && FindShelf(shelf->name)->recordLength == header.length
-                                                  ? shelf
-                                                  : PlaceByLength(inStep ? nullptr : shelf, header.length, profilesRead)) {
+                } else if (CfgObject* place = PlaceOf(shelf, inStep, header.length, profilesRead)) {
                     // A record in step under a shelf of another length was moved there: it goes to the shelf
                     // its length tells, and the shelf read in step goes on.
-                    const std::string name = KeptName(place, StorableName(header.name), bytes_ + header.dataAt, header.length);
-                    if (!name.empty())
-                        AddObject(place, NewObject(name, header.type, bytes_ + header.dataAt, header.length));
+                    Keep(place, header);
                     if (!inStep)
                         shelf = place;
                 } else {
@@ -566,13 +626,96 @@ private:
                 i = header.dataAt + lineEnd;
                 continue;
             }
+            if (const size_t dataEnd = RecordBeforeRecords(i, &header)) {
+                // A record whose data is followed by whole records before its footer (records moved inside it,
+                // its child count made right): it is whole all the same, and the records inside are read on,
+                // each to its own shelf.
+                if (CfgObject* place = PlaceOf(shelf, sure && shelf, header.length, profilesRead))
+                    Keep(place, header);
+                sure = false;
+                i = dataEnd;
+                continue;
+            }
             sure = false;
             ++i;
         }
+        SettleCurrent();
         // Records found make a settings file again, with its version.
         CfgObject* params = root_ ? CfgFindChildUtf8(root_.get(), "UIParam") : nullptr;
         if (params && params->ChildCount() > 0 && !CfgFindChildUtf8(root_.get(), "version"))
             AddFirst(root_.get(), NewObject("version", "string", "1.001", 6));
+    }
+
+    // Keeps the record whose header was read under the shelf (see KeptName), as the stores write records; a
+    // record whose name was lost under the name its body carries (NameInBody), else under a made one.
+    void Keep(CfgObject* shelf, const Header& header)
+    {
+        const BYTE* data = bytes_ + header.dataAt;
+        std::string name = StorableName(header.name);
+        if (name.empty())
+            name = NameInBody(data, header.length);
+        std::string kept;
+        // The current settings' record twice is its stored twin moved in with it: it goes back with the
+        // stored ones (once).
+        if (shelf->name == kShelves[1].name && !KeptName(shelf, name, data, header.length, &kept))
+            shelf = ShelfNamed(kShelves[0].name);
+        if (KeptName(shelf, name, data, header.length, &kept))
+            AddObject(shelf, NewObject(kept, "binary", data, header.length));
+    }
+
+    // The current settings are one record, the last one saved, which is also among the stored quick
+    // settings. Further records there are quick settings moved in by the damage (out of the stored ones): they
+    // go back to the stored ones. The one kept is the last that has its twin (name and body) among the stored
+    // ones, else the last.
+    void SettleCurrent()
+    {
+        CfgObject* params = root_ ? CfgFindChildUtf8(root_.get(), "UIParam") : nullptr;
+        CfgObject* current = CfgFindChildUtf8(params, kShelves[1].name);
+        if (!current || current->ChildCount() <= 1)
+            return;
+        CfgObject* stored = ShelfNamed(kShelves[0].name);
+        auto records = std::move(current->children);
+        current->children.clear();
+        size_t keep = records.size() - 1;
+        for (size_t i = records.size(); i-- > 0;) {
+            const CfgObject* twin = CfgFindChildUtf8(stored, records[i]->name.c_str());
+            if (twin && SameBody(*twin, records[i]->data.data(), records[i]->dataLength)) {
+                keep = i;
+                break;
+            }
+        }
+        for (size_t i = 0; i < records.size(); ++i) {
+            std::string kept;
+            if (i == keep)
+                AddObject(current, std::move(records[i]));
+            else if (KeptName(stored, records[i]->name, records[i]->data.data(), records[i]->dataLength, &kept))
+                AddObject(stored, NewObject(kept, "binary", records[i]->data.data(), records[i]->dataLength));
+        }
+    }
+
+    // The shelf of a record: the shelf being read in step when the record's length is its; else as
+    // PlaceByLength tells.
+    CfgObject* PlaceOf(CfgObject* shelf, bool inStep, int32_t length, bool profilesRead)
+    {
+        return inStep && FindShelf(shelf->name)->recordLength == length
+                   ? shelf
+                   : PlaceByLength(inStep ? nullptr : shelf, length, profilesRead);
+    }
+
+    // The end of the data of the record at `at` of a shelf's length when a whole record follows its data at
+    // once (records inside it); 0 otherwise. Data that ends in a footer is a length grown over the record's
+    // own footer, as for a whole record.
+    size_t RecordBeforeRecords(size_t at, Header* header) const
+    {
+        if (!BytesAt(bytes_, size_, at, kHeaderStart, kHeaderStartBytes) || !ReadHeader(bytes_, size_, at, header) ||
+            !IsRecordLength(header->length) || static_cast<uint64_t>(header->length) > size_ - header->dataAt)
+            return 0;
+        const size_t end = header->dataAt + header->length;
+        for (size_t lineEnd = 1; lineEnd <= 2; ++lineEnd)
+            if (FooterEnd(bytes_, size_, end - kFooterBytes - lineEnd, kEnds) == end)
+                return 0;
+        Header inside;
+        return WholeRecordEnd(bytes_, size_, end, &inside, kEnds) ? end : 0;
     }
 
     // The shelf of a record read where its own shelf cannot be told (see Recover).
@@ -639,20 +782,14 @@ CfgTree* CfgOpen(const WCHAR* path)
     CfgFileLock lock(path);
     if (!lock.Held())
         return nullptr;
+    // Another program holds the file: it is read when it can be, never written (CfgSave), and told.
     const bool held = CfgFileHeld(path);
-    if (held) {
-        // Another program holds the file: it is read when it can be, never written (CfgSave), and told.
-        DebugPrintf("CfgOpen: the settings file is held by another program; it is not written\n");
-        NoteSettingsInUse(path);
-    }
     std::vector<BYTE> bytes;
     DWORD error = 0;
     if (!ReadWholeFile(path, &bytes, &error)) {
         if (held || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-            if (!held) {
-                DebugPrintf("CfgOpen: the settings file is held by another program\n");
-                NoteSettingsInUse(path);
-            }
+            DebugPrintf("CfgOpen: the settings file is held by another program and cannot be read\n");
+            NoteSettingsInUse(path, false);
             return nullptr;
         }
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
@@ -666,6 +803,10 @@ CfgTree* CfgOpen(const WCHAR* path)
         }
         if (!ReplaceFileWith(path, CfgSerialize(*CfgSkeleton())) || !ReadWholeFile(path, &bytes, &error))
             return nullptr;
+    }
+    if (held) {
+        DebugPrintf("CfgOpen: the settings file is held by another program; it is read, not written\n");
+        NoteSettingsInUse(path, true);
     }
     auto tree = new CfgTree;
     tree->path = qo::U16(path);
@@ -681,11 +822,10 @@ CfgTree* CfgOpen(const WCHAR* path)
 
 bool CfgFileHeld(const WCHAR* path)
 {
-    // The stores read the file and replace it: it is free when it opens for reading, writing and deleting
-    // while sharing all three, and no byte of it is locked.
-    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The stores read the file and replace it, and a file cannot be replaced while any program has it open,
+    // whatever it shares (measured: the rename is refused with access denied). So the file is free when it
+    // opens for reading and writing with nothing shared, and no byte of it is locked.
+    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
@@ -760,6 +900,26 @@ bool FindKeptCopy(const WCHAR* path, WCHAR* kept)
     return same;
 }
 
+// Copies the file's bytes to a new file, reading it as the stores read it: also while another program that
+// shares reading has it open for writing (CopyFileW would not share writing with it).
+bool CopyBytes(const WCHAR* path, const WCHAR* copy)
+{
+    std::vector<BYTE> bytes;
+    DWORD error = 0;
+    if (!ReadWholeFile(path, &bytes, &error))
+        return false;
+    HANDLE file = CreateFileW(copy, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = (bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) &&
+                    written == bytes.size() && FlushFileBuffers(file);
+    CloseHandle(file);
+    if (!ok)
+        DeleteFileW(copy);
+    return ok;
+}
+
 }  // namespace
 
 BOOL CfgKeepAside(const WCHAR* path, bool move, WCHAR* kept)
@@ -778,7 +938,7 @@ BOOL CfgKeepAside(const WCHAR* path, bool move, WCHAR* kept)
         if (GetFileAttributesW(aside) != INVALID_FILE_ATTRIBUTES)
             continue;
         DebugPrintf("CfgKeepAside: the damaged settings file is kept as %s\n", qo::Narrow(qo::U16(aside)).c_str());
-        if (!(move ? MoveFileExW(path, aside, 0) : CopyFileW(path, aside, TRUE)))
+        if (!(move ? MoveFileExW(path, aside, 0) : CopyBytes(path, aside)))
             return FALSE;
         if (kept)
             lstrcpynW(kept, aside, kCfgAsideChars);

@@ -61,10 +61,12 @@ private:
 
 // Reads the file (a missing file is first created as the skeleton); null when it cannot be opened, read or
 // locked. A damaged file reads as every record that reads whole (see CfgParse). A file another program holds
-// (CfgFileHeld) is told to the user (NoteSettingsInUse), read when it can be, and its tree marked held.
+// (CfgFileHeld) is read when it can be, its tree marked held, and told to the user (NoteSettingsInUse): read
+// and not saved, or not read.
 CfgTree* CfgOpen(const WCHAR* path);
-// Whether another program holds the file so that the stores cannot read and replace it: it does not open for
-// reading, writing and deleting with all sharing, or a byte-range lock lies on it.
+// Whether another program holds the file so that the stores cannot replace it: it is open anywhere else (it
+// does not open with nothing shared), or a byte-range lock lies on it. Such a file is still read when its holder
+// shares reading.
 bool CfgFileHeld(const WCHAR* path);
 // Replaces the file with the tree: written to a temporary file beside it, then renamed over it. A damaged
 // file is first copied aside (CfgKeepAside, once for the same bytes), and the user is to be told once it is

@@ -295,8 +295,11 @@ BOOL QueryPrint(DEVQUERYPRINT_INFO* info)
         return TRUE;
     WCHAR device[CCHDEVICENAME + 1] = {};
     lstrcpynW(device, info->pDevMode->dmDeviceName, CCHDEVICENAME + 1);
+    // A job prints with a whole DEVMODE of the current version that names its device and the fields it sets;
+    // the sheets and conversions take older and partial records, a job is held with them.
+    const DEVMODEW* job = info->pDevMode;
     std::unique_ptr<Pcl6Devmode> settings(new (std::nothrow) Pcl6Devmode());
-    bool printable = settings && SUCCEEDED(InitPublicDevmode(&settings->pub, device)) &&
+    bool printable = settings && job->dmSize == kPublicDevmodeSize && job->dmDeviceName[0] && job->dmFields != 0 && SUCCEEDED(InitPublicDevmode(&settings->pub, device)) &&
                      SUCCEEDED(InitPrivateDevmode(&settings->priv, device)) &&
                      MergeDevmode(settings.get(), info->pDevMode) == 1;
     if (printable)

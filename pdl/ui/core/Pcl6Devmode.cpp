@@ -184,42 +184,53 @@ void RepairConverted(DEVMODEW* out, const DEVMODEW* in, const WCHAR* printerName
     RepairPublicDevmode(out, priv);
 }
 
+// Takes the caller's public settings that hold values this printer prints with. Only the fields within the
+// caller's dmSize are read: a record of an older DEVMODE version ends earlier. A field counts as given when
+// its dmFields bit is set on both sides; a caller that sets no bit at all (dmFields 0) gives every field its
+// record holds, and only the ones in range are taken, as a conversion keeps them.
 void MergePublicFields(Pcl6Devmode* target, const DEVMODEW* in)
 {
     DEVMODEW& out = target->pub;
-    if (!in->dmDeviceName[0])
-        return;
-    auto both = [&](DWORD bit) { return (out.dmFields & bit) && (in->dmFields & bit); };
-    if (both(DM_ORIENTATION) && KnownOrientation(in->dmOrientation))
+    const size_t inBytes = in->dmSize < kPublicDevmodeSize ? in->dmSize : kPublicDevmodeSize;
+    auto holds = [&](const auto& field) {
+        const size_t offset = reinterpret_cast<const BYTE*>(&field) - reinterpret_cast<const BYTE*>(in);
+        return offset + sizeof field <= inBytes;
+    };
+    const bool allFields = in->dmFields == 0;
+    auto given = [&](DWORD bit, const auto& field) {
+        return holds(field) && (out.dmFields & bit) && (allFields || (in->dmFields & bit));
+    };
+    if (given(DM_ORIENTATION, in->dmOrientation) && KnownOrientation(in->dmOrientation))
         out.dmOrientation = in->dmOrientation;
-    if (both(DM_COPIES) && KnownCopies(in->dmCopies))
+    if (given(DM_COPIES, in->dmCopies) && KnownCopies(in->dmCopies))
         out.dmCopies = in->dmCopies;
-    if (both(DM_PRINTQUALITY) && KnownPrintQuality(in->dmPrintQuality))
+    if (given(DM_PRINTQUALITY, in->dmPrintQuality) && KnownPrintQuality(in->dmPrintQuality))
         out.dmPrintQuality = in->dmPrintQuality;
-    if (both(DM_YRESOLUTION) && (in->dmYResolution == 600 || in->dmYResolution == 1200))
+    if (given(DM_YRESOLUTION, in->dmYResolution) && (in->dmYResolution == 600 || in->dmYResolution == 1200))
         out.dmYResolution = 600;
-    if (both(DM_DUPLEX) && KnownDuplex(in->dmDuplex)) {
+    if (given(DM_DUPLEX, in->dmDuplex) && KnownDuplex(in->dmDuplex)) {
         out.dmDuplex = in->dmDuplex;
         if (in->dmDuplex == kPrivateDuplex)
             if (const PrivateDevmode* inPriv = PrivatePartOf(in))
                 target->priv.Duplex = inPriv->Duplex;
     }
-    if (KnownMediaType(in->dmMediaType))
+    if (holds(in->dmMediaType) && KnownMediaType(in->dmMediaType))
         out.dmMediaType = in->dmMediaType;
     const DWORD paperBits = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
-    if ((out.dmFields & paperBits) && (in->dmFields & paperBits)) {
+    if (holds(in->dmPaperSize) && (out.dmFields & paperBits) &&
+        (allFields ? KnownPaper(in->dmPaperSize) : (in->dmFields & paperBits) != 0)) {
         const PrivateDevmode* source = in->dmDriverExtra == kPrivateDevmodeSize
             ? reinterpret_cast<const PrivateDevmode*>(reinterpret_cast<const BYTE*>(in) + in->dmSize)
             : &target->priv;
         SetPaper(out, in->dmPaperSize, source);
     }
-    if (both(DM_DEFAULTSOURCE) && KnownSource(in->dmDefaultSource))
+    if (given(DM_DEFAULTSOURCE, in->dmDefaultSource) && KnownSource(in->dmDefaultSource))
         out.dmDefaultSource = in->dmDefaultSource;
-    if (both(DM_SCALE) && KnownScale(in->dmScale))
+    if (given(DM_SCALE, in->dmScale) && KnownScale(in->dmScale))
         out.dmScale = in->dmScale;
-    if (both(DM_COLLATE) && KnownCollate(in->dmCollate))
+    if (given(DM_COLLATE, in->dmCollate) && KnownCollate(in->dmCollate))
         out.dmCollate = in->dmCollate;
-    if (both(DM_COLOR))
+    if (given(DM_COLOR, in->dmColor))
         out.dmColor = 1;
 }
 
@@ -249,6 +260,12 @@ void RepairPublicDevmode(DEVMODEW* dm, const PrivateDevmode* customPapers)
     repair(dm->dmTTOption, KnownTTOption, DMTT_BITMAP);
     repair(dm->dmCollate, KnownCollate, DMCOLLATE_FALSE);
     repair(dm->dmMediaType, KnownMediaType, 1u);
+    // The form name ends within its field, or within the record where the record ends inside it.
+    const size_t formName = offsetof(DEVMODEW, dmFormName);
+    if (dm->dmSize >= formName + sizeof(WCHAR)) {
+        const size_t chars = (dm->dmSize - formName) / sizeof(WCHAR);
+        dm->dmFormName[(chars < CCHFORMNAME ? chars : CCHFORMNAME) - 1] = 0;
+    }
 }
 
 bool IsOwnDevmode(const DEVMODEW* dm)
@@ -404,7 +421,8 @@ HRESULT ValidatePrivateDevmode(PrivateDevmode* p)
         p->OutputSize = 0;
     Clamp(p->ScaleFlag, 0, 2, 0);
     Clamp(p->ScaleRadio, 25, 400, 100);
-    Clamp(p->MultipleUp, 1, 23, 1);
+    if (!IsPagesPerSheet(p->MultipleUp))   // only the numbers of pages per sheet the driver prints
+        p->MultipleUp = 1;
     Clamp(p->PageOrder, 0, 5, 0);
     Clamp(p->PageBorder, 0, 1, 0);
     Clamp(p->MixedOrient, 0, 2, 0);
@@ -492,8 +510,10 @@ int MergeDevmode(Pcl6Devmode* target, const DEVMODEW* in)
 {
     if (!in)
         return 1;
-    if (!target || !in->dmDeviceName[0] || in->dmSize != kPublicDevmodeSize || DevmodeSpecVersion(&target->pub) == 0 ||
-        DevmodeSpecVersion(in) == 0 || in->dmFields == 0)
+    // A record of any DEVMODE version is taken as far as its dmSize reaches, with or without a device name,
+    // as DrvConvertDevMode takes it; one too short to say which fields it sets, or of no known version, is not.
+    if (!target || in->dmSize < offsetof(DEVMODEW, dmFields) + sizeof in->dmFields ||
+        DevmodeSpecVersion(&target->pub) == 0 || DevmodeSpecVersion(in) == 0)
         return 0;
     DWORD specVersion = DevmodeSpecVersion(&target->pub);
     WORD driverVersion = target->pub.dmDriverVersion;

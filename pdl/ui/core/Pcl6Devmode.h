@@ -240,14 +240,18 @@ bool KnownSource(int source);             // one of the three trays (PaperBins)
 bool KnownPaper(int code);                // a paper of the PaperSizeTable or a custom paper code
 // Brings every public setting the record's dmSize holds to a value of the ranges above; out of range, a
 // setting takes its default (InitPublicDevmode's; the paper: the country's A4 or Letter). The paper's width and
-// length always follow its code, a custom code's from the custom papers when customPapers is given.
+// length always follow its code, a custom code's from the custom papers when customPapers is given. The form
+// name is cut to end within its field (or within the record, when dmSize ends inside it).
 void RepairPublicDevmode(DEVMODEW* devmode, const PrivateDevmode* customPapers);
 // Whether the record carries this driver's private part: dmDriverVersion 0x600, dmSpecVersion 0x401, a whole
 // public part, 5052 private bytes and the "PRIV" signature. Any other private part is another driver's (or
 // another version's) and is never taken: the record keeps its public settings and gets our own private part.
 bool IsOwnDevmode(const DEVMODEW* devmode);
 // Takes the incoming record's public settings that hold values this printer prints with (print quality 600 or
-// 1200, scale 25..400, one of its trays, media type 1..264, ...) and its private part when it is ours.
+// 1200, scale 25..400, one of its trays, media type 1..264, ...) and its private part when it is ours. A record
+// of an older version is read only as far as its dmSize; with dmFields 0 every field it holds counts as set.
+// The device name is not needed. 0, and the target unchanged, for a record too short to hold dmFields or of
+// no known version.
 int MergeDevmode(Pcl6Devmode* target, const DEVMODEW* incoming);
 
 // A copy of a DEVMODE (its dmSize + dmDriverExtra bytes, at least a whole DEVMODEW, the rest zero) in aligned

@@ -197,8 +197,6 @@ int ProfileStore::Load(const WCHAR* name, DriverUiContext* ctx)
     record.pub.dmFormName[CCHFORMNAME - 1] = 0;
     RepairLoadedSettings(&record.pub);
     ValidatePrivateDevmode(&record.priv);
-    if (!IsPagesPerSheet(record.priv.MultipleUp))
-        record.priv.MultipleUp = 1;
     // The secure print choice and PIN belong to the job being set up, not to the profile.
     memcpy(record.priv.SecurePrintPassword, ctx->privatePart->SecurePrintPassword, sizeof record.priv.SecurePrintPassword);
     record.priv.SecurePrintOn = ctx->privatePart->SecurePrintOn;

@@ -84,11 +84,13 @@ int EnsureSettingsFile(bool withWatermarks)
         return 0;
     }
     const std::string before = CfgSerialize(*tree->root);
+    // A file read as a settings file serves the stores as it was read (damaged: what it gave back) also when
+    // it cannot be written now: another program holds it or its temporary file, which is told.
+    const bool readable = CfgFindChildUtf8(tree->root.get(), "UIParam") != nullptr;
     int result = 0;
     if (RepairSettingsTree(tree->root.get(), withWatermarks)) {
-        // A file another program holds serves as it is when it needs no repair; it is never written.
         const bool asItIs = tree->held && !tree->damaged && CfgSerialize(*tree->root) == before;
-        result = asItIs || CfgSave(tree) ? 1 : 0;
+        result = asItIs || CfgSave(tree) || readable ? 1 : 0;
     }
     CfgFree(tree);
     return result;
@@ -142,7 +144,7 @@ void NoteSettingsUnreadable(const WCHAR* copy)
     NoteSettings(SettingsNoticeKind::Unreadable, copy, CfgRecovered());
 }
 
-void NoteSettingsInUse(const WCHAR* path)
+void NoteSettingsInUse(const WCHAR* path, bool read)
 {
     HKEY key;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kNoticeKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
@@ -151,7 +153,7 @@ void NoteSettingsInUse(const WCHAR* path)
         if (waiting)
             return;  // what waits (a damaged file's copy, or this same notice) is told first
     }
-    NoteSettings(SettingsNoticeKind::InUse, path, CfgRecovered());
+    NoteSettings(read ? SettingsNoticeKind::NotSaved : SettingsNoticeKind::InUse, path, CfgRecovered());
 }
 
 bool TakeSettingsDamageNotice(SettingsDamageNotice* notice)
@@ -176,11 +178,12 @@ bool TakeSettingsDamageNotice(SettingsDamageNotice* notice)
     DWORD kind = 0;
     size = sizeof kind;
     if (RegQueryValueExW(key, L"Kind", nullptr, &type, reinterpret_cast<BYTE*>(&kind), &size) == ERROR_SUCCESS &&
-        type == REG_DWORD && kind <= static_cast<DWORD>(SettingsNoticeKind::InUse))
+        type == REG_DWORD && kind <= static_cast<DWORD>(SettingsNoticeKind::NotSaved))
         notice->kind = static_cast<SettingsNoticeKind>(kind);
     RegCloseKey(key);
     RegDeleteKeyW(HKEY_CURRENT_USER, kNoticeKey);
-    if (notice->kind == SettingsNoticeKind::InUse && read && !CfgFileHeld(notice->copy))
+    const bool inUse = notice->kind == SettingsNoticeKind::InUse || notice->kind == SettingsNoticeKind::NotSaved;
+    if (inUse && read && !CfgFileHeld(notice->copy))
         return false;  // the file was let go since: nothing to tell
     return read && notice->copy[0];
 }

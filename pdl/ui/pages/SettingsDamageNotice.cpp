@@ -102,6 +102,7 @@ bool HandleSettingsDamageNotice(HWND page, const DriverUiContext* ctx, UINT mess
         {IDS_SETTINGS_DAMAGED_CAPTION, IDS_SETTINGS_DAMAGED_TEXT},
         {IDS_SETTINGS_UNREADABLE_CAPTION, IDS_SETTINGS_UNREADABLE_TEXT},
         {IDS_SETTINGS_IN_USE_CAPTION, IDS_SETTINGS_IN_USE_TEXT},
+        {IDS_SETTINGS_NOT_SAVED_CAPTION, IDS_SETTINGS_NOT_SAVED_TEXT},
     };
     const auto& texts = kTexts[static_cast<int>(notice.kind)];
     WCHAR format[kTextChars], caption[kTextChars], text[2 * kTextChars];

@@ -19,6 +19,7 @@ namespace {
 
 using ConvertFn = BOOL(WINAPI*)(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
 constexpr DWORD kCdmConvert = 1;
+constexpr DWORD kCdmConvert351 = 2;
 
 struct Printer {
     const WCHAR* name;
@@ -77,18 +78,20 @@ protected:
         return out;
     }
     // The driver's DrvConvertDevMode (CDM_CONVERT) into an output whose header is unset, as a caller that only
-    // knows the size the driver asked for passes it; empty when it answered FALSE.
-    static Bytes Convert(const Printer& printer, const Bytes& in)
+    // knows the size the driver asked for passes it, or into the 3.51 form (CDM_CONVERT351, 304 bytes); empty
+    // when it answered FALSE. The output buffer starts filled with fill.
+    static Bytes Convert(const Printer& printer, const Bytes& in, DWORD mode = kCdmConvert, BYTE fill = 0)
     {
         HMODULE library = LoadLibraryW(qo::W(DriverFolder() + u"\\" + printer.library));
         auto convert = library ? reinterpret_cast<ConvertFn>(GetProcAddress(library, "DrvConvertDevMode")) : nullptr;
         Bytes out;
         if (convert) {
-            out.assign(printer.driverExtra + 220u, 0);
+            out.assign(mode == kCdmConvert351 ? 304u : printer.driverExtra + 220u, fill);
+            memset(out.data(), 0, offsetof(DEVMODEW, dmFields));
             Dm(out).dmSize = 220;
             LONG needed = static_cast<LONG>(out.size());
             Bytes copy = in;
-            if (!convert(const_cast<WCHAR*>(printer.name), &Dm(copy), &Dm(out), &needed, kCdmConvert))
+            if (!convert(const_cast<WCHAR*>(printer.name), &Dm(copy), &Dm(out), &needed, mode))
                 out.clear();
         }
         if (library)
@@ -141,7 +144,8 @@ TEST_F(DevmodeTable, BothWaysRepairByOneRuleAndKeepTheirOwnRecord)
     field("dmTTOption", &DEVMODEW::dmTTOption);
     field("dmPrintQuality", &DEVMODEW::dmPrintQuality);
     field("dmOrientation", &DEVMODEW::dmOrientation);
-    for (int value : {0, -1, 32767, -32768})
+    // Pages per sheet the driver does not print: out of range, and within 1..23 but not among its own.
+    for (int value : {0, -1, 32767, -32768, 3, 5, 23})
         rows.push_back({"MultipleUp=" + std::to_string(value), &kPcl6, [value](Bytes& b) {
                             const int16_t v = static_cast<int16_t>(value);
                             memcpy(b.data() + kMultipleUp, &v, sizeof v);
@@ -207,6 +211,69 @@ TEST_F(DevmodeTable, BothWaysRepairByOneRuleAndKeepTheirOwnRecord)
                 }
             }
         }
+    }
+}
+
+// A program's DEVMODE of an older version (dmSize 156-219, spec 0x320, no private part), one without a device
+// name and one that sets no dmFields bit, each with landscape, 7 copies and Legal: both ways keep the three.
+TEST_F(DevmodeTable, OlderAndPartialRecordsKeepTheCallersSettingsBothWays)
+{
+    const Bytes pcl6 = Properties(kPcl6, nullptr);
+    ASSERT_EQ(pcl6.size(), 5272u);
+    Bytes chosen = pcl6;
+    Dm(chosen).dmOrientation = DMORIENT_LANDSCAPE;
+    Dm(chosen).dmCopies = 7;
+    Dm(chosen).dmPaperSize = DMPAPER_LEGAL;
+    std::vector<std::pair<std::string, Bytes>> rows;
+    for (WORD size = 156; size < 220; ++size) {
+        Bytes old(chosen.begin(), chosen.begin() + size);
+        Dm(old).dmSize = size;
+        Dm(old).dmSpecVersion = 0x320;
+        Dm(old).dmDriverExtra = 0;
+        Dm(old).dmFields = DM_ORIENTATION | DM_COPIES | DM_PAPERSIZE;
+        rows.emplace_back("dmSize=" + std::to_string(size), old);
+    }
+    Bytes unnamed = chosen;
+    memset(Dm(unnamed).dmDeviceName, 0, sizeof Dm(unnamed).dmDeviceName);
+    rows.emplace_back("no dmDeviceName", unnamed);
+    Bytes noFields = chosen;
+    Dm(noFields).dmFields = 0;
+    rows.emplace_back("dmFields=0", noFields);
+    Bytes bare = rows[32].second;   // dmSize 188
+    memset(Dm(bare).dmDeviceName, 0, sizeof Dm(bare).dmDeviceName);
+    Dm(bare).dmFields = 0;
+    rows.emplace_back("dmSize=188, no name or fields", bare);
+    for (const auto& [what, in] : rows) {
+        SCOPED_TRACE(what);
+        const Bytes converted = Convert(kPcl6, in);
+        const Bytes properties = Properties(kPcl6, &in);
+        Print("PCL6", what, "DrvConvertDevMode", converted);
+        Print("PCL6", what, "DocumentProperties", properties);
+        for (const Bytes* out : {&converted, &properties}) {
+            ASSERT_FALSE(out->empty());
+            const DEVMODEW& d = Dm(*out);
+            EXPECT_EQ(std::vector<int>({d.dmOrientation, d.dmCopies, d.dmPaperSize, d.dmPaperWidth, d.dmPaperLength}),
+                      std::vector<int>({DMORIENT_LANDSCAPE, 7, DMPAPER_LEGAL, 2159, 3556}));
+        }
+    }
+}
+
+// A dmFormName without its terminator comes back ended within its field, from both conversions of
+// DrvConvertDevMode (the output buffer full of non-zero bytes, as a caller's may be).
+TEST_F(DevmodeTable, AFormNameWithoutItsEndIsEndedByBothConversions)
+{
+    Bytes in = Properties(kPcl6, nullptr);
+    ASSERT_EQ(in.size(), 5272u);
+    for (WCHAR& c : Dm(in).dmFormName)
+        c = L'X';
+    for (DWORD mode : {kCdmConvert, kCdmConvert351}) {
+        SCOPED_TRACE(mode);
+        const Bytes out = Convert(kPcl6, in, mode, 0x58);
+        ASSERT_FALSE(out.empty());
+        const DEVMODEW& d = Dm(out);
+        ASSERT_GE(d.dmSize, offsetof(DEVMODEW, dmLogPixels));
+        EXPECT_EQ(d.dmFormName[CCHFORMNAME - 1], 0);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(d.dmFormName), 31), std::u16string(31, u'X'));
     }
 }
 

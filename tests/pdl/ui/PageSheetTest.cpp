@@ -2,6 +2,7 @@
 // the driver folder shows its pages in a modeless property sheet of the test's thread, the test works the
 // controls and applies, and the DEVMODE the caller receives is decoded by devmode.py. The quick settings
 // are read and written by cfgfile.py in the user's settings file; then the same through sheethost.exe.
+#include "DialogDriver.h"   // first: it holds a std::deque, which the min and max macros of windows.h break
 #include "ContextTestSupport.h"
 #include "Pcl6TestSupport.h"
 
@@ -14,6 +15,8 @@
 #include "UserSettingsFile.h"
 
 #include <commctrl.h>
+#include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <malloc.h>
 #include <memory>
@@ -309,6 +312,142 @@ TEST_F(PageSheets, SheetHostShowsTheRealPagesAndCommits)
     EXPECT_EQ(RunPython("devmode.py", {"record", UnixPath(qo::W(last)), "dmPrintQuality=1200"}), 0);
     DeleteFileW(qo::W(out));
     DeleteFileW(qo::W(last));
+}
+
+// A settings file damaged so that whole records stood where no shelf is read, lost their names or their
+// header's key words, or a file (or its temporary file) another program holds, through the real sheet: every
+// whole record is listed on its page, and the message says what happened, counting what is listed.
+TEST_F(PageSheets, DamagedOrHeldSettingsListEveryWholeRecordAndSaySo)
+{
+    using Bytes = std::string;
+    auto eraseName = [](Bytes& bytes, const std::string& name) {
+        bytes.erase(bytes.find("<object:" + name + ",type:binary") + strlen("<object:"), name.size());
+    };
+    auto recount = [](Bytes& bytes, const std::string& shelf, int by) {
+        const std::string key = "<object:" + shelf + ",type:null,len:0,childobjs:";
+        const size_t at = bytes.find(key) + key.size();
+        const size_t end = bytes.find('>', at);
+        bytes.replace(at, end - at, std::to_string(std::stoi(bytes.substr(at, end - at)) + by));
+    };
+    // The whole record of that name in the shelf, taken out of it.
+    auto takeOut = [&](Bytes& bytes, const std::string& shelf, const std::string& name) {
+        const size_t at = bytes.find("<object:" + name + ",type:binary", bytes.find("<object:" + shelf + ","));
+        const size_t length = std::stoul(bytes.substr(bytes.find(",len:", at) + 5));
+        const size_t end = bytes.find('>', bytes.find(",childobjs:", at)) + 1 + length + strlen("<endobj>\n");
+        const Bytes record = bytes.substr(at, end - at);
+        bytes.erase(at, end - at);
+        recount(bytes, shelf, -1);
+        return record;
+    };
+    auto underRoot = [&](const std::string& shelf, const std::string& name) {
+        return [=](Bytes& bytes) {
+            const Bytes record = takeOut(bytes, shelf, name);
+            recount(bytes, "cfgobj", +1);
+            bytes.insert(bytes.size() - strlen("<endobj>\n"), record);
+        };
+    };
+    const std::u16string file = SettingsPath(), temp = file + u".tmp";
+    struct Case {
+        std::string what;
+        std::function<void(Bytes&)> damage;
+        std::u16string held;   // the file another program holds with all sharing, or the temporary file
+    } cases[] = {
+        {"two watermarks' names lost", [&](Bytes& b) { eraseName(b, "Secret"), eraseName(b, "Void"); }, u""},
+        {"quick settings under the root", underRoot("savesetting", "Draft"), u""},
+        {"custom paper under the root", underRoot("cuspapersetting", "Label"), u""},
+        {"watermark under the root", underRoot("watermarksetting", "Internal"), u""},
+        {"current settings under the root", underRoot("cursetting", "Poster"), u""},
+        {"quick settings in with the current settings",
+         [&](Bytes& b) {
+             const Bytes record = takeOut(b, "savesetting", "Photo");
+             recount(b, "cursetting", +1);
+             b.insert(b.find('\n', b.find("<object:cursetting,")) + 1, record);
+         },
+         u""},
+        {"quick settings inside the current settings' record",
+         [&](Bytes& b) {
+             const Bytes record = takeOut(b, "savesetting", "Photo");
+             const size_t at = b.find("<object:Poster,type:binary", b.find("<object:cursetting,"));
+             const size_t count = b.find(",childobjs:", at) + strlen(",childobjs:");
+             b.replace(count, 1, "1");
+             b.insert(b.find('>', count) + 1 + 5784, record);
+         },
+         u""},
+        {"len misspelt", [](Bytes& b) { b.replace(b.find(",len:", b.find("<object:Office,")) + 1, 3, "lem"); }, u""},
+        {"type made 'bi,ary'", [](Bytes& b) { b[b.find(",type:binary", b.find("<object:Card,")) + 8] = ','; }, u""},
+        {"held with all sharing", nullptr, file},
+        {"temporary file held, names lost", [&](Bytes& b) { eraseName(b, "Secret"); }, temp},
+    };
+    const WCHAR* profiles[] = {L"Office", L"Draft", L"Photo", L"Booklet", L"Poster"};
+    const WCHAR* marks[] = {L"[No Watermark]", L"Confidential", L"Watermark", L"Secret", L"Draft copy", L"Internal", L"Void", L"Sample"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsDamageNotice waiting;
+        TakeSettingsDamageNotice(&waiting);
+        RemoveSettingsFiles(u"sprucesettings.dat*");
+        StoreFullSettings();
+        Bytes bytes = ReadBytes(qo::W(file));
+        if (c.damage) {
+            c.damage(bytes);
+            ASSERT_TRUE(WriteBytes(qo::W(file), bytes));
+        }
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (!c.held.empty()) {
+            held = CreateFileW(qo::W(c.held), GENERIC_READ | GENERIC_WRITE,
+                               c.held == file ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0, nullptr,
+                               OPEN_ALWAYS, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        DialogDriver driver;
+        DocumentSheet& sheet = Open();
+        for (int round = 0; round < 20; ++round)
+            Pump();
+        HWND basic = sheet.Page(0), paper = sheet.Page(1), watermark = sheet.Page(3);
+        int profilesShown = 0, papersShown = 0, marksShown = 0;
+        for (const WCHAR* name : profiles)
+            profilesShown += SendDlgItemMessageW(basic, IDC_BASIC_PROFILE_COMBO, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                 reinterpret_cast<LPARAM>(name)) != CB_ERR;
+        const LRESULT items = SendDlgItemMessageW(paper, IDC_PAPER_SIZE_COMBO, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < items; ++i)
+            papersShown += SendDlgItemMessageW(paper, IDC_PAPER_SIZE_COMBO, CB_GETITEMDATA, i, 0) >= 288;
+        for (const WCHAR* name : marks)
+            marksShown += SendDlgItemMessageW(watermark, IDC_WM_LIST, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                              reinterpret_cast<LPARAM>(name)) != LB_ERR;
+        Destroy(sheet);
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        std::string told = driver.tips.empty() ? "nothing" : qo::Narrow(driver.tips[0].title);
+        if (!driver.tips.empty()) {
+            const std::u16string& text = driver.tips[0].text;
+            const size_t counts = text.find(u"Quick settings: ");
+            const size_t path = text.find(u"sprucesettings");
+            told += " (" + (counts != std::u16string::npos ? qo::Narrow(text.substr(counts, text.find(u"\n\n", counts) - counts))
+                                                           : path != std::u16string::npos ? qo::Narrow(text.substr(path, text.find(u'\n', path) - path))
+                                                                                          : std::string("")) + ")";
+            for (char& ch : told)
+                if (ch == '\n')
+                    ch = ' ';
+        }
+        printf("%-45s listed: quick settings %d of 5, custom papers %d of 5, watermarks %d of 8; told: %s\n",
+               c.what.c_str(), profilesShown, papersShown, marksShown, told.c_str());
+        EXPECT_EQ(profilesShown, 5);
+        EXPECT_EQ(papersShown, 5);
+        EXPECT_EQ(marksShown, 8);
+        EXPECT_EQ(driver.tips.size(), 1u) << "told once";
+        if (driver.tips.empty())
+            continue;
+        const std::u16string& text = driver.tips[0].text;
+        if (c.held.empty()) {
+            EXPECT_NE(text.find(u"Quick settings: 5\nCustom papers: 5\nWatermarks: 8"), std::u16string::npos) << qo::Narrow(text);
+            EXPECT_EQ(SettingsFiles(u"sprucesettings.dat.damaged-*").size(), 1u) << "the damaged file kept once";
+        } else {
+            EXPECT_EQ(driver.tips[0].title, u"Settings Not Saved");
+            EXPECT_NE(text.find(c.held + u"\n"), std::u16string::npos) << qo::Narrow(text);
+        }
+    }
+    SettingsDamageNotice waiting;
+    TakeSettingsDamageNotice(&waiting);
+    RemoveSettingsFiles(u"sprucesettings.dat*");
 }
 
 // The device sheet, shown and closed as the printer's properties are, frees everything it made: its context,

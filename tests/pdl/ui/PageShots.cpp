@@ -1,8 +1,9 @@
-// pcl6pageshots basic|layout [SECONDS [HELD]]
+// pcl6pageshots basic|layout [SECONDS [HELD [shared]]]
 //
 // Shows the printing preferences of the installed PCL6 printer for the screenshots
 // (scripts/screenshots.d/pcl6pages.sh) and keeps them up for SECONDS (default 8), holding the file HELD (a
-// Windows path) open without sharing it meanwhile, as another program may:
+// Windows path) open for reading and writing meanwhile, without sharing it or, with "shared", sharing it all
+// (as a sync or backup tool does), as another program may:
 //   basic   the Basic page with A5 paper, which cannot be printed on both sides, printed on the opposite side:
 //           the pointer rests on the information icon, so that its tooltip gives both reasons
 //   layout  the Layout page with 4 pages per sheet, framed, on a landscape sheet
@@ -46,7 +47,10 @@ int main(int argc, char** argv)
         WCHAR path[MAX_PATH];
         if (!MultiByteToWideChar(CP_UTF8, 0, argv[3], -1, path, MAX_PATH))
             return 2;
-        held = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        const DWORD share = argc > 4 && strcmp(argv[4], "shared") == 0
+                                ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                : 0;
+        held = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
         if (held == INVALID_HANDLE_VALUE)
             return 2;
     }

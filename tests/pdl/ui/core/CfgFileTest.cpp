@@ -248,6 +248,48 @@ TEST(CfgFormat, DamagedFilesKeepEveryRecordThatReadsWhole)
     }
 }
 
+// Records whose header lost its name ("<object:,type:..."): kept under the name their body carries, else under
+// a made name "~k", as a record whose name another took; never dropped as if kept already.
+TEST(CfgFormat, RecordsWithoutANameAreKeptUnderTheNameTheirBodyCarries)
+{
+    auto body = [](int length, const char16_t* name) {
+        std::string data(length, '\0');
+        for (size_t i = 0; name[i]; ++i)
+            memcpy(&data[4 + 2 * i], &name[i], 2);   // a watermark's and a custom paper's name lie at 4
+        return data;
+    };
+    const std::string secret = body(kCfgWatermarkRecordBytes, u"Secret"), blank = body(kCfgWatermarkRecordBytes, u"");
+    std::string other = blank;
+    other[100] = 1;
+    const std::string card = body(kCfgCustomPaperRecordBytes, u"Card");
+    std::string card2 = card;
+    card2[0] = 7;
+    auto record = [](const std::string& name, const std::string& data) {
+        return "<object:" + name + ",type:binary,len:" + std::to_string(data.size()) + ",childobjs:0>" + data + "<endobj>\n";
+    };
+    const std::string bytes = "<object:cfgobj,type:null,len:0,childobjs:2>\n" "<object:version,type:string,len:6,childobjs:0>1.001" +
+                              std::string(1, '\0') + "<endobj>\n<object:UIParam,type:null,len:0,childobjs:2>\n" +
+                              "<object:cuspapersetting,type:null,len:0,childobjs:2>\n" + record("Card", card) + record("", card2) +
+                              "<endobj>\n<object:watermarksetting,type:null,len:0,childobjs:4>\n" + record("", blank) +
+                              record("", other) + record("", secret) + record("", blank) + "<endobj>\n<endobj>\n<endobj>\n";
+    bool damaged = false;
+    auto root = Parse(bytes, &damaged);
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(damaged) << "a record without a name is damage, also in a file that reads as written";
+    CfgObject* params = CfgFindChild(root.get(), L"UIParam");
+    ASSERT_TRUE(params);
+    auto shown = [&](const WCHAR* shelf) {
+        std::vector<std::pair<std::string, std::string>> records;
+        for (const auto& child : CfgFindChild(params, shelf)->children)
+            records.emplace_back(child->name, DataOf(child.get()));
+        return records;
+    };
+    EXPECT_EQ(shown(L"cuspapersetting"), (std::vector<std::pair<std::string, std::string>>{{"Card", card}, {"Card~1", card2}}));
+    EXPECT_EQ(shown(L"watermarksetting"),
+              (std::vector<std::pair<std::string, std::string>>{{"~1", blank}, {"~2", other}, {"Secret", secret}}))
+        << "the same body without a name is kept once";
+}
+
 TEST(CfgFormat, MalformedTagsAreLeftOutSafely)
 {
     const std::string paper(72, 'p');

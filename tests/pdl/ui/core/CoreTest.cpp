@@ -180,12 +180,22 @@ TEST(MergeDevmode, ForeignPrivatePartIsIgnoredAndBadHeadersAreRejected)
     ASSERT_EQ(MergeDevmode(&ctx->devmode, &signed_.pub), 1);
     EXPECT_EQ(ctx->devmode.priv.MultipleUp, 4) << "no PRIV signature, no private part";
 
-    const Pcl6Devmode kept = ctx->devmode;
-    Pcl6Devmode bad = Incoming();
-    bad.pub.dmCopies = 9;
+    // A record without a device name, of an older size, or that sets no dmFields bit still gives its settings
+    // (as a conversion keeps them); one too short to hold dmFields, or of no known version, gives nothing.
+    Pcl6Devmode given = Incoming();
+    given.pub.dmCopies = 9;
     for (auto spoil : {+[](DEVMODEW& d) { d.dmDeviceName[0] = 0; }, +[](DEVMODEW& d) { d.dmSize = 192; },
                        +[](DEVMODEW& d) { d.dmFields = 0; }}) {
-        Pcl6Devmode copy = bad;
+        Pcl6Devmode copy = given;
+        spoil(copy.pub);
+        ctx->devmode.pub.dmCopies = 1;
+        EXPECT_EQ(MergeDevmode(&ctx->devmode, &copy.pub), 1);
+        EXPECT_EQ(ctx->devmode.pub.dmCopies, 9);
+    }
+    const Pcl6Devmode kept = ctx->devmode;
+    for (auto spoil : {+[](DEVMODEW& d) { d.dmSize = 72; }, +[](DEVMODEW& d) { d.dmSize = 200, d.dmSpecVersion = 0; }}) {
+        Pcl6Devmode copy = given;
+        copy.pub.dmCopies = 5;
         spoil(copy.pub);
         EXPECT_EQ(MergeDevmode(&ctx->devmode, &copy.pub), 0);
         EXPECT_EQ(memcmp(&kept, &ctx->devmode, sizeof kept), 0);

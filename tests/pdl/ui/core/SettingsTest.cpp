@@ -422,8 +422,8 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsToldAndKeptAsideUnlessAnotherProgram
     const std::string before = ReadBytes(qo::W(path));
     CustomPaperRecord paper = {1200, 2000, {}, 291, 0, 1, 1200.f, 2000.f};
 
-    // Held by another program as backup and sync tools and editors hold a file: told "in use" at the first
-    // store call, read where it can be, never written, moved or copied.
+    // Held by another program as backup and sync tools and editors hold a file: told at the first store call,
+    // read wherever its holder shares reading (and told so: shown, not saved), never written, moved or copied.
     struct Holder {
         const char* what;
         DWORD access, share;
@@ -433,9 +433,13 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsToldAndKeptAsideUnlessAnotherProgram
         {"read and written, sharing delete", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, false, false},
         {"read, sharing no write", GENERIC_READ, FILE_SHARE_READ, false, true},
         {"read and written, sharing all but delete", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-         false, false},
+         false, true},
+        {"read and written, sharing all (a sync tool)", GENERIC_READ | GENERIC_WRITE,
+         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false, true},
+        // Wine lets a reader through another handle's byte-range lock (Windows refuses the read, and the file is
+        // then told as not read).
         {"a byte-range lock", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-         true, false},
+         true, true},
     };
     for (const Holder& h : holders) {
         SCOPED_TRACE(h.what);
@@ -451,7 +455,7 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsToldAndKeptAsideUnlessAnotherProgram
         EXPECT_EQ(CustomPaperStore().Save(L"Card", paper), 0);
         EXPECT_EQ(WatermarkStore().Remove(L"Secret"), 0);
         ASSERT_TRUE(TakeSettingsDamageNotice(&notice)) << "told at the first store call";
-        EXPECT_EQ(notice.kind, SettingsNoticeKind::InUse);
+        EXPECT_EQ(notice.kind, h.readable ? SettingsNoticeKind::NotSaved : SettingsNoticeKind::InUse);
         EXPECT_EQ(qo::U16(notice.copy), path);
         EXPECT_EQ(CustomPaperStore().Count(), h.readable ? 1 : 0);
         if (h.rangeLock)
@@ -465,32 +469,47 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsToldAndKeptAsideUnlessAnotherProgram
     }
     EXPECT_EQ(Names(*std::make_unique<CustomPaperStore>()), std::vector<std::u16string>{u"Photo"}) << "read once released";
 
-    // A damaged file held so: kept aside once, however many calls find it, and never written; once free it
-    // is written and its damage told with the same copy.
+    // A damaged file held so, or beside a temporary file held with no sharing: what it gives back is shown,
+    // it is kept aside once, however many calls find it, never replaced, and the held file is told; once free
+    // it is written and its damage told with the same copy.
     std::string damaged = before;
     damaged.insert(damaged.find("<object:Photo,"), "\x01");
-    ASSERT_TRUE(WriteBytes(qo::W(path), damaged));
-    HANDLE held = CreateFileW(qo::W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    std::unique_ptr<void, HandleCloser> closeAtEnd(held);
-    for (int call = 0; call < 3; ++call) {
-        EXPECT_EQ(ProfileStore().Init(), 0);
-        EXPECT_EQ(CustomPaperStore().Save(L"Card", paper), 0);
+    const std::u16string temp = path + u".tmp";
+    struct HeldFile {
+        const char* what;
+        std::u16string held;
+        DWORD share;
+    } heldFiles[] = {{"the file, sharing reading", path, FILE_SHARE_READ}, {"its temporary file", temp, 0}};
+    for (const HeldFile& h : heldFiles) {
+        SCOPED_TRACE(h.what);
+        ASSERT_TRUE(WriteBytes(qo::W(path), damaged));
+        HANDLE held = CreateFileW(qo::W(h.held), GENERIC_READ | GENERIC_WRITE, h.share, nullptr, OPEN_ALWAYS, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        std::unique_ptr<void, HandleCloser> closeAtEnd(held);
+        for (int call = 0; call < 3; ++call) {
+            EXPECT_EQ(ProfileStore().Init(), 1) << "what the damaged file gives back serves";
+            EXPECT_EQ(Names(*std::make_unique<CustomPaperStore>()), std::vector<std::u16string>{u"Photo"});
+            EXPECT_EQ(CustomPaperStore().Save(L"Card", paper), 0);
+        }
+        ASSERT_TRUE(TakeSettingsDamageNotice(&notice)) << "the held file is told";
+        EXPECT_EQ(notice.kind, SettingsNoticeKind::NotSaved);
+        EXPECT_EQ(qo::U16(notice.copy), h.held);
+        CloseHandle(closeAtEnd.release());
+        if (h.held == temp) {
+            ASSERT_TRUE(DeleteFileW(qo::W(temp)));
+        }
+        EXPECT_EQ(ReadBytes(qo::W(path)), damaged);
+        std::vector<std::u16string> copies = SettingsFiles(u"sprucesettings.dat.damaged-*");
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadBytes(qo::W(copies[0])), damaged);
+        ASSERT_EQ(ProfileStore().Init(), 1);
+        EXPECT_EQ(SettingsFiles(u"sprucesettings.dat.damaged-*"), copies);
+        ASSERT_TRUE(TakeSettingsDamageNotice(&notice));
+        EXPECT_EQ(notice.kind, SettingsNoticeKind::Damaged);
+        EXPECT_EQ(qo::U16(notice.copy), copies[0]);
+        EXPECT_EQ(ReadBytes(qo::W(path)), before);
+        ASSERT_TRUE(DeleteFileW(qo::W(copies[0])));
     }
-    ASSERT_TRUE(TakeSettingsDamageNotice(&notice));
-    EXPECT_EQ(notice.kind, SettingsNoticeKind::InUse);
-    CloseHandle(closeAtEnd.release());
-    EXPECT_EQ(ReadBytes(qo::W(path)), damaged);
-    std::vector<std::u16string> copies = SettingsFiles(u"sprucesettings.dat.damaged-*");
-    ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(ReadBytes(qo::W(copies[0])), damaged);
-    ASSERT_EQ(ProfileStore().Init(), 1);
-    EXPECT_EQ(SettingsFiles(u"sprucesettings.dat.damaged-*"), copies);
-    ASSERT_TRUE(TakeSettingsDamageNotice(&notice));
-    EXPECT_EQ(notice.kind, SettingsNoticeKind::Damaged);
-    EXPECT_EQ(qo::U16(notice.copy), copies[0]);
-    EXPECT_EQ(ReadBytes(qo::W(path)), before);
-    ASSERT_TRUE(DeleteFileW(qo::W(copies[0])));
 
     // Too large to be a settings file, or a folder in its place: kept aside as it is, told, started anew.
     struct Case {
@@ -824,6 +843,94 @@ TEST_F(SettingsFile, CollisionsLineEndsLoneMovedAndLyingRecordsShowEveryWholeRec
             moved.insert(moved.find('\n', moved.find(std::string("<object:") + to + ",")) + 1, wholeBytes(record));
             expectShown(record.shelf + "/" + record.name + " moved under " + to, moved, all);
         }
+
+    family = "moved out of the shelves";
+    // A record moved out of "UIParam", just before the root's footer, and quick settings moved in with the
+    // current settings' one record, before it or after it (the counts made right): each goes back to its shelf.
+    for (const LaidRecord& record : laid) {
+        if (record.shelf.empty())
+            continue;
+        std::string moved = good;
+        moved.erase(record.headerAt, wholeBytes(record).size());
+        recount(moved, record.shelf, -1);
+        recount(moved, "cfgobj", +1);
+        moved.insert(moved.size() - strlen("<endobj>\n"), wholeBytes(record));
+        expectShown(record.shelf + "/" + record.name + " moved under the root", moved, all);
+        if (record.shelf != "savesetting")
+            continue;
+        for (bool before : {true, false}) {
+            std::string into = good;
+            into.erase(record.headerAt, wholeBytes(record).size());
+            recount(into, "savesetting", -1);
+            recount(into, "cursetting", +1);
+            const size_t shelfAt = into.find("<object:cursetting,");
+            into.insert(before ? into.find('\n', shelfAt) + 1 : into.find("<endobj>\n<endobj>\n<object:cuspapersetting", shelfAt) + 9,
+                        wholeBytes(record));
+            expectShown(record.name + " moved in with the current settings, " + (before ? "before" : "after"), into, all);
+        }
+    }
+    // Records moved inside another record, after its data (the child counts made right): the record and
+    // those inside it each come out on their shelf.
+    for (const auto& [inner, outer] : {std::pair{"Draft", "Poster"}, std::pair{"Secret", "Card"}, std::pair{"Label", "Office"}}) {
+        const LaidRecord* moving = nullptr;
+        const LaidRecord* holder = nullptr;
+        for (const LaidRecord& record : laid) {
+            if (record.name == inner && !moving)
+                moving = &record;
+            if (record.name == outer)
+                holder = &record;   // the last: "Poster" of the current settings
+        }
+        ASSERT_TRUE(moving && holder);
+        std::string inside = good;
+        const std::string whole = wholeBytes(*moving);
+        const bool holderFirst = holder->headerAt < moving->headerAt;
+        if (!holderFirst)
+            inside.erase(moving->headerAt, whole.size());
+        const size_t holderAt = holder->headerAt - (holderFirst ? 0 : whole.size());
+        const size_t countAt = inside.find(",childobjs:", holderAt) + strlen(",childobjs:");
+        inside.replace(countAt, 1, "1");
+        const size_t dataEnd = holder->dataEnd - (holderFirst ? 0 : whole.size());
+        inside.insert(dataEnd, whole);
+        if (holderFirst)
+            inside.erase(moving->headerAt + whole.size(), whole.size());
+        recount(inside, moving->shelf, -1);
+        expectShown(std::string(inner) + " moved inside " + outer, inside, all);
+    }
+
+    family = "names lost";
+    // Names lost ("<object:,type:..."): each record comes back under the name its body carries (a watermark's
+    // and a custom paper's own), two of them as well as one.
+    for (const char* names : {"Secret", "Secret,Void", "Card,Banner", "Draft copy,Confidential,Label"}) {
+        std::string damaged = good;
+        for (size_t from = 0, comma = 0; from <= strlen(names); from = comma + 1) {
+            comma = std::string(names).find(',', from);
+            if (comma == std::string::npos)
+                comma = strlen(names);
+            const std::string name(names + from, names + comma);
+            const size_t at = damaged.find("<object:" + name + ",type:binary");
+            damaged.erase(at + strlen("<object:"), name.size());
+        }
+        expectShown(std::string("names lost: ") + names, damaged, all);
+    }
+
+    family = "header key words";
+    // A header that reads only because the reader does not check it (a key word misspelt, a byte of the type
+    // made ",", a number with leading zeros) is damage: told, kept aside, and every record shown as it was.
+    for (const LaidRecord& record : laid) {
+        if (record.shelf.empty())
+            continue;
+        const size_t len = good.find(",len:", record.headerAt);
+        const size_t count = good.find(",childobjs:", record.headerAt) + strlen(",childobjs:");
+        std::string misspelt = good, typeComma = good, zeros = good, countZeros = good;
+        misspelt.replace(len + 1, 3, "lem");
+        typeComma[good.find(",type:", record.headerAt) + strlen(",type:") + 3] = ',';
+        zeros.insert(len + strlen(",len:"), "0");
+        countZeros.insert(count, "00");
+        for (const auto& [what, damaged] : {std::pair{"len misspelt", misspelt}, std::pair{"a byte of the type made ','", typeComma},
+                                            std::pair{"len with a leading zero", zeros},
+                                            std::pair{"childobjs with leading zeros", countZeros}})
+            expectShown(record.shelf + "/" + record.name + ": " + what, damaged, all);
+    }
 
     family = "lengths off";
     // A length field off by up to 16 bytes, around the record's footer.

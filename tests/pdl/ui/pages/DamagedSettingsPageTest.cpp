@@ -175,7 +175,8 @@ TEST_F(DamagedSettingsPage, ARecordGivenAnothersNameKeepsBothBodies)
 
 TEST_F(DamagedSettingsPage, AHeldFileIsToldAtTheFirstOpeningAndADamagedOneKeptAsideOnce)
 {
-    // A damaged file that a backup tool holds open for reading, without sharing write or delete.
+    // A damaged file that a backup tool holds open for reading, without sharing write or delete: read, shown,
+    // never written, and told that changes cannot be saved.
     StoreFullSettings();
     std::string bytes = ReadBytes(qo::W(SettingsPath()));
     bytes[bytes.find("<object:Office,")] = 'x';
@@ -185,8 +186,14 @@ TEST_F(DamagedSettingsPage, AHeldFileIsToldAtTheFirstOpeningAndADamagedOneKeptAs
     for (int opening = 0; opening < 3; ++opening) {
         OpenAndRun();
         ASSERT_GE(driver.tips.size(), 1u);
-        EXPECT_EQ(driver.tips[0].title, String(IDS_SETTINGS_IN_USE_CAPTION)) << "told at the first opening";
+        EXPECT_EQ(driver.tips[0].title, String(IDS_SETTINGS_NOT_SAVED_CAPTION)) << "told at the first opening";
         EXPECT_NE(driver.tips[0].text.find(SettingsPath()), std::u16string::npos) << qo::Narrow(driver.tips[0].text);
+        // Read all the same: what the damaged file gives back is listed.
+        for (const WCHAR* name : {L"Draft", L"Photo", L"Booklet", L"Poster"})
+            EXPECT_NE(SendDlgItemMessageW(page, IDC_BASIC_PROFILE_COMBO, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                          reinterpret_cast<LPARAM>(name)),
+                      CB_ERR)
+                << qo::Narrow(qo::U16(name));
         Close();
         ReleasePageObjects(ctx.get());
     }
