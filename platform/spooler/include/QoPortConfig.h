@@ -41,3 +41,6 @@ bool QoReadPort(const WCHAR* name, QoPortConfig* port);
 LONG QoWritePort(const QoPortConfig& port);
 // Removes one port's key (missing is fine). Returns a Win32 error code.
 LONG QoDeletePort(const WCHAR* name);
+// Why no job can be sent to the port (a printer's "Port"), known from its settings before any job, in words:
+// a printer without a port, a standard TCP/IP port whose "PortNumber" is no TCP port. Empty otherwise.
+std::u16string QoPortRefusal(const std::u16string& port);

@@ -163,3 +163,12 @@ LONG QoDeletePort(const WCHAR* name)
     LONG rc = RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(path));
     return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;
 }
+
+std::u16string QoPortRefusal(const std::u16string& port)
+{
+    if (port.empty()) return u"the printer has no port set up";
+    QoPortConfig config;
+    if (QoReadPort(qo::W(port), &config) && config.monitor == u"TCPMON.DLL" && !config.portNumberFault.empty())
+        return u"the port \"" + port + u"\" has " + config.portNumberFault + u", not a TCP port number from 1 to 65535";
+    return {};
+}
