@@ -12,12 +12,6 @@ namespace qo::spool {
 
 namespace {
 
-bool IsFilePath(const std::u16string& port)
-{
-    if (port.size() >= 3 && port[1] == u':' && (port[2] == u'\\' || port[2] == u'/')) return true;
-    return port.size() >= 3 && port[0] == u'\\' && port[1] == u'\\';
-}
-
 bool SendAll(SOCKET s, const BYTE* data, size_t size)
 {
     while (size) {
@@ -301,7 +295,7 @@ PortTarget ResolvePort(const std::u16string& port, const std::u16string& outputF
             return target;
         }
     }
-    if (IsFilePath(port)) {
+    if (QoIsFilePort(port)) {
         target.kind = PortTarget::File;
         target.path = port;
     }

@@ -300,7 +300,7 @@ TEST_F(PrintHostTest, RawJobTheDeviceResetsAfterTakingWholeStaysAsAnErrorJob)
     QoDeletePort(L"QOTEST_TCP_RESET");
 }
 
-// A port no job can be sent to (its number text, none at all) is refused as the job starts: no job, and the
+// A port no job can be sent to (its number text, none at all, one this spooler does not know) is refused as the job starts: no job, and the
 // document's StartDoc never reaches the user-interface library (which would ask a fax job's numbers there). A
 // job printed to a file of its own still starts.
 TEST_F(PrintHostTest, JobToAPortThatLeadsNowhereIsRefusedAtItsStart)
@@ -315,7 +315,7 @@ TEST_F(PrintHostTest, JobToAPortThatLeadsNowhereIsRefusedAtItsStart)
               ERROR_SUCCESS);
     RegSetValueExW(key, L"PortNumber", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"abc"), 4 * sizeof(WCHAR));
     RegCloseKey(key);
-    for (const char16_t* name : {u"QOTEST_TCP_TEXT", u""}) {
+    for (const char16_t* name : {u"QOTEST_TCP_TEXT", u"", u"QOTEST_NO_SUCH_PORT"}) {
         SCOPED_TRACE(qo::Narrow(name));
         SetPrinterPort(name);
         HANDLE printer = nullptr;
