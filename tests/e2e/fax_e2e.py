@@ -119,6 +119,78 @@ def write_huge_png(path, side=30000, height=None, private=0):
         f.write(png_chunk(b"IDAT", data + packer.flush()) + png_chunk(b"IEND", b""))
 
 
+# Adam7's passes: first column and row, column and row steps.
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+
+
+def write_png(path, depth, color, rows, palette=None, transparent=None, interlace=False):
+    """A PNG of `rows` (lists of pixels, each a tuple of samples of `depth` bits; a palette index for colour type
+    3) with the colour type's palette (RGB triples) and transparency chunk (palette alphas, or the one
+    transparent gray or RGB sample tuple), interlaced by Adam7 or not."""
+    def pack(pixels):
+        samples = [sample for pixel in pixels for sample in pixel]
+        if depth >= 8:
+            return b"".join(sample.to_bytes(depth // 8, "big") for sample in samples)
+        bits = "".join(format(sample, "0%db" % depth) for sample in samples)
+        bits += "0" * (-len(bits) % 8)
+        return int(bits, 2).to_bytes(len(bits) // 8, "big")
+    raw = b""
+    for x0, y0, dx, dy in ADAM7 if interlace else [(0, 0, 1, 1)]:
+        rows_of_pass = [row[x0::dx] for row in rows[y0::dy]]
+        if rows_of_pass and rows_of_pass[0]:  # a pass without pixels has no rows
+            raw += b"".join(b"\0" + pack(row) for row in rows_of_pass)
+    head = struct.pack(">IIBBBBB", len(rows[0]), len(rows), depth, color, 0, 0, 1 if interlace else 0)
+    out = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", head)
+    if palette:
+        out += png_chunk(b"PLTE", b"".join(bytes(entry) for entry in palette))
+    if transparent is not None:
+        out += png_chunk(b"tRNS", bytes(transparent) if color == 3 else
+                         b"".join(struct.pack(">H", sample) for sample in transparent))
+    with open(path, "wb") as f:
+        f.write(out + png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+
+
+def write_depth_png(path, depth, kind, interlace=False):
+    """A picture of 48 x 64 pixels in blocks of 8 pixels, written as `kind` (gray, gray+alpha, palette, rgb,
+    rgba, or palette+trns, rgb+trns: a transparency chunk) at `depth` bits: four shades from black to white in
+    a pattern (black and white only at 1 bit), a band of red, blue, black and white across the middle where
+    the kind has colours, and where it has transparency a bottom quarter left clear over black samples and
+    (but for rgb+trns) the other bottom quarter half clear over black."""
+    top = (1 << depth) - 1
+    alpha_kinds = ("gray+alpha", "rgba", "palette+trns", "rgb+trns")
+    colours = [(0, 0, 0), (255, 0, 0), (0, 0, 255), (255, 255, 255)]
+    rows = []
+    for y in range(64):
+        row = []
+        for x in range(48):
+            shade = (x // 8 + 2 * (y // 8)) % 4
+            if depth == 1:
+                shade = 3 * (shade % 2)
+            clear = kind in alpha_kinds and y >= 40 and x >= 24
+            half = kind in alpha_kinds[:3] and y >= 40 and x < 24
+            if kind.startswith("palette"):
+                row.append((4 if clear else 5 if half else shade % (top + 1),))
+                continue
+            rgb = colours[shade] if 24 <= y < 32 and kind.startswith("rgb") else (shade * 85,) * 3
+            if clear or half:
+                rgb = (0, 0, 1) if kind == "rgb+trns" else (0, 0, 0)
+            value = [round(c * top / 255) for c in rgb]
+            pixel = value[:1] if kind.startswith("gray") else value
+            if kind in ("gray+alpha", "rgba"):
+                pixel.append(0 if clear else (top + 1) // 2 if half else top)
+            row.append(tuple(pixel))
+        rows.append(row)
+    if kind.startswith("palette"):
+        # Entries 4 (clear) and 5 (half clear) are black; a palette of 1 bit has two entries, of 2 bits four.
+        palette = (colours + [(0, 0, 0), (0, 0, 0)])[:top + 1]
+        trns = bytes([255, 255, 255, 255, 0, 128]) if kind == "palette+trns" else None
+        write_png(path, depth, 3, rows, palette=palette, transparent=trns, interlace=interlace)
+    else:
+        color = {"gray": 0, "gray+alpha": 4, "rgb": 2, "rgba": 6, "rgb+trns": 2}[kind]
+        trns = tuple(round(c * top / 255) for c in (0, 0, 1)) if kind == "rgb+trns" else None
+        write_png(path, depth, color, rows, transparent=trns, interlace=interlace)
+
+
 def write_bmp(path, width, height):
     """A 1-bit BMP of width x height pixels (the header's numbers as they are, negative ones too), all white."""
     row = (abs(width) + 31) // 32 * 4
@@ -247,6 +319,7 @@ class FaxEndToEnd(unittest.TestCase):
             env=wine_env({"QO_E2E_INFO": info, "QO_E2E_COVER": cover, "QO_E2E_NUMBERS": numbers,
                           "QO_E2E_RESULT": dos(result), "WINEDEBUG": debug}),
             capture_output=True, text=True, timeout=300)
+        self.printed = run.stdout
         time.sleep(0.3)  # the simulator stores a stream once the connection has closed
         notes = open(result).read().splitlines() if os.path.exists(result) else []
         streams = [open(os.path.join(self.record, n), "rb").read() for n in sorted(self.received() - before)]
@@ -330,7 +403,8 @@ class FaxEndToEnd(unittest.TestCase):
     def test_a_failed_send_says_why_in_words(self):
         """Nothing listening, devices that reset the connection (as they accept it, after the first bytes, after
         the whole job), a device whose listen queue is full, port numbers no TCP port has, a printer without a
-        port: the console tells which and where in words, and the exit code stays 3."""
+        port: the console tells which and where in words, and the exit code stays 3. A port known to lead
+        nowhere is refused before the job starts: the printer's user interface is never asked."""
         listeners = []
 
         def device(handle, backlog=4):
@@ -376,20 +450,22 @@ class FaxEndToEnd(unittest.TestCase):
         at_accept = device(reset)
         after_bytes = device(lambda peer: (peer.recv(4), reset(peer)))
         after_job = device(reset_after_the_job)
-        sending = "the device at 127.0.0.1:%d closed the connection while the job was being sent"
+        sending = "could not be sent: the device at 127.0.0.1:%d closed the connection while the job was being sent"
         cases = [
-            ("QoFax E2E Off", "QOE2E_OFF", off, "the device at 127.0.0.1:%d refused the connection" % off),
+            ("QoFax E2E Off", "QOE2E_OFF", off, "could not be sent: the device at 127.0.0.1:%d refused the connection"
+             % off),
             ("QoFax E2E Reset Bytes", "QOE2E_RESET_BYTES", after_bytes, sending % after_bytes),
             # Every byte taken, then a reset instead of an orderly close: the device may not have the job.
             ("QoFax E2E Reset End", "QOE2E_RESET_END", after_job, sending % after_job),
-            ("QoFax E2E Full", "QOE2E_FULL", full, "the device at 127.0.0.1:%d did not answer for 30 seconds" % full),
-            ("QoFax E2E Port Text", "QOE2E_PORT_TEXT", "abc",
-             'the port "QOE2E_PORT_TEXT" has PortNumber "abc", which is text, not a TCP port number from 1 to 65535'),
+            ("QoFax E2E Full", "QOE2E_FULL", full,
+             "could not be sent: the device at 127.0.0.1:%d did not answer for 30 seconds" % full),
+            ("QoFax E2E Port Text", "QOE2E_PORT_TEXT", "abc", 'cannot be sent: the port "QOE2E_PORT_TEXT" has '
+             'PortNumber "abc", which is text, not a TCP port number from 1 to 65535'),
             ("QoFax E2E Port Empty", "QOE2E_PORT_EMPTY", "",
-             'the port "QOE2E_PORT_EMPTY" has an empty PortNumber, not a TCP port number from 1 to 65535'),
+             'cannot be sent: the port "QOE2E_PORT_EMPTY" has an empty PortNumber, not a TCP port number from 1 to 65535'),
             ("QoFax E2E Port Big", "QOE2E_PORT_BIG", 70000,
-             'the port "QOE2E_PORT_BIG" has PortNumber 70000, not a TCP port number from 1 to 65535'),
-            ("QoFax E2E No Port", None, 0, "the printer has no port set up"),
+             'cannot be sent: the port "QOE2E_PORT_BIG" has PortNumber 70000, not a TCP port number from 1 to 65535'),
+            ("QoFax E2E No Port", None, 0, "cannot be sent: the printer has no port set up"),
         ]
         try:
             for printer, port_name, port, words in cases:
@@ -398,7 +474,9 @@ class FaxEndToEnd(unittest.TestCase):
                     started = time.monotonic()
                     code, err, streams, notes = self.fax("-r", "200x200", printer=printer)
                     self.assertEqual(code, 3, err)
-                    self.assertIn("qoprint: the document could not be sent: %s\n" % words, err)
+                    self.assertIn("qoprint: the document %s\n" % words, err)
+                    if words.startswith("cannot"):  # known before the job: no job, no user interface asked
+                        self.assertEqual([n for n in notes if n.startswith("job ")], [])
                     if port_name == "QOE2E_FULL":  # the wait the message names, not the system's two minutes
                         self.assertLess(time.monotonic() - started, 60)
             self.assertTrue(taken)  # the device that reset at the end had read the whole job
@@ -420,6 +498,47 @@ class FaxEndToEnd(unittest.TestCase):
         finally:
             for s in listeners + fillers:
                 s.close()
+
+    def test_a_device_that_keeps_talking_after_the_job_is_left_after_30_seconds(self):
+        """A device that takes the whole job and then sends a byte a second without closing holds the job no
+        longer than a silent one: 30 seconds after the job's last byte the job ends as printed."""
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        seen = {}
+
+        def talk():
+            peer, _ = listener.accept()
+            job = b""
+            while chunk := peer.recv(65536):
+                job += chunk
+            seen["job"], seen["ended"], seen["talked"] = job, time.monotonic(), 0
+            try:
+                while seen["talked"] < 600:
+                    peer.send(b".")
+                    seen["talked"] += 1
+                    time.sleep(1)
+            except OSError:
+                seen["closed"] = time.monotonic()
+            peer.close()
+        talker = threading.Thread(target=talk, daemon=True)
+        talker.start()
+        try:
+            register_printer(self.work, "QoFax E2E Talking", DRIVER, "QOE2E_TALKING", listener.getsockname()[1])
+            code, err, streams, notes = self.fax("-r", "200x200", printer="QoFax E2E Talking")
+            ended = time.monotonic()
+            talker.join(10)
+        finally:
+            listener.close()
+        self.assertEqual(code, 0, err)
+        self.assertIn('2 pages printed to "QoFax E2E Talking"', self.printed)
+        self.assertIn("job", seen, err)
+        waited = ended - seen["ended"]
+        self.assertGreater(waited, 28, err)
+        self.assertLess(waited, 45, err)
+        self.assertGreater(seen["talked"], 25)
+        self.assertIn("closed", seen)  # the job's side closed the connection as it ended
+        self.check_image(read_stream(seen["job"]).image, "200x200", 2)
 
     def test_a_fax_job_without_a_display_says_so_before_it_starts(self):
         """The fax printer's user interface asks for the numbers in a window: without a display that can be
@@ -443,15 +562,16 @@ class FaxEndToEnd(unittest.TestCase):
                 self.assertNotIn("cancelled", run.stderr)
                 self.assertEqual(self.received() - before, set())
 
-    def measured_fax(self, *documents):
-        """Prints the documents through the host at 200x200 dpi with the print command's peak memory measured
-        (its process and what it waits for, by a Python of its own); returns (run, peak in KB, new streams)."""
+    def measured_fax(self, *documents, resolution="200x200"):
+        """Prints the documents through the host (at 200x200 dpi unless told) with the print command's peak
+        memory measured (its process and what it waits for, by a Python of its own); returns (run, peak in KB,
+        new streams)."""
         measure = ("import resource, subprocess, sys; code = subprocess.run(sys.argv[1:]).returncode; "
                    "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr); sys.exit(code)")
         before = self.received()
         run = subprocess.run(
             [sys.executable, "-c", measure, "wine", os.path.join(STAGE, "qoprint.exe"), "-p", PRINTER,
-             "-r", "200x200", *map(dos, documents)],
+             "-r", resolution, *map(dos, documents)],
             env=wine_env({"QO_E2E_INFO": "good", "QO_E2E_COVER": "none", "QO_E2E_NUMBERS": "0312345678",
                           "QO_E2E_RESULT": dos(os.path.join(self.work, "notes.txt"))}),
             capture_output=True, text=True, timeout=300)
@@ -498,6 +618,48 @@ class FaxEndToEnd(unittest.TestCase):
         private = os.path.join(self.work, "private-chunks.png")
         write_huge_png(private, 100, private=24)
         self.check_peak("a 100 x 100 PNG with 192 MB of private chunks", [private], 1, 120)
+
+    def test_pngs_of_every_depth_print_as_the_same_picture_at_8_bits(self):
+        """Each bit depth of each colour type, interlaced or not, with alpha or a transparency chunk, is printed
+        in one job beside the same picture at 8 bits RGB on white as ImageMagick reads it; each page shows what
+        its reference page shows."""
+        table = [("gray", (1, 2, 4, 8, 16)), ("gray+alpha", (8, 16)), ("palette", (1, 2, 4, 8)), ("rgb", (8, 16)),
+                 ("rgba", (8, 16)), ("palette+trns", (4, 8)), ("rgb+trns", (8, 16))]
+        # Interlaced too: the depths below a byte and 16 bits, where rows are unpacked and cut down.
+        interlaced = {("gray", 1), ("gray", 2), ("gray", 16), ("palette", 4), ("gray+alpha", 16), ("rgba", 16),
+                      ("rgb+trns", 16)}
+        pictures = os.path.join(self.work, "depths")
+        os.makedirs(pictures, exist_ok=True)
+        references, documents = {}, []  # a reference's page is printed once for the pictures it shows
+        for kind, depths in table:
+            for depth in depths:
+                for interlace in (False, True) if (kind, depth) in interlaced else (False,):
+                    name = "%s-%d%s" % (kind, depth, "-interlaced" if interlace else "")
+                    path = os.path.join(pictures, name + ".png")
+                    write_depth_png(path, depth, kind, interlace)
+                    reference = os.path.join(pictures, name + "-8bit.png")
+                    subprocess.run(["convert", path, "-background", "white", "-alpha", "remove", "-alpha", "off",
+                                    "-depth", "8", "-type", "TrueColor", "-strip", "PNG24:" + reference], check=True)
+                    with open(reference, "rb") as f:
+                        reference = references.setdefault(f.read(), reference)
+                    documents.append((name, reference, path))
+        # A dozen pictures a job: their halftoned grays make some 0.4 MB of fax a page, and the device takes 12 MB.
+        for first in range(0, len(documents), 12):
+            batch = documents[first:first + 12]
+            pages = list(dict.fromkeys(p for _, *pair in batch for p in pair))
+            run, peak_kb, streams = self.measured_fax(*pages, resolution="200x100")
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(len(streams), 1)
+            inks = faxpages.frames_ink(self.check_frames(read_stream(streams[0]).image, "200x100", len(pages)))
+            for name, reference, path in batch:
+                with self.subTest(picture=name):
+                    seen, expected = inks[pages.index(path)], inks[pages.index(reference)]
+                    difference, row, column = faxpages.worst_cell(seen, expected)
+                    self.assertLessEqual(difference, faxpages.INK_TOLERANCE,
+                                         "%s differs from its 8-bit page by %.2f in the cell at row %d, column %d"
+                                         "\nink seen (%%):\n%s\nexpected (%%):\n%s" % (
+                                             name, difference, row, column, faxpages.describe(seen),
+                                             faxpages.describe(expected)))
 
     def test_a_file_that_cannot_be_printed_is_named_with_why(self):
         """A damaged header or an encrypted document stops the job before it starts; a picture whose pixels

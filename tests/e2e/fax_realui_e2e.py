@@ -28,6 +28,8 @@ PORT = "QOE2E_REALUI_TCP"
 ADDRESS = "127.%d.%d.27" % (1 + os.getpid() % 254, (os.getpid() >> 8) % 256)
 DRIVE = os.path.join(common.BINARY, "tests", "e2e", "qoaddrdrive.exe.so")
 SIZE_MESSAGE = "The fax file exceeds the size limit. The fax was not sent."
+# The papers of the fax printer, as its driver lists them, with the paper numbers -s takes.
+PAPERS = "A4 (9), Letter (1), Legal (5)"
 
 
 def said(program):
@@ -45,22 +47,27 @@ class FaxThroughTheRealUserInterface(unittest.TestCase):
         cls.record = os.path.join(cls.work, "device")
         os.makedirs(cls.record)
         cls.device = common.start_device(ADDRESS, 9100, cls.record, cls.work)
+        cls.add_printer(PRINTER, PORT, 9100)
+        cls.pdf = os.path.join(cls.work, "two-pages.pdf")
+        subprocess.run([sys.executable, os.path.join(common.SOURCE, "tools", "print", "sample-pdf.py"), cls.pdf],
+                       check=True)
+
+    @classmethod
+    def add_printer(cls, printer, port, number):
+        """A printer of the installed fax driver on a standard TCP/IP port to the device's address."""
         base = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Print"
         reg = os.path.join(cls.work, "printer.reg")
         with open(reg, "w", encoding="utf-16") as f:
             f.write(common.reg_text([
-                (base + r"\Printers" + "\\" + PRINTER,
-                 {"Name": PRINTER, "Port": PORT, "Printer Driver": DRIVER, "Print Processor": "winprint",
+                (base + r"\Printers" + "\\" + printer,
+                 {"Name": printer, "Port": port, "Printer Driver": DRIVER, "Print Processor": "winprint",
                   "Datatype": "RAW", "Attributes": 0x40, "Priority": 1}),
-                (r"HKEY_LOCAL_MACHINE\Software\Quorel\Spooler\Ports" + "\\" + PORT,
+                (r"HKEY_LOCAL_MACHINE\Software\Quorel\Spooler\Ports" + "\\" + port,
                  {"Monitor": "TCPMON.DLL", "Description": "Standard TCP/IP Port", "IPAddress": ADDRESS,
-                  "PortNumber": 9100, "Protocol": 1}),
+                  "PortNumber": number, "Protocol": 1}),
             ]))
         subprocess.run(["wine", "regedit", "/S", common.dos(reg)], env=common.wine_env(), check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        cls.pdf = os.path.join(cls.work, "two-pages.pdf")
-        subprocess.run([sys.executable, os.path.join(common.SOURCE, "tools", "print", "sample-pdf.py"), cls.pdf],
-                       check=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -169,7 +176,10 @@ class FaxThroughTheRealUserInterface(unittest.TestCase):
             subprocess.run(["wine", "reg", "delete", key, "/v", PRINTER, "/f"], env=common.wine_env(),
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def test_the_command_line_names_resolutions_and_refuses_what_the_printer_lacks(self):
+    def test_the_command_line_refuses_what_the_printer_lacks_before_the_address_book(self):
+        """Papers and resolutions the printer does not list are refused with the ones it has, a file that cannot
+        be opened says why, and a port no job can be sent to is refused before the address book opens (it would
+        wait for numbers here: nobody answers it). Nothing reaches the device."""
         def run(*args):
             return subprocess.run(["wine", os.path.join(common.STAGE, "qoprint.exe"), *args], env=common.wine_env(),
                                   stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
@@ -177,15 +187,40 @@ class FaxThroughTheRealUserInterface(unittest.TestCase):
         self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertTrue(shown.stdout.startswith("usage: qoprint "), shown.stdout)
         self.assertIn("superfine (200x400)", shown.stdout)
+        # The same driver on a port whose number is text: what passes the printer's checks ends at the port.
+        unsendable = "QoFax Real UI Port Text"
+        self.add_printer(unsendable, "QOE2E_REALUI_TEXT", "abc")
+        folder = os.path.join(self.work, "a folder.pdf")
+        os.makedirs(folder, exist_ok=True)
+        missing = os.path.join(self.work, "missing.pdf")
+        papers = "its papers: %s" % PAPERS
+        resolutions = "its resolutions: 200x100 (standard), 200x200 (fine), 200x400 (superfine), 300x300 (ultrafine) dpi"
+        port = ('the document cannot be sent: the port "QOE2E_REALUI_TEXT" has PortNumber "abc", which is text, '
+                "not a TCP port number from 1 to 65535")
         before = self.received()
-        cases = [(["-r", "250x250"], 'the printer "%s" does not print at 250x250 dpi' % PRINTER),
-                 (["-r", "hyperfine"], "resolution must be standard, fine, superfine, ultrafine"),
-                 (["--resolution", "1200x600"], 'does not print at 1200x600 dpi')]
-        for options, said in cases:
-            with self.subTest(options=options):
-                refused = run("-p", PRINTER, *options, common.dos(self.pdf))
-                self.assertEqual(refused.returncode, 1, refused.stderr)
-                self.assertIn(said, refused.stderr)
+        cases = [
+            (PRINTER, ["-r", "250x250"], self.pdf, 1,
+             'the printer "%s" does not print at 250x250 dpi; %s' % (PRINTER, resolutions)),
+            (PRINTER, ["-r", "hyperfine"], self.pdf, 1, "resolution must be standard, fine, superfine, ultrafine"),
+            (PRINTER, ["--resolution", "1200x600"], self.pdf, 1, "does not print at 1200x600 dpi; " + resolutions),
+            (PRINTER, ["-s", "11"], self.pdf, 1, 'the printer "%s" has no paper 11; %s' % (PRINTER, papers)),
+            (PRINTER, ["-s", "8"], self.pdf, 1, "has no paper 8; " + papers),
+            (PRINTER, ["-s", "999"], self.pdf, 1, "has no paper 999; " + papers),
+            (PRINTER, [], missing, 2, "%s: cannot open the file: there is no such file" % common.dos(missing)),
+            (PRINTER, [], folder, 2, "%s: cannot open the file: it is a folder" % common.dos(folder)),
+            (unsendable, ["-s", "11"], self.pdf, 1, "has no paper 11; " + papers),
+            (unsendable, ["-r", "600"], self.pdf, 1, "does not print at 600x600 dpi; " + resolutions),
+            # Every paper and resolution the printer lists is taken: these reach the port's refusal.
+            (unsendable, [], self.pdf, 3, port),
+            (unsendable, ["-s", "a4", "-r", "standard"], self.pdf, 3, port),
+            (unsendable, ["-s", "letter", "-r", "ultrafine"], self.pdf, 3, port),
+            (unsendable, ["-s", "legal", "-r", "200x400"], self.pdf, 3, port),
+        ]
+        for printer, options, document, code, said in cases:
+            with self.subTest(printer=printer, options=options, document=os.path.basename(document)):
+                refused = run("-p", printer, *options, common.dos(document))
+                self.assertEqual(refused.returncode, code, refused.stderr)
+                self.assertIn("qoprint: " + said if said.startswith(("the ", "Z:")) else said, refused.stderr)
         self.assertEqual(self.received(), before)  # nothing was sent
 
     def test_job_over_the_size_limit_is_not_sent_and_the_fax_monitor_says_so(self):

@@ -9,6 +9,7 @@ Frames are read with ImageMagick (libtiff underneath) as PBM, renderings with pd
 """
 import os
 import re
+import struct
 import subprocess
 import tempfile
 
@@ -38,6 +39,46 @@ def frame_ink(tiff, index):
     pbm = subprocess.run(["convert", "%s[%d]" % (tiff, index), "pbm:-"], capture_output=True, check=True).stdout
     magic, width, height, _, bits = _netpbm(pbm)
     assert magic == b"P4", magic
+    return _ink(width, height, bits)
+
+
+def frames_ink(tiff):
+    """frame_ink of every frame of a bilevel TIFF, for many frames: libtiff's tiffcp writes them uncompressed,
+    whose strips are read here (ImageMagick takes a second or two a frame)."""
+    with tempfile.TemporaryDirectory() as work:
+        plain = os.path.join(work, "plain.tif")
+        subprocess.run(["tiffcp", "-c", "none", tiff, plain], check=True)
+        with open(plain, "rb") as f:
+            data = f.read()
+    order = {b"II": "<", b"MM": ">"}[data[:2]]
+    kinds = {3: "H", 4: "I"}
+    inks = []
+    ifd = struct.unpack_from(order + "I", data, 4)[0]
+    while ifd:
+        count = struct.unpack_from(order + "H", data, ifd)[0]
+        tags = {}
+        for n in range(count):
+            tag, kind, number, value = struct.unpack_from(order + "HHI4s", data, ifd + 2 + 12 * n)
+            code = kinds.get(kind)
+            if not code:
+                continue
+            size = struct.calcsize(code) * number
+            raw = value if size <= 4 else data[struct.unpack(order + "I", value)[0]:][:size]
+            tags[tag] = struct.unpack_from(order + code * number, raw)
+        width, height = tags[256][0], tags[257][0]
+        assert tags.get(259, (1,))[0] == 1 and tags.get(258, (1,))[0] == 1, "not an uncompressed bilevel frame"
+        bits = b"".join(data[o:o + n] for o, n in zip(tags[273], tags[279]))
+        if tags.get(262, (0,))[0] == 1:  # min-is-black: a set bit is white
+            bits = bytes(b ^ 0xFF for b in bits)
+        if tags.get(266, (1,))[0] == 2:  # the lowest bit first
+            bits = bits.translate(bytes(int(format(b, "08b")[::-1], 2) for b in range(256)))
+        inks.append(_ink(width, height, bits))
+        ifd = struct.unpack_from(order + "I", data, ifd + 2 + 12 * count)[0]
+    return inks
+
+
+def _ink(width, height, bits):
+    """The share of black pixels in each cell of a PBM image's bits."""
     stride = (width + 7) // 8
     masks = []
     for c in range(COLUMNS):

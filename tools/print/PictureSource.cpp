@@ -83,6 +83,22 @@ constexpr uint64_t kMaxPicturePixels = 16'000'000;
 
 const char16_t kUnreadable[] = u"not a readable picture";
 
+// Why CreateFileW could not open the file to read, in words (the last error is CreateFileW's).
+std::u16string CannotOpen(const std::u16string& path)
+{
+    DWORD error = GetLastError();
+    DWORD attributes = GetFileAttributesW(qo::W(path));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return u"cannot open the file: it is a folder";
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND: return u"cannot open the file: there is no such file";
+    case ERROR_PATH_NOT_FOUND: return u"cannot open the file: its folder does not exist";
+    case ERROR_ACCESS_DENIED: return u"cannot open the file: permission to read it is denied";
+    case ERROR_SHARING_VIOLATION: return u"cannot open the file: another program holds it";
+    }
+    return u"cannot open the file (error " + qo::Widen(std::to_string(error)) + u")";
+}
+
 std::u16string TooLarge(uint64_t width, uint64_t height)
 {
     return u"the picture is too large to print (" + qo::Widen(std::to_string(width)) + u" x " +
@@ -237,7 +253,7 @@ bool OpenPngFile(const std::u16string& path, PngRead* read)
     read->file = CreateFileW(qo::W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (read->file == INVALID_HANDLE_VALUE) {
-        read->error = u"cannot open the file";
+        read->error = CannotOpen(path);
         return false;
     }
     read->buffer.resize(64 * 1024);
@@ -342,7 +358,7 @@ std::unique_ptr<PageSource> OpenPageSource(const std::u16string& path, std::u16s
 {
     HANDLE file = CreateFileW(qo::W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        *error = u"cannot open the file";
+        *error = CannotOpen(path);
         return nullptr;
     }
     // A picture is read by its decoder as it decodes; only a PDF document is read here, whole.

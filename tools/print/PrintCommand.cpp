@@ -22,6 +22,7 @@
 #include <winspool.h>
 
 #include "PageSource.h"
+#include "QoPortConfig.h"
 #include "QoWide.h"
 
 using namespace qoprint;
@@ -157,9 +158,109 @@ bool ParseOptions(int argc, WCHAR** argv, Options* options, std::u16string* erro
     return !options->files.empty();
 }
 
+// What a spooler query of the printer answers, asked in the usual two calls (the size, then the data): empty
+// when the printer cannot be opened or the query fails.
+using PrinterQuery = BOOL (*)(HANDLE printer, BYTE* out, DWORD size, DWORD* needed, int arg);
+std::vector<BYTE> AskPrinter(const std::u16string& printer, PrinterQuery query, int arg = 0)
+{
+    std::u16string name = printer;
+    HANDLE handle = nullptr;
+    std::vector<BYTE> buffer;
+    if (!OpenPrinterW(qo::W(name), &handle, nullptr)) return buffer;
+    DWORD needed = 0;
+    query(handle, nullptr, 0, &needed, arg);
+    buffer.resize(needed);
+    if (!needed || !query(handle, buffer.data(), needed, &needed, arg)) buffer.clear();
+    ClosePrinter(handle);
+    return buffer;
+}
+
+// The printer driver's user-interface library (its "Configuration File"), as a path; empty when not told.
+std::u16string ConfigFile(const std::u16string& printer)
+{
+    std::vector<BYTE> buffer = AskPrinter(printer, [](HANDLE h, BYTE* out, DWORD size, DWORD* needed, int) {
+        return GetPrinterDriverW(h, nullptr, 2, out, size, needed);
+    });
+    auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
+    return !buffer.empty() && info->pConfigFile ? qo::U16(info->pConfigFile) : u"";
+}
+
+// The papers and resolutions the printer has, as its driver lists them (DrvDeviceCapabilities of its
+// user-interface library, which the spooler's DeviceCapabilities asks). A list the driver cannot give is empty.
+struct PrinterCapabilities {
+    std::vector<WORD> papers;
+    std::vector<std::u16string> paperNames;  // beside papers, when the driver names them
+    std::vector<std::pair<LONG, LONG>> resolutions;
+};
+
+PrinterCapabilities ReadCapabilities(const std::u16string& printer)
+{
+    PrinterCapabilities caps;
+    std::u16string config = ConfigFile(printer);
+    HMODULE ui = config.empty() ? nullptr : LoadLibraryExW(qo::W(config), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    using Capabilities = DWORD(WINAPI*)(HANDLE, WCHAR*, WORD, void*, DEVMODEW*);
+    auto ask = ui ? reinterpret_cast<Capabilities>(GetProcAddress(ui, "DrvDeviceCapabilities")) : nullptr;
+    std::u16string name = printer;
+    HANDLE handle = nullptr;
+    if (ask && OpenPrinterW(qo::W(name), &handle, nullptr)) {
+        // A count the driver cannot give comes as (DWORD)-1; more than a few hundred is no list.
+        auto count = [&](WORD capability) {
+            DWORD n = ask(handle, qo::W(name), capability, nullptr, nullptr);
+            return n > 0 && n < 1000 ? n : 0;
+        };
+        if (DWORD n = count(DC_PAPERS)) {
+            caps.papers.resize(n);
+            if (ask(handle, qo::W(name), DC_PAPERS, caps.papers.data(), nullptr) != n) caps.papers.clear();
+        }
+        if (DWORD n = count(DC_PAPERNAMES); n && n == caps.papers.size()) {
+            std::vector<WCHAR> names(size_t(n) * 64 + 1);
+            if (ask(handle, qo::W(name), DC_PAPERNAMES, names.data(), nullptr) == n)
+                for (DWORD i = 0; i < n; i++) {
+                    WCHAR* one = names.data() + size_t(i) * 64;
+                    caps.paperNames.emplace_back(reinterpret_cast<const char16_t*>(one), std::find(one, one + 64, 0) - one);
+                }
+        }
+        if (DWORD n = count(DC_ENUMRESOLUTIONS)) {
+            std::vector<LONG> pairs(size_t(n) * 2);
+            if (ask(handle, qo::W(name), DC_ENUMRESOLUTIONS, pairs.data(), nullptr) == n)
+                for (DWORD i = 0; i < n; i++) caps.resolutions.push_back({pairs[2 * i], pairs[2 * i + 1]});
+        }
+        ClosePrinter(handle);
+    }
+    if (ui) FreeLibrary(ui);
+    return caps;
+}
+
+std::u16string Number(long n) { return qo::Widen(std::to_string(n)); }
+
+// "Letter (1), A4 (9)": the papers by name with the number -s takes for each.
+std::u16string PaperList(const PrinterCapabilities& caps)
+{
+    std::u16string list;
+    for (size_t i = 0; i < caps.papers.size(); i++) {
+        if (!list.empty()) list += u", ";
+        bool named = i < caps.paperNames.size() && !caps.paperNames[i].empty();
+        list += named ? caps.paperNames[i] + u" (" + Number(caps.papers[i]) + u")" : Number(caps.papers[i]);
+    }
+    return list;
+}
+
+// "200x100 (standard), 600x600": the resolutions, with the fax names -r takes for those that have one.
+std::u16string ResolutionList(const PrinterCapabilities& caps)
+{
+    std::u16string list;
+    for (const auto& [x, y] : caps.resolutions) {
+        if (!list.empty()) list += u", ";
+        list += Number(x) + u"x" + Number(y);
+        for (const auto& named : kNamedResolutions)
+            if (named.xdpi == x && named.ydpi == y) list += u" (" + std::u16string(named.name) + u")";
+    }
+    return list;
+}
+
 // The user's printing preferences for the printer (what DocumentPropertiesW gives without an input DEVMODE)
-// with the command's settings applied and checked by its driver. Empty, and said, when the driver does not
-// keep the resolution asked for: the printer has no such resolution.
+// with the command's settings applied and checked by its driver. Empty, and said with what the printer has,
+// when the printer has no such paper or resolution: one its driver does not list or does not keep.
 std::vector<BYTE> MakeDevmode(const Options& options, const std::u16string& printer)
 {
     std::u16string name = printer;
@@ -194,19 +295,37 @@ std::vector<BYTE> MakeDevmode(const Options& options, const std::u16string& prin
         devmode->dmYResolution = (short)options.ydpi;
         devmode->dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
     }
-    if (dm.size() > sizeof(DEVMODEW)) {
+    PrinterCapabilities caps;
+    if (options.paper || options.xdpi) caps = ReadCapabilities(printer);
+    bool paperRefused = options.paper && !caps.papers.empty() &&
+                        std::find(caps.papers.begin(), caps.papers.end(), WORD(options.paper)) == caps.papers.end();
+    bool resolutionRefused =
+        options.xdpi && !caps.resolutions.empty() &&
+        std::find(caps.resolutions.begin(), caps.resolutions.end(),
+                  std::pair<LONG, LONG>(options.xdpi, options.ydpi)) == caps.resolutions.end();
+    if (!paperRefused && !resolutionRefused && dm.size() > sizeof(DEVMODEW)) {
         std::vector<BYTE> merged(dm.size());
         if (DocumentPropertiesW(nullptr, nullptr, qo::W(name), reinterpret_cast<DEVMODEW*>(merged.data()), devmode,
                                 DM_IN_BUFFER | DM_OUT_BUFFER) == IDOK) {
             const auto* kept = reinterpret_cast<const DEVMODEW*>(merged.data());
-            if (options.xdpi && (kept->dmPrintQuality != options.xdpi || kept->dmYResolution != options.ydpi)) {
-                Say(u"the printer \"" + printer + u"\" does not print at " + qo::Widen(std::to_string(options.xdpi)) +
-                    u"x" + qo::Widen(std::to_string(options.ydpi)) + u" dpi");
-                return {};
-            }
+            // Without the driver's list, a paper the driver does not keep is one it does not have.
+            paperRefused = options.paper && caps.papers.empty() && kept->dmPaperSize != options.paper;
+            resolutionRefused =
+                options.xdpi && (kept->dmPrintQuality != options.xdpi || kept->dmYResolution != options.ydpi);
             dm = merged;
         }
     }
+    if (paperRefused) {
+        std::u16string list = PaperList(caps);
+        Say(u"the printer \"" + printer + u"\" has no paper " + Number(options.paper) +
+            (list.empty() ? u"" : u"; its papers: " + list));
+    }
+    if (resolutionRefused) {
+        std::u16string list = ResolutionList(caps);
+        Say(u"the printer \"" + printer + u"\" does not print at " + Number(options.xdpi) + u"x" +
+            Number(options.ydpi) + u" dpi" + (list.empty() ? u"" : u"; its resolutions: " + list + u" dpi"));
+    }
+    if (paperRefused || resolutionRefused) return {};
     return dm;
 }
 
@@ -246,18 +365,11 @@ bool PrinterExists(const std::u16string& printer)
 // The status text the spooler left on a job: why a job it could not send failed, in words (empty when none).
 std::u16string JobStatusText(const std::u16string& printer, int job)
 {
-    std::u16string name = printer, text;
-    HANDLE handle = nullptr;
-    if (!OpenPrinterW(qo::W(name), &handle, nullptr)) return text;
-    DWORD needed = 0;
-    GetJobW(handle, job, 1, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed);
-    if (needed && GetJobW(handle, job, 1, buffer.data(), needed, &needed)) {
-        auto* info = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
-        if (info->pStatus) text = qo::U16(info->pStatus);
-    }
-    ClosePrinter(handle);
-    return text;
+    std::vector<BYTE> buffer = AskPrinter(printer, [](HANDLE h, BYTE* out, DWORD size, DWORD* needed, int id) {
+        return GetJobW(h, DWORD(id), 1, out, size, needed);
+    }, job);
+    auto* info = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
+    return !buffer.empty() && info->pStatus ? qo::U16(info->pStatus) : u"";
 }
 
 std::u16string BaseName(const std::u16string& path)
@@ -278,19 +390,19 @@ std::u16string WhyNotPrinted(const std::u16string& status, DWORD error, const st
 // asks for the numbers in the fax address book.
 bool JobOpensWindow(const std::u16string& printer)
 {
-    std::u16string name = printer;
-    HANDLE handle = nullptr;
-    if (!OpenPrinterW(qo::W(name), &handle, nullptr)) return false;
-    DWORD needed = 0;
-    GetPrinterDriverW(handle, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed);
-    bool opens = false;
-    if (needed && GetPrinterDriverW(handle, nullptr, 2, buffer.data(), needed, &needed)) {
-        auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
-        opens = info->pConfigFile && Lower(BaseName(qo::U16(info->pConfigFile))) == u"qocedarfaxui.dll";
-    }
-    ClosePrinter(handle);
-    return opens;
+    return Lower(BaseName(ConfigFile(printer))) == u"qocedarfaxui.dll";
+}
+
+// Why no job can be sent to the printer's port, known before the job (a port without a TCP port number, for
+// one); empty when it may be sent.
+std::u16string PortRefusal(const std::u16string& printer)
+{
+    std::vector<BYTE> buffer = AskPrinter(printer, [](HANDLE h, BYTE* out, DWORD size, DWORD* needed, int) {
+        return GetPrinterW(h, 2, out, size, needed);
+    });
+    if (buffer.empty()) return u"";
+    auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    return QoPortRefusal(info->pPortName ? qo::U16(info->pPortName) : u"");
 }
 
 // Empty when the X display Wine draws its windows on can be opened (or when that cannot be told); otherwise
@@ -423,6 +535,12 @@ int Print(const Options& options)
     }
     std::vector<BYTE> dm = MakeDevmode(options, printer);
     if (dm.empty()) return 1;
+    // Said before the job starts: the fax printer would ask for the numbers first, and fail only after Send.
+    std::u16string refusal = PortRefusal(printer);
+    if (!refusal.empty()) {
+        Say(u"the document cannot be sent: " + refusal);
+        return 3;
+    }
     auto* devmode = reinterpret_cast<DEVMODEW*>(dm.data());
     short orientation = PageOrientation(options, *source, 0);
     devmode->dmOrientation = orientation;

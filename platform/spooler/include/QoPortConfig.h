@@ -41,3 +41,9 @@ bool QoReadPort(const WCHAR* name, QoPortConfig* port);
 LONG QoWritePort(const QoPortConfig& port);
 // Removes one port's key (missing is fine). Returns a Win32 error code.
 LONG QoDeletePort(const WCHAR* name);
+// Whether a printer's "Port" names a file (a drive path or a share path): the job is written to it.
+bool QoIsFilePort(const std::u16string& port);
+// Why no job can be sent to the port (a printer's "Port"), known from its settings before any job, in words:
+// a printer without a port, a standard TCP/IP port whose "PortNumber" is no TCP port, a port that is neither
+// one of ours with an address or a USB device nor a file. Empty otherwise.
+std::u16string QoPortRefusal(const std::u16string& port);

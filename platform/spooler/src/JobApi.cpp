@@ -9,6 +9,7 @@
 #include <winspool.h>
 
 #include "PortDelivery.h"
+#include "QoPortConfig.h"
 #include "RegistryPrinters.h"
 #include "QoWide.h"
 #include "SharedJobs.h"
@@ -311,6 +312,14 @@ DWORD StartJob(HANDLE printer, const std::u16string& document, const std::u16str
     PrinterFacts facts;
     if (!ReadPrinterFacts(printer, &facts)) {
         SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    // A port that no job can be sent to is refused before the job starts: the driver's user interface (the
+    // fax printer asks for its numbers there) is never shown for a job that could only fail at its end.
+    std::u16string refusal = outputFile.empty() ? QoPortRefusal(facts.port) : u"";
+    if (!refusal.empty()) {
+        Trace("no job started on \"%s\": %s", qo::Narrow(facts.name).c_str(), qo::Narrow(refusal).c_str());
+        SetLastError(ERROR_INVALID_PORT_ATTRIBUTES);
         return 0;
     }
     SpoolJob job;

@@ -163,3 +163,22 @@ LONG QoDeletePort(const WCHAR* name)
     LONG rc = RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(path));
     return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;
 }
+
+bool QoIsFilePort(const std::u16string& port)
+{
+    if (port.size() >= 3 && port[1] == u':' && (port[2] == u'\\' || port[2] == u'/')) return true;
+    return port.size() >= 3 && port[0] == u'\\' && port[1] == u'\\';
+}
+
+std::u16string QoPortRefusal(const std::u16string& port)
+{
+    if (port.empty()) return u"the printer has no port set up";
+    QoPortConfig config;
+    bool known = QoReadPort(qo::W(port), &config);
+    bool tcp = known && config.monitor == u"TCPMON.DLL";
+    if (tcp && !config.portNumberFault.empty())
+        return u"the port \"" + port + u"\" has " + config.portNumberFault + u", not a TCP port number from 1 to 65535";
+    bool leads = tcp ? !config.hostName.empty() || !config.ipAddress.empty()
+                     : (known && config.monitor == u"Dynamic Print Monitor") || QoIsFilePort(port);
+    return leads ? u"" : u"the port \"" + port + u"\" leads nowhere this spooler knows";
+}

@@ -6,16 +6,11 @@
 #include "PortDelivery.h"
 #include "QoPortConfig.h"
 #include "QoWide.h"
+#include "SpoolTrace.h"
 
 namespace qo::spool {
 
 namespace {
-
-bool IsFilePath(const std::u16string& port)
-{
-    if (port.size() >= 3 && port[1] == u':' && (port[2] == u'\\' || port[2] == u'/')) return true;
-    return port.size() >= 3 && port[0] == u'\\' && port[1] == u'\\';
-}
 
 bool SendAll(SOCKET s, const BYTE* data, size_t size)
 {
@@ -103,17 +98,20 @@ int ConnectWithin(SOCKET s, const sockaddr* address, int length, DWORD waitMs)
     return error;
 }
 
-// Ends the job's side of the connection and waits until the device closes its side, or for waitMs of
-// silence: 0 for an orderly close or silence, the Winsock error when the device reset the connection. A
-// receive is already waiting when the end is told: Wine reads a reset that comes before any receive waits
-// as an orderly end.
-int EndAndAwaitClose(SOCKET s, DWORD waitMs)
+// Ends the job's side of the connection and waits until the device closes its side, for waitMs at most in
+// all, whatever the device sends meanwhile (what it sends is read and dropped): 0 for an orderly close or the
+// end of the wait, the Winsock error when the device reset the connection. *closed tells whether the device
+// closed within the wait. A receive is already waiting when the end is told: Wine reads a reset that comes
+// before any receive waits as an orderly end.
+int EndAndAwaitClose(SOCKET s, DWORD waitMs, bool* closed)
 {
+    *closed = false;
     WSAEVENT event = WSACreateEvent();
     if (event == WSA_INVALID_EVENT) return WSAGetLastError();
     char sink[4096];
     bool ended = false;
     int error = 0;
+    const ULONGLONG deadline = GetTickCount64() + waitMs;
     for (;;) {
         WSAOVERLAPPED overlapped{};
         overlapped.hEvent = event;
@@ -125,15 +123,21 @@ int EndAndAwaitClose(SOCKET s, DWORD waitMs)
             error = 0;
             if (!ended && shutdown(s, SD_SEND) != 0) error = WSAGetLastError();
             ended = true;
-            bool done = !error && WSAWaitForMultipleEvents(1, &event, FALSE, waitMs, FALSE) == WSA_WAIT_EVENT_0;
-            if (!done) CancelIo(reinterpret_cast<HANDLE>(s));  // silence (or no end told): the job was sent
+            ULONGLONG now = GetTickCount64();
+            DWORD left = now < deadline ? DWORD(deadline - now) : 0;
+            bool done = !error && WSAWaitForMultipleEvents(1, &event, FALSE, left, FALSE) == WSA_WAIT_EVENT_0;
+            if (!done) CancelIo(reinterpret_cast<HANDLE>(s));  // the wait is over (or no end told): the job was sent
             if (!WSAGetOverlappedResult(s, &overlapped, &got, TRUE, &flags)) {
                 if (done) error = WSAGetLastError();
                 break;
             }
             if (!done) break;
         }
-        if (got == 0) break;  // an orderly close
+        if (got == 0) {  // an orderly close
+            *closed = true;
+            break;
+        }
+        if (GetTickCount64() >= deadline) break;  // a device that keeps talking: the wait is over all the same
     }
     WSACloseEvent(event);
     return error;
@@ -181,13 +185,17 @@ bool DeliverTcp(const PortTarget& target, const std::vector<std::vector<BYTE>>& 
         } else {
             // Tell the device the job is complete and wait until it has taken everything and closed. A device
             // that resets the connection instead may not have taken the job; one that stays silent for the
-            // whole wait has been sent every byte and is left to print them.
-            error = EndAndAwaitClose(s, kDeviceWaitMs);
+            // whole wait, silent or still talking, has been sent every byte and is left to print them.
+            bool closed = false;
+            error = EndAndAwaitClose(s, kDeviceWaitMs, &closed);
             if (error) {
                 reached = true;
                 *reason = device + u" closed the connection while the job was being sent";
             } else {
                 ok = true;
+                if (!closed)
+                    Trace("%s kept the connection open 30 seconds after the job's last byte: the job was sent",
+                          qo::Narrow(device).c_str());
             }
         }
         closesocket(s);
@@ -266,20 +274,19 @@ PortTarget ResolvePort(const std::u16string& port, const std::u16string& outputF
         target.path = outputFile;
         return target;
     }
+    target.refusal = QoPortRefusal(port);
+    if (!target.refusal.empty()) {
+        target.kind = PortTarget::Refused;
+        return target;
+    }
     QoPortConfig config;
     if (QoReadPort(qo::W(port), &config)) {
         if (config.monitor == u"TCPMON.DLL" && (!config.hostName.empty() || !config.ipAddress.empty())) {
             target.kind = PortTarget::Tcp;
             target.host = qo::Narrow(config.hostName.empty() ? config.ipAddress : config.hostName);
             // A port without a number (or with 0) is the raw port 9100, as the standard TCP/IP port takes it;
-            // one whose number no TCP port can have is refused, not sent to 9100 in its place.
-            if (!config.portNumberFault.empty()) {
-                target.kind = PortTarget::Refused;
-                target.refusal = u"the port \"" + port + u"\" has " + config.portNumberFault +
-                                 u", not a TCP port number from 1 to 65535";
-            } else if (config.portNumber > 0) {
-                target.tcpPort = (unsigned short)config.portNumber;
-            }
+            // one whose number no TCP port can have was refused above, not sent to 9100 in its place.
+            if (config.portNumber > 0) target.tcpPort = (unsigned short)config.portNumber;
             return target;
         }
         if (config.monitor == u"Dynamic Print Monitor") {
@@ -288,7 +295,7 @@ PortTarget ResolvePort(const std::u16string& port, const std::u16string& outputF
             return target;
         }
     }
-    if (IsFilePath(port)) {
+    if (QoIsFilePort(port)) {
         target.kind = PortTarget::File;
         target.path = port;
     }
@@ -306,8 +313,7 @@ bool Deliver(const PortTarget& target, const std::vector<std::vector<BYTE>>& dat
         SetLastError(ERROR_INVALID_PORT_ATTRIBUTES);
         return false;
     default:
-        *reason = target.port.empty() ? u"the printer has no port set up"
-                                      : u"the port \"" + target.port + u"\" leads nowhere this spooler knows";
+        *reason = u"the port \"" + target.port + u"\" leads nowhere this spooler knows";
         SetLastError(ERROR_INVALID_PORT_ATTRIBUTES);
         return false;
     }

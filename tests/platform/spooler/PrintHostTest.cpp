@@ -300,6 +300,51 @@ TEST_F(PrintHostTest, RawJobTheDeviceResetsAfterTakingWholeStaysAsAnErrorJob)
     QoDeletePort(L"QOTEST_TCP_RESET");
 }
 
+// A port no job can be sent to (its number text, none at all, one this spooler does not know) is refused as the job starts: no job, and the
+// document's StartDoc never reaches the user-interface library (which would ask a fax job's numbers there). A
+// job printed to a file of its own still starts.
+TEST_F(PrintHostTest, JobToAPortThatLeadsNowhereIsRefusedAtItsStart)
+{
+    QoPortConfig port;
+    port.name = u"QOTEST_TCP_TEXT";
+    port.monitor = u"TCPMON.DLL";
+    port.ipAddress = u"127.0.0.1";
+    ASSERT_EQ(QoWritePort(port), ERROR_SUCCESS);
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, QO_PORTS_KEY L"\\QOTEST_TCP_TEXT", 0, KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"PortNumber", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"abc"), 4 * sizeof(WCHAR));
+    RegCloseKey(key);
+    for (const char16_t* name : {u"QOTEST_TCP_TEXT", u"", u"QOTEST_NO_SUCH_PORT"}) {
+        SCOPED_TRACE(qo::Narrow(name));
+        SetPrinterPort(name);
+        HANDLE printer = nullptr;
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr));
+        EXPECT_EQ(StartRawJob(printer, L"nowhere"), 0u);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PORT_ATTRIBUTES));
+        DWORD needed = 0, returned = 0;
+        std::vector<BYTE> block(4096);
+        ASSERT_TRUE(EnumJobsW(printer, 0, 10, 1, block.data(), (DWORD)block.size(), &needed, &returned));
+        EXPECT_EQ(returned, 0u);
+        ClosePrinter(printer);
+
+        reinterpret_cast<ClearFn>(GetProcAddress(standIn_, "StandInClearLog"))();
+        HDC dc = CreateDCW(L"WINSPOOL", kPrinter, nullptr, nullptr);
+        ASSERT_NE(dc, nullptr) << GetLastError();
+        DOCINFOW doc{sizeof(doc), L"nowhere"};
+        EXPECT_LE(StartDocW(dc, &doc), 0);
+        EXPECT_EQ(CallLog().find("Event 13"), std::string::npos) << CallLog();  // no STARTDOCPOST
+        doc.lpszOutput = qo::W(portFile_);
+        int job = StartDocW(dc, &doc);
+        EXPECT_GT(job, 0);
+        if (job > 0) {
+            EXPECT_GT(EndDoc(dc), 0);
+        }
+        DeleteDC(dc);
+    }
+    QoDeletePort(L"QOTEST_TCP_TEXT");
+}
+
 // A printer on a USB port: the job goes to the device behind the port's printer interface, whole.
 TEST_F(PrintHostTest, RawJobReachesTheUsbDeviceOfItsPort)
 {
