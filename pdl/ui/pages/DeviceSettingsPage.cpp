@@ -157,6 +157,8 @@ void InitDeviceSettingsPage(DeviceSettingsPage* self, HWND page, DriverUiContext
     SelectComboByData(page, kSleepCombo, self->values[0] / 60);
     CheckDlgButton(page, kSilentCheck, self->values[1] != 0 ? BST_CHECKED : BST_UNCHECKED);
     ctx->SilentPrintChoice = self->values[1] != 0 ? 1 : 0;
+    self->shownSleep = GetComboData(page, kSleepCombo);
+    self->shownSilent = ctx->SilentPrintChoice;
     FillComboFromTable(page, ctx, kShutdownTimeCombo, kShutdownTimeRows, 0);
     SelectComboByData(page, kShutdownTimeCombo, self->values[3]);
     FillComboFromTable(page, ctx, kShutdownConditionCombo, kShutdownConditionRows, 0);
@@ -257,8 +259,10 @@ bool ApplyShutdown(DeviceSettingsPage* self, HWND page, DriverUiContext* ctx, in
     return ok;
 }
 
-// Apply: only a page that may talk to the device sends anything. A value the user changed in this sheet that
-// the device did not take keeps the sheet open with the message; anything else never blocks OK.
+// Apply: only a page that may talk to the device sends anything. The sleep time and silent printing are sent
+// when the choice differs from what the page showed of the device or from what this computer stored last time.
+// A value the user changed in this sheet that the device did not take keeps the sheet open with the message;
+// anything else never blocks OK.
 LONG ApplyDeviceSettings(DeviceSettingsPage* self, HWND page, DriverUiContext* ctx)
 {
     if (!self->deviceAccess)
@@ -267,14 +271,20 @@ LONG ApplyDeviceSettings(DeviceSettingsPage* self, HWND page, DriverUiContext* c
     const bool idle = IsPrinterIdle(ctx->hPrinter) != FALSE;
     const int storedSleep = ReadStoredValue(ctx->hPrinter, L"SleepTime", -1);
     const int storedSilent = ReadStoredValue(ctx->hPrinter, L"SilentPrint", 0);
-    const bool silent = IsDlgButtonChecked(page, kSilentCheck) == BST_CHECKED;
+    const int sleepChoice = GetComboData(page, kSleepCombo);
+    const int silentChoice = IsDlgButtonChecked(page, kSilentCheck) == BST_CHECKED ? 1 : 0;
     bool failed = false;
-    if (storedSleep != GetComboData(page, kSleepCombo) || storedSilent != (silent ? 1 : 0)) {
+    if (storedSleep != sleepChoice || self->shownSleep != sleepChoice || storedSilent != silentChoice ||
+        self->shownSilent != silentChoice) {
         const Write sleep = ApplySleepTime(page, ctx, ready, idle);
         failed = sleep == Write::Failed && self->sleepChosen;
+        if (sleep == Write::Done)
+            self->shownSleep = sleepChoice;
         if (!failed) {
             const Write quiet = ApplySilentPrint(page, ctx, ready, idle);
             failed = quiet == Write::Failed && self->silentChosen;
+            if (quiet == Write::Done)
+                self->shownSilent = ctx->SilentPrintChoice ? 1 : 0;
         }
     }
     if (!failed)
