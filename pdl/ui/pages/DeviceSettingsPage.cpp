@@ -129,6 +129,7 @@ void InitDeviceSettingsPage(DeviceSettingsPage* self, HWND page, DriverUiContext
         self->values[i] = defaults[i];
     self->shutdownChanged[0] = self->shutdownChanged[1] = false;
     self->sleepChosen = self->silentChosen = false;
+    self->deviceRead = false;
 
     WCHAR title[260];
     LoadPageString(ctx, IDS_DEVICE_SETTINGS_TITLE, title, 260);
@@ -150,9 +151,9 @@ void InitDeviceSettingsPage(DeviceSettingsPage* self, HWND page, DriverUiContext
         return;
     }
     const int ready = ProbeUsbReady(page);
-    // Only a device that answered and has no job to print is asked; otherwise the page shows the defaults.
-    if (ready == 1 && IsPrinterIdle(ctx->hPrinter))
-        QueryDeviceSettings(ctx->hPrinter, self->values);
+    // Only a device that answered and has no job to print is asked; otherwise the page shows the defaults (and
+    // the apply sends only what the user chooses).
+    self->deviceRead = ready == 1 && IsPrinterIdle(ctx->hPrinter) && QueryDeviceSettings(ctx->hPrinter, self->values);
     FillComboFromTable(page, ctx, kSleepCombo, kSleepTimeRows, 0);
     SelectComboByData(page, kSleepCombo, self->values[0] / 60);
     CheckDlgButton(page, kSilentCheck, self->values[1] != 0 ? BST_CHECKED : BST_UNCHECKED);
@@ -273,15 +274,18 @@ LONG ApplyDeviceSettings(DeviceSettingsPage* self, HWND page, DriverUiContext* c
     const int storedSilent = ReadStoredValue(ctx->hPrinter, L"SilentPrint", 0);
     const int sleepChoice = GetComboData(page, kSleepCombo);
     const int silentChoice = IsDlgButtonChecked(page, kSilentCheck) == BST_CHECKED ? 1 : 0;
+    // A page that could not read the device shows the defaults: only what the user chose goes to the device.
+    const bool sendSleep = self->deviceRead || self->sleepChosen;
+    const bool sendSilent = self->deviceRead || self->silentChosen;
     bool failed = false;
     if (storedSleep != sleepChoice || self->shownSleep != sleepChoice || storedSilent != silentChoice ||
         self->shownSilent != silentChoice) {
-        const Write sleep = ApplySleepTime(page, ctx, ready, idle);
+        const Write sleep = sendSleep ? ApplySleepTime(page, ctx, ready, idle) : Write::NotNeeded;
         failed = sleep == Write::Failed && self->sleepChosen;
         if (sleep == Write::Done)
             self->shownSleep = sleepChoice;
         if (!failed) {
-            const Write quiet = ApplySilentPrint(page, ctx, ready, idle);
+            const Write quiet = sendSilent ? ApplySilentPrint(page, ctx, ready, idle) : Write::NotNeeded;
             failed = quiet == Write::Failed && self->silentChosen;
             if (quiet == Write::Done)
                 self->shownSilent = ctx->SilentPrintChoice ? 1 : 0;

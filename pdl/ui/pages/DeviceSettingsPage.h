@@ -24,6 +24,9 @@ public:
     // the same value last time, as the device may have been changed elsewhere since.
     int shownSleep = 0;
     int shownSilent = 0;
+    // The device answered the query at open: the page shows its values, not the defaults. Without it the apply
+    // sends only what the user chose in this sheet, so that the defaults never replace the device's values.
+    bool deviceRead = false;
 };
 
 // Selects the row of the combo box whose item data is value and returns its index; otherwise row 0 and -1.
