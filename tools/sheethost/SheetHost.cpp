@@ -273,7 +273,13 @@ int RunSheet(const Options& options, HMODULE ui, int index) {
         sheet.nPages = (UINT)host.pages.size();
         sheet.phpage = host.pages.data();
         INT_PTR shown = PropertySheetW(&sheet);
-        exitCode = host.result == CPSUI_OK ? 0 : 1;
+        // The document sheet's driver reports its result through the callback; a device sheet's driver reports
+        // none (its pages apply what they change themselves), so there the sheet's own end tells: positive after
+        // OK, 0 after Cancel.
+        if (device)
+            exitCode = shown > 0 ? 0 : 1;
+        else
+            exitCode = host.result == CPSUI_OK ? 0 : 1;
         if (shown < 0)
             exitCode = 2;
         info.Reason = PROPSHEETUI_REASON_DESTROY;

@@ -32,19 +32,41 @@ static_assert(sizeof(kEnterAcl) - 1 == 34 && sizeof(kUniversalExit) - 1 == 9, "P
 const GUID kIppPrintClass = {0xF2F40381, 0xF46D, 0x4E51, {0xBC, 0xE7, 0x62, 0xDE, 0x6C, 0xF2, 0xD0, 0x98}};
 constexpr DWORD kUsbVendorGetCommand = 0x22003C;  // IOCTL_USBPRINT_VENDOR_GET_COMMAND
 
-// The device of a printer's port (second printing class first), opened for overlapped I/O.
-HANDLE OpenPortDevice(const WCHAR* port)
+// The device path of a printer's port (second printing class first); empty when there is none.
+void FindPortDevice(const WCHAR* port, WCHAR* path)
 {
-    WCHAR path[PRINTER_DEVICE_PATH_CHARS] = {};
+    path[0] = 0;
     if (GetPrinterDeviceName_IPP(port, path)) {
         DebugPrintf("GetPrinterDeviceName_IPP get hDevice\n");
     } else {
         DebugPrintf("GetPrinterDeviceName get hDevice\n");
         if (!GetPrinterDeviceName(port, path)) path[0] = 0;
     }
-    if (!path[0]) return INVALID_HANDLE_VALUE;
-    return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+// How often a port whose device was not found is looked up again, and the pause before each new look: an
+// interface of the class that goes away while the system lists the class (another device unplugged at that
+// moment) can leave the printer's own interface, which is still there, out of that list.
+constexpr int kDeviceLookups = 5;
+constexpr DWORD kDeviceLookupPauseMs = 50;
+
+// The device of a printer's port, opened for overlapped I/O.
+HANDLE OpenPortDevice(const WCHAR* port)
+{
+    WCHAR path[PRINTER_DEVICE_PATH_CHARS] = {};
+    for (int lookup = 0; lookup < kDeviceLookups && !path[0]; ++lookup) {
+        if (lookup) Sleep(kDeviceLookupPauseMs);
+        FindPortDevice(port, path);
+    }
+    if (!path[0]) {
+        DebugPrintf("DeviceSettings: no device for the port %s\n", qo::Narrow(qo::U16(port)).c_str());
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE device = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (device == INVALID_HANDLE_VALUE)
+        DebugPrintf("DeviceSettings: the device does not open, %lu\n", static_cast<unsigned long>(GetLastError()));
+    return device;
 }
 
 // One exchange's device: every transfer waits at most until the exchange's deadline, then is cancelled.
@@ -339,15 +361,23 @@ BOOL IsUserAdmin()
 BOOL IsPrinterIdle(HANDLE hPrinter)
 {
     std::vector<BYTE> buffer;
-    if (!PrinterInfo2(hPrinter, buffer)) return FALSE;
-    return reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->cJobs == 0;
+    if (!PrinterInfo2(hPrinter, buffer)) {
+        DebugPrintf("IsPrinterIdle: the printer's record cannot be read, %lu\n", static_cast<unsigned long>(GetLastError()));
+        return FALSE;
+    }
+    const DWORD jobs = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->cJobs;
+    if (jobs) DebugPrintf("IsPrinterIdle: %lu jobs in the queue\n", static_cast<unsigned long>(jobs));
+    return jobs == 0;
 }
 
 int ProbeUsbReady(HWND hPage)
 {
     auto* ctx = reinterpret_cast<DriverUiContext*>(GetWindowLongPtrW(hPage, DWLP_USER));
     WCHAR port[MAX_PATH], driver[MAX_PATH];
-    if (!ctx || !GetPortAndDriverName(ctx->hPrinter, port, driver)) return -1;
+    if (!ctx || !GetPortAndDriverName(ctx->hPrinter, port, driver)) {
+        DebugPrintf("ProbeUsbReady: the printer's port cannot be read, %lu\n", static_cast<unsigned long>(GetLastError()));
+        return -1;
+    }
     DeviceChannel device(OpenPortDevice(port));
     if (!device.Open()) return -1;
     Sleep(25);
@@ -357,6 +387,7 @@ int ProbeUsbReady(HWND hPage)
     if (!device.Control(kUsbVendorGetCommand, request, sizeof(request), reply, sizeof(reply), &got) || got == 0)
         return -1;
     const BYTE state = reply[0] & 0x7F;  // bit 7 is not part of the state, as for the status monitor
+    if (state < 1 || state > 3) DebugPrintf("ProbeUsbReady: device state %u\n", static_cast<unsigned>(state));
     return state >= 1 && state <= 3 ? 1 : 0;
 }
 

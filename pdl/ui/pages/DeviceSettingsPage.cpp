@@ -129,6 +129,7 @@ void InitDeviceSettingsPage(DeviceSettingsPage* self, HWND page, DriverUiContext
         self->values[i] = defaults[i];
     self->shutdownChanged[0] = self->shutdownChanged[1] = false;
     self->sleepChosen = self->silentChosen = false;
+    self->deviceRead = false;
 
     WCHAR title[260];
     LoadPageString(ctx, IDS_DEVICE_SETTINGS_TITLE, title, 260);
@@ -150,13 +151,15 @@ void InitDeviceSettingsPage(DeviceSettingsPage* self, HWND page, DriverUiContext
         return;
     }
     const int ready = ProbeUsbReady(page);
-    // Only a device that answered and has no job to print is asked; otherwise the page shows the defaults.
-    if (ready == 1 && IsPrinterIdle(ctx->hPrinter))
-        QueryDeviceSettings(ctx->hPrinter, self->values);
+    // Only a device that answered and has no job to print is asked; otherwise the page shows the defaults (and
+    // the apply sends only what the user chooses).
+    self->deviceRead = ready == 1 && IsPrinterIdle(ctx->hPrinter) && QueryDeviceSettings(ctx->hPrinter, self->values);
     FillComboFromTable(page, ctx, kSleepCombo, kSleepTimeRows, 0);
     SelectComboByData(page, kSleepCombo, self->values[0] / 60);
     CheckDlgButton(page, kSilentCheck, self->values[1] != 0 ? BST_CHECKED : BST_UNCHECKED);
     ctx->SilentPrintChoice = self->values[1] != 0 ? 1 : 0;
+    self->shownSleep = GetComboData(page, kSleepCombo);
+    self->shownSilent = ctx->SilentPrintChoice;
     FillComboFromTable(page, ctx, kShutdownTimeCombo, kShutdownTimeRows, 0);
     SelectComboByData(page, kShutdownTimeCombo, self->values[3]);
     FillComboFromTable(page, ctx, kShutdownConditionCombo, kShutdownConditionRows, 0);
@@ -257,8 +260,10 @@ bool ApplyShutdown(DeviceSettingsPage* self, HWND page, DriverUiContext* ctx, in
     return ok;
 }
 
-// Apply: only a page that may talk to the device sends anything. A value the user changed in this sheet that
-// the device did not take keeps the sheet open with the message; anything else never blocks OK.
+// Apply: only a page that may talk to the device sends anything. The sleep time and silent printing are sent
+// when the choice differs from what the page showed of the device or from what this computer stored last time.
+// A value the user changed in this sheet that the device did not take keeps the sheet open with the message;
+// anything else never blocks OK.
 LONG ApplyDeviceSettings(DeviceSettingsPage* self, HWND page, DriverUiContext* ctx)
 {
     if (!self->deviceAccess)
@@ -267,14 +272,23 @@ LONG ApplyDeviceSettings(DeviceSettingsPage* self, HWND page, DriverUiContext* c
     const bool idle = IsPrinterIdle(ctx->hPrinter) != FALSE;
     const int storedSleep = ReadStoredValue(ctx->hPrinter, L"SleepTime", -1);
     const int storedSilent = ReadStoredValue(ctx->hPrinter, L"SilentPrint", 0);
-    const bool silent = IsDlgButtonChecked(page, kSilentCheck) == BST_CHECKED;
+    const int sleepChoice = GetComboData(page, kSleepCombo);
+    const int silentChoice = IsDlgButtonChecked(page, kSilentCheck) == BST_CHECKED ? 1 : 0;
+    // A page that could not read the device shows the defaults: only what the user chose goes to the device.
+    const bool sendSleep = self->deviceRead || self->sleepChosen;
+    const bool sendSilent = self->deviceRead || self->silentChosen;
     bool failed = false;
-    if (storedSleep != GetComboData(page, kSleepCombo) || storedSilent != (silent ? 1 : 0)) {
-        const Write sleep = ApplySleepTime(page, ctx, ready, idle);
+    if (storedSleep != sleepChoice || self->shownSleep != sleepChoice || storedSilent != silentChoice ||
+        self->shownSilent != silentChoice) {
+        const Write sleep = sendSleep ? ApplySleepTime(page, ctx, ready, idle) : Write::NotNeeded;
         failed = sleep == Write::Failed && self->sleepChosen;
+        if (sleep == Write::Done)
+            self->shownSleep = sleepChoice;
         if (!failed) {
-            const Write quiet = ApplySilentPrint(page, ctx, ready, idle);
+            const Write quiet = sendSilent ? ApplySilentPrint(page, ctx, ready, idle) : Write::NotNeeded;
             failed = quiet == Write::Failed && self->silentChosen;
+            if (quiet == Write::Done)
+                self->shownSilent = ctx->SilentPrintChoice ? 1 : 0;
         }
     }
     if (!failed)

@@ -19,6 +19,14 @@ public:
     bool shutdownChanged[2] = {};     // time, condition: the choice differs from the device's and is not sent yet
     bool sleepChosen = false;         // the user chose a sleep time in this sheet
     bool silentChosen = false;        // the user clicked silent printing in this sheet
+    // What the page showed of the device at open (and after an apply the device took): the sleep time in
+    // minutes and silent printing 0 or 1. A choice that differs from it is sent even when this computer stored
+    // the same value last time, as the device may have been changed elsewhere since.
+    int shownSleep = 0;
+    int shownSilent = 0;
+    // The device answered the query at open: the page shows its values, not the defaults. Without it the apply
+    // sends only what the user chose in this sheet, so that the defaults never replace the device's values.
+    bool deviceRead = false;
 };
 
 // Selects the row of the combo box whose item data is value and returns its index; otherwise row 0 and -1.

@@ -1,6 +1,7 @@
 // The device settings page in the real printer properties shown by sheethost.exe, with the installed library,
 // against the device simulator started as a user starts it ("--state ready") behind the printer's USB port:
-// a sleep time chosen on the page reaches the device at OK, and the next sheet shows what the device keeps.
+// a sleep time chosen on the page reaches the device at OK, the next sheet shows what the device keeps, and
+// sheethost's exit code tells OK from Cancel.
 #include "Pcl6TestSupport.h"
 #include "Pcl6UiRes.h"
 #include "TestPrinters.h"
@@ -136,16 +137,28 @@ protected:
         *shown = OtherWindowTexts(processId, sheet);
         return false;
     }
-    // Presses a button of the sheet: true when the sheet closed within 30 s; otherwise what the other windows
-    // of the process say (the message over the sheet) goes into *shown.
+    // Presses a button of the sheet: true when the sheet closed within 30 s, with sheethost's exit code in
+    // exitCode; otherwise what the other windows of the process say (the message over the sheet) goes into
+    // *shown.
     bool Press(int button, std::string* shown)
     {
         PostMessageW(sheet, PSM_PRESSBUTTON, button, 0);
         const bool closed = WaitForSingleObject(process, 30000) == WAIT_OBJECT_0;
         if (!closed)
             *shown = OtherWindowTexts(processId, sheet);
+        if (!closed || !GetExitCodeProcess(process, &exitCode))
+            exitCode = STILL_ACTIVE;
         End();
         return closed;
+    }
+    void Store(const WCHAR* name, const WCHAR* value)
+    {
+        HANDLE printer = nullptr;
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(qo::W(kPrinter)), &printer, nullptr));
+        EXPECT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_SZ,
+                                  reinterpret_cast<BYTE*>(const_cast<WCHAR*>(value)), (lstrlenW(value) + 1) * sizeof(WCHAR)),
+                  ERROR_SUCCESS);
+        ClosePrinter(printer);
     }
     std::u16string Stored(const WCHAR* name)
     {
@@ -164,6 +177,7 @@ protected:
     std::unique_ptr<qotest::SimDeviceEntry> entry;
     HANDLE process = nullptr;
     DWORD processId = 0;
+    DWORD exitCode = STILL_ACTIVE;
     HWND sheet = nullptr, page = nullptr;
 };
 
@@ -175,6 +189,7 @@ TEST_F(DeviceSettingsSheet, SleepTimeChosenOnThePageReachesTheReadyDevice)
     std::string shown;
     ASSERT_TRUE(ChooseSleep(5, &shown)) << "the page answered with a message: " << shown;
     ASSERT_TRUE(Press(PSBTN_OK, &shown)) << "the sheet stayed open: " << shown;
+    EXPECT_EQ(exitCode, 0u) << "sheethost's exit code after OK";
     const std::string log = sim->Text("acl.log");
     EXPECT_NE(log.find("82 5 \"\""), std::string::npos) << log;
     EXPECT_NE(sim->Text("acl-state.json").find("\"Sleeptime\": 300"), std::string::npos) << sim->Text("acl-state.json");
@@ -185,7 +200,27 @@ TEST_F(DeviceSettingsSheet, SleepTimeChosenOnThePageReachesTheReadyDevice)
     EXPECT_EQ(SleepChoice(), 5);
     const size_t asked = sim->Text("acl.log").size();
     EXPECT_TRUE(Press(PSBTN_CANCEL, &shown)) << shown;
+    EXPECT_EQ(exitCode, 1u) << "sheethost's exit code after Cancel";
     EXPECT_EQ(sim->Text("acl.log").find("82 ", asked), std::string::npos);
+}
+
+// This computer stored 15 minutes the last time, and the device has been set back to 1 minute since (here:
+// the simulator started again, with its default). The page shows the device's minute; choosing 15 minutes
+// again sends them, although they equal what this computer stored.
+TEST_F(DeviceSettingsSheet, AChoiceDifferentFromWhatThePageShowedReachesTheDeviceEvenWhenStored)
+{
+    Store(L"SleepTime", L"15");
+    Store(L"SilentPrint", L"0");
+    StartDevice({"--state", "ready"});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(SleepChoice(), 1) << "the device's 60 seconds";
+    std::string shown;
+    ASSERT_TRUE(ChooseSleep(15, &shown)) << "the page answered with a message: " << shown;
+    ASSERT_TRUE(Press(PSBTN_OK, &shown)) << "the sheet stayed open: " << shown;
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_NE(sim->Text("acl.log").find("82 15 \"\""), std::string::npos) << sim->Text("acl.log");
+    EXPECT_NE(sim->Text("acl-state.json").find("\"Sleeptime\": 900"), std::string::npos) << sim->Text("acl-state.json");
+    EXPECT_EQ(Stored(L"SleepTime"), u"15");
 }
 
 }  // namespace

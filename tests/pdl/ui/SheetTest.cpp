@@ -657,7 +657,7 @@ TEST_F(SheetHostProcess, DeviceSheetNeverCopiesADevmode)
     EXPECT_EQ(TabCount(sheets[0]), 1);
     EXPECT_EQ(PageText(sheets[0], 0), u"Device settings placeholder page");
     PostMessageW(sheets[0], PSM_PRESSBUTTON, PSBTN_OK, 0);
-    EXPECT_EQ(Finish(process), 1u) << "no result reported";
+    EXPECT_EQ(Finish(process), 0u) << "OK, although the device sheet reports no result";
     EXPECT_EQ(GetFileAttributesW(qo::W(out)), INVALID_FILE_ATTRIBUTES);
 }
 

@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 #include <shlobj.h>
+#include <winspool.h>
 
 #include <cstdlib>
 #include <optional>
@@ -629,4 +630,55 @@ TEST_F(StatusMonitorProcess, ExitClosesTheRealPopupsToo)
             TerminateProcess(h, 1);
         CloseHandle(h);
     }
+}
+
+// A printer that goes off line (its device stops answering) opens no pop-up by itself while its queue is
+// empty: the monitor's list says "Offline" and nothing waits for the printer. Once a job waits for it, the
+// pop-up opens.
+TEST_F(StatusMonitorProcess, AnOfflinePrinterOpensThePopupOnlyWhileAJobWaitsForIt)
+{
+    const std::u16string printer = kPrinter;
+    std::optional<qotest::DeviceSim> sim;
+    sim.emplace("127.0.0.63", std::vector<std::string>{"--state", "ready"});
+    ASSERT_TRUE(sim->Ready());
+    DeviceLink printClass(u"{28D78FAD-5A12-11D1-AE5B-0000F803A8C2}", sim->Address());
+    DeviceLink ippClass(u"{F2F40381-F46D-4E51-BCE7-62DE6CF2D098}", sim->Address());
+    ASSERT_TRUE(printClass.Ok());
+
+    Monitor monitor(printer);
+    HWND w = monitor.WaitWindow();
+    ASSERT_NE(w, nullptr);
+    StatusFile file(StatusFilePath());
+    ASSERT_TRUE(WaitFor([&] { return file.ReadInt(W(printer), SF_STATUS) == 128; }, 15000));
+
+    // The device is started again off line, as a user does it.
+    sim.reset();
+    sim.emplace("127.0.0.63", std::vector<std::string>{"--state", "offline"});
+    ASSERT_TRUE(sim->Ready());
+    ASSERT_TRUE(WaitFor([&] { return file.ReadInt(W(printer), SF_STATUS) == 126; }, 15000));
+    // Three passes have asked the silent device since (three requests each): each of them could have opened it.
+    auto requests = [&] {
+        int lines = 0;
+        for (char c : sim->Text("usb-ioctl.log"))
+            lines += c == '\n';
+        return lines;
+    };
+    ASSERT_TRUE(WaitFor([&] { return requests() >= 9; }, 20000)) << requests();
+    EXPECT_EQ(m_folder.Log(), u"");
+    EXPECT_EQ(FindWindowW(kPopupClass, nullptr), nullptr);
+
+    // A job for the printer: the next pass opens the pop-up.
+    HANDLE spooler = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(W(printer)), &spooler, nullptr));
+    DOC_INFO_1W doc = {const_cast<LPWSTR>(L"waiting"), nullptr, const_cast<LPWSTR>(L"RAW")};
+    const DWORD job = StartDocPrinterW(spooler, 1, reinterpret_cast<BYTE*>(&doc));
+    EXPECT_NE(job, 0u);
+    EXPECT_TRUE(WaitFor([&] { return m_folder.Logged(u"start " + printer); }, 15000)) << qo::Narrow(m_folder.Log());
+    EXPECT_EQ(file.ReadText(W(printer), SF_RUN_MODE), u"0");
+    if (job)
+        AbortPrinter(spooler);
+    ClosePrinter(spooler);
+
+    PostMessageW(w, kMonitorExit, 0, 0);
+    EXPECT_TRUE(monitor.Exited(15000));
 }

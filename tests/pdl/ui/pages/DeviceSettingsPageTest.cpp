@@ -331,6 +331,63 @@ TEST_F(DeviceSettingsPageTest, ApplySendsAndStoresOnlyWhatTheDeviceTook)
     EXPECT_EQ(Stored(L"SleepTime"), u"30");
 }
 
+// What this computer stored last time and what the device holds now may differ (the device was changed from
+// another computer or its panel): the apply compares the choice with both. A page that could not read the
+// device at open shows the defaults, which never replace the device's values unless the user chose them.
+TEST_F(DeviceSettingsPageTest, ApplySendsAChoiceThatDiffersFromWhatThePageShowedOrWhatWasStored)
+{
+    struct Case {
+        const char* what;
+        const char* device;                     // the device's settings (its sleep time in seconds)
+        bool unreadAtOpen;                       // the readiness probe at open gets no answer
+        const WCHAR *storedSleep, *storedSilent;
+        int chooseSleep;                         // 0: the sleep list is left alone
+        bool clickSilent;
+        const char *sleepSent, *silentSent;      // the requests in acl.log, nullptr: none of that command
+    };
+    const Case cases[] = {
+        {"sleep time set back in the device since", R"({"Sleeptime": 60, "Silent": 0})", false, L"15", L"0", 15,
+         false, "82 15 ", "86 0 "},
+        {"silent printing turned off in the device since", R"({"Sleeptime": 60, "Silent": 0})", false, L"1", L"1", 0,
+         true, "82 1 ", "86 1 "},
+        {"what the device has differs from what was stored", R"({"Sleeptime": 300, "Silent": 1})", false, L"15",
+         L"0", 0, false, "82 5 ", "86 1 "},
+        {"the choice equals what was shown and stored", R"({"Sleeptime": 900, "Silent": 1})", false, L"15", L"1", 0,
+         false, nullptr, nullptr},
+        {"the device did not answer at open: the defaults shown stay off it", R"({"Sleeptime": 900, "Silent": 1})",
+         true, L"15", L"1", 0, false, nullptr, nullptr},
+        {"the device did not answer at open: only the chosen sleep time", R"({"Sleeptime": 900, "Silent": 1})", true,
+         L"15", L"1", 5, false, "82 5 ", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsePort(kUsbPort, u"Dynamic Print Monitor");
+        for (auto [name, value] : {std::pair{L"SleepTime", c.storedSleep}, std::pair{L"SilentPrint", c.storedSilent}})
+            SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_SZ, reinterpret_cast<BYTE*>(const_cast<WCHAR*>(value)),
+                            (lstrlenW(value) + 1) * sizeof(WCHAR));
+        std::vector<std::string> switches = {"--status-block", kReady, "--acl-state",
+                                             qotest::WritePhoneBookJson("page-shown", c.device)};
+        if (c.unreadAtOpen)
+            switches.insert(switches.end(), {"--status-fail", "1"});
+        auto sim = Start(switches);
+        Open();
+        if (c.chooseSleep)
+            Choose(IDC_DEVICE_SLEEP_COMBO, c.chooseSleep);
+        if (c.clickSilent)
+            SendDlgItemMessageW(page, IDC_DEVICE_SILENT_CHECK, BM_CLICK, 0, 0);
+        EXPECT_EQ(Apply(), PSNRET_NOERROR);
+        const std::string log = sim->Text("acl.log");
+        EXPECT_EQ(log.find("82 ") != std::string::npos, c.sleepSent != nullptr) << log;
+        EXPECT_EQ(log.find("86 ") != std::string::npos, c.silentSent != nullptr) << log;
+        for (const char* sent : {c.sleepSent, c.silentSent}) {
+            if (sent) {
+                EXPECT_NE(log.find(sent), std::string::npos) << log;
+            }
+        }
+        Close();
+    }
+}
+
 TEST_F(DeviceSettingsPageTest, NothingChosenNeverBlocksTheSheet)
 {
     DialogDriver driver;
