@@ -285,6 +285,90 @@ def check_frame(test, tiff, index, expected, what):
         % (what, difference, row, column, faxpages.describe(seen), faxpages.describe(expected)))
 
 
+class BreakingDevice:
+    """A device on a loopback port of its own that treats each connection with one of the ways a device can
+    take a job or break off (BEHAVIOURS); receive_buffer, when given, bounds what its stack holds beyond what
+    it read (SO_RCVBUF), as a printer's does: Linux grows a reading socket's buffer to megabytes, and a stack
+    that took a whole job and its end before its program broke off has taken the job for all a raw port sees."""
+
+    @staticmethod
+    def reset(peer):
+        peer.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        peer.close()
+
+    @staticmethod
+    def read(peer, limit):
+        got = 0
+        while got < limit:
+            chunk = peer.recv(min(65536, limit - got))
+            if not chunk:
+                break
+            got += len(chunk)
+        return got
+
+    @staticmethod
+    def read_job(peer):
+        """Reads one whole fax job stream by its headers, not waiting for the job's end."""
+        data = b""
+
+        def upto(n):
+            nonlocal data
+            while len(data) < n:
+                chunk = peer.recv(n - len(data))
+                if not chunk:
+                    raise OSError("the job ended early")
+                data += chunk
+        upto(36)
+        first = struct.unpack_from("<8I", data, 4)
+        upto(68 + first[5])
+        second = struct.unpack_from("<8I", data, 36 + first[5])
+        upto(68 + first[5] + second[5])
+        return data
+
+    BEHAVIOURS = {
+        "reads 4 bytes, resets": lambda d, p: (p.recv(4), d.reset(p)),
+        "reads part, ends its side, closes 2 s later": lambda d, p: (
+            d.read(p, d.part), p.shutdown(socket.SHUT_WR), d.stop.wait(2), p.close()),
+        "reads part, ends its side, holds": lambda d, p: (
+            d.read(p, d.part), p.shutdown(socket.SHUT_WR), d.stop.wait(120), p.close()),
+        "never reads": lambda d, p: (d.stop.wait(120), p.close()),
+        "reads a byte a second": lambda d, p: [(p.recv(1), d.stop.wait(1)) for _ in range(120) if not d.stop.is_set()],
+        "closes at once": lambda d, p: p.close(),
+        "reads part, closes": lambda d, p: (d.read(p, d.part), p.close()),
+        "reads every byte, resets": lambda d, p: (d.taken.append(d.read_job(p)), d.reset(p)),
+    }
+
+    def __init__(self, behaviour, part=16384, receive_buffer=None):
+        self.handle, self.part, self.stop, self.taken = self.BEHAVIOURS[behaviour], part, threading.Event(), []
+        self.listener = socket.socket()
+        if receive_buffer:
+            self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(4)
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                peer, _ = self.listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.run, args=(peer,), daemon=True).start()
+
+    def run(self, peer):
+        try:
+            self.handle(self, peer)
+        except OSError:
+            pass
+        finally:
+            peer.close()
+
+    def close(self):
+        self.stop.set()
+        self.listener.close()
+
+
 class FaxEndToEnd(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -498,6 +582,53 @@ class FaxEndToEnd(unittest.TestCase):
         finally:
             for s in listeners + fillers:
                 s.close()
+
+    def test_a_fax_is_printed_only_when_the_device_took_it(self):
+        """Every way a device can break off, through the print command: the two-page job and one of 20 pages
+        (the two pages, ten copies), each ending the same way every run, exit code 3 and why in words. A device
+        that never reads the job, or takes nothing more of it, is left after 30 seconds without progress."""
+        broke = "qoprint: the document could not be sent: the device at 127.0.0.1:%d closed the connection while " \
+                "the job was being sent\n"
+        stalled = r"qoprint: the document could not be sent: the device at 127\.0\.0\.1:%d did not take the " \
+                  r"(job|rest of the job) for 30 seconds( \(it took [\d,]+ of its [\d,]+ bytes\))?\n"
+        rows = [
+            # (device, its part or receive buffer, copies, runs, expected error output, at least, at most seconds)
+            ("reads 4 bytes, resets", {}, 1, 2, broke, 0, 30),
+            ("reads 4 bytes, resets", {}, 10, 1, broke, 0, 30),
+            ("reads part, ends its side, closes 2 s later", {"receive_buffer": 4096}, 1, 2, broke, 0, 30),
+            ("reads part, ends its side, holds", {"receive_buffer": 4096}, 1, 2, broke, 0, 30),
+            ("reads part, ends its side, holds", {"part": 524288, "receive_buffer": 65536}, 10, 1, broke, 0, 30),
+            ("closes at once", {}, 1, 2, broke, 0, 30),
+            ("reads part, closes", {}, 1, 2, broke, 0, 30),
+            ("reads part, closes", {"part": 524288}, 10, 1, broke, 0, 30),
+            ("reads every byte, resets", {}, 1, 2, broke, 0, 30),
+            ("reads every byte, resets", {}, 10, 1, broke, 0, 30),
+            ("never reads", {}, 10, 1, stalled, 30, 50),
+            ("reads a byte a second", {"receive_buffer": 4096}, 1, 1, stalled, 30, 50),
+        ]
+        for number, (behaviour, options, copies, runs, words, least, most) in enumerate(rows):
+            device = BreakingDevice(behaviour, **options)
+            printer = "QoFax E2E Breaking %d" % number
+            try:
+                register_printer(self.work, printer, DRIVER, "QOE2E_BREAKING_%d" % number, device.port)
+                for run in range(runs):
+                    with self.subTest(device=behaviour, copies=copies, run=run):
+                        started = time.monotonic()
+                        code, err, streams, notes = self.fax("-r", "200x200", "-n", str(copies), printer=printer)
+                        took = time.monotonic() - started
+                        print("%s, %d pages: exit %d after %.1f s: %s" % (behaviour, 2 * copies, code, took, err.strip()),
+                              file=sys.stderr)
+                        self.assertEqual(code, 3, err)
+                        self.assertRegex(err, "^" + (re.escape(words % device.port) if words is broke else
+                                                     words % device.port) + "$")
+                        self.assertNotIn("printed", self.printed)
+                        self.assertGreaterEqual(took, least, err)
+                        self.assertLess(took, most, err)
+                if behaviour == "reads every byte, resets":  # it had the whole job, headers and image whole
+                    job = read_stream(device.taken[-1])
+                    self.assertEqual(job.image_head, (MAGIC, 2, 2, 0, 0, len(job.image), 0, 0))
+            finally:
+                device.close()
 
     def test_a_device_that_keeps_talking_after_the_job_is_left_after_30_seconds(self):
         """A device that takes the whole job and then sends a byte a second without closing holds the job no
