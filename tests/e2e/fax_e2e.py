@@ -583,51 +583,76 @@ class FaxEndToEnd(unittest.TestCase):
             for s in listeners + fillers:
                 s.close()
 
+    def print_breaking(self, printer, copies):
+        """qoprint of the sample, `copies` times, to printer (a fax job without the address book's notes or
+        the simulator): (exit code, error output, standard output, seconds)."""
+        started = time.monotonic()
+        run = subprocess.run(
+            ["wine", os.path.join(STAGE, "qoprint.exe"), "-p", printer, "-r", "200x200", "-n", str(copies),
+             dos(self.pdf)],
+            env=wine_env({"QO_E2E_INFO": "good", "QO_E2E_COVER": "none", "QO_E2E_NUMBERS": "0312345678",
+                          "QO_E2E_RESULT": dos(os.path.join(self.work, printer + ".txt"))}),
+            capture_output=True, text=True, timeout=300)
+        took = time.monotonic() - started
+        print("%s, %d pages: exit %d after %.1f s: %s" % (printer, 2 * copies, run.returncode, took, run.stderr.strip()),
+              file=sys.stderr)
+        return run.returncode, run.stderr, run.stdout, took
+
     def test_a_fax_is_printed_only_when_the_device_took_it(self):
         """Every way a device can break off, through the print command: the two-page job and one of 20 pages
-        (the two pages, ten copies), each ending the same way every run, exit code 3 and why in words. A device
-        that never reads the job, or takes nothing more of it, is left after 30 seconds without progress."""
+        (the two pages, ten copies), each ending the same way every run, exit code 3 and why in words, never
+        "printed". A device that never reads the job, or takes nothing more of it, is left after 30 seconds
+        without progress (those two run side by side). tests/platform/spooler/RawPortTest.cpp repeats each
+        behaviour more often with shorter waits."""
         broke = "qoprint: the document could not be sent: the device at 127.0.0.1:%d closed the connection while " \
                 "the job was being sent\n"
         stalled = r"qoprint: the document could not be sent: the device at 127\.0\.0\.1:%d did not take the " \
                   r"(job|rest of the job) for 30 seconds( \(it took [\d,]+ of its [\d,]+ bytes\))?\n"
         rows = [
             # (device, its part or receive buffer, copies, runs, expected error output, at least, at most seconds)
-            ("reads 4 bytes, resets", {}, 1, 2, broke, 0, 30),
+            ("reads 4 bytes, resets", {}, 1, 6, broke, 0, 30),
             ("reads 4 bytes, resets", {}, 10, 1, broke, 0, 30),
-            ("reads part, ends its side, closes 2 s later", {"receive_buffer": 4096}, 1, 2, broke, 0, 30),
-            ("reads part, ends its side, holds", {"receive_buffer": 4096}, 1, 2, broke, 0, 30),
+            ("reads part, ends its side, closes 2 s later", {"receive_buffer": 4096}, 1, 3, broke, 0, 30),
+            ("reads part, ends its side, holds", {"receive_buffer": 4096}, 1, 3, broke, 0, 30),
             ("reads part, ends its side, holds", {"part": 524288, "receive_buffer": 65536}, 10, 1, broke, 0, 30),
-            ("closes at once", {}, 1, 2, broke, 0, 30),
-            ("reads part, closes", {}, 1, 2, broke, 0, 30),
+            ("closes at once", {}, 1, 6, broke, 0, 30),
+            ("reads part, closes", {}, 1, 6, broke, 0, 30),
             ("reads part, closes", {"part": 524288}, 10, 1, broke, 0, 30),
-            ("reads every byte, resets", {}, 1, 2, broke, 0, 30),
+            ("reads every byte, resets", {}, 1, 6, broke, 0, 30),
             ("reads every byte, resets", {}, 10, 1, broke, 0, 30),
             ("never reads", {}, 10, 1, stalled, 30, 50),
             ("reads a byte a second", {"receive_buffer": 4096}, 1, 1, stalled, 30, 50),
         ]
-        for number, (behaviour, options, copies, runs, words, least, most) in enumerate(rows):
-            device = BreakingDevice(behaviour, **options)
-            printer = "QoFax E2E Breaking %d" % number
-            try:
-                register_printer(self.work, printer, DRIVER, "QOE2E_BREAKING_%d" % number, device.port)
-                for run in range(runs):
-                    with self.subTest(device=behaviour, copies=copies, run=run):
-                        started = time.monotonic()
-                        code, err, streams, notes = self.fax("-r", "200x200", "-n", str(copies), printer=printer)
-                        took = time.monotonic() - started
-                        print("%s, %d pages: exit %d after %.1f s: %s" % (behaviour, 2 * copies, code, took, err.strip()),
-                              file=sys.stderr)
-                        self.assertEqual(code, 3, err)
-                        self.assertRegex(err, "^" + (re.escape(words % device.port) if words is broke else
-                                                     words % device.port) + "$")
-                        self.assertNotIn("printed", self.printed)
-                        self.assertGreaterEqual(took, least, err)
-                        self.assertLess(took, most, err)
+        devices, results = [], {}
+        try:
+            for number, (behaviour, options, copies, runs, words, least, most) in enumerate(rows):
+                devices.append(BreakingDevice(behaviour, **options))
+                register_printer(self.work, "QoFax E2E Breaking %d" % number, DRIVER, "QOE2E_BREAKING_%d" % number,
+                                 devices[-1].port)
+            slow = [n for n, row in enumerate(rows) if row[5]]
+            waits = [threading.Thread(target=lambda n=n: results.__setitem__(
+                (n, 0), self.print_breaking("QoFax E2E Breaking %d" % n, rows[n][2]))) for n in slow]
+            for wait in waits:
+                wait.start()
+            for number, row in enumerate(rows):
+                for run in range(row[3] if number not in slow else 0):
+                    results[(number, run)] = self.print_breaking("QoFax E2E Breaking %d" % number, row[2])
+            for wait in waits:
+                wait.join(300)
+            for (number, run), (code, err, out, took) in sorted(results.items()):
+                behaviour, options, copies, runs, words, least, most = rows[number]
+                with self.subTest(device=behaviour, pages=2 * copies, run=run):
+                    self.assertEqual(code, 3, err)
+                    port = devices[number].port
+                    self.assertRegex(err, "^" + (re.escape(words % port) if words is broke else words % port) + "$")
+                    self.assertNotIn("printed", out)
+                    self.assertGreaterEqual(took, least, err)
+                    self.assertLess(took, most, err)
                 if behaviour == "reads every byte, resets":  # it had the whole job, headers and image whole
-                    job = read_stream(device.taken[-1])
+                    job = read_stream(devices[number].taken[-1])
                     self.assertEqual(job.image_head, (MAGIC, 2, 2, 0, 0, len(job.image), 0, 0))
-            finally:
+        finally:
+            for device in devices:
                 device.close()
 
     def test_a_device_that_keeps_talking_after_the_job_is_left_after_30_seconds(self):
