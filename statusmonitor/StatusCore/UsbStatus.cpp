@@ -1,12 +1,7 @@
 // The USB side of the status queries: the device path of a USB port (second USB printing class first, then
 // the USB printer class), the vendor request for the status block and the one for the device information.
 #include <windows.h>
-#include <initguid.h>
-#include <setupapi.h>
-#include <algorithm>
-#include <vector>
 #include "GetPrinterDeviceName.h"
-#include "QoStrSafe.h"
 #include "QoWide.h"
 #include "ThreadQueryStatus.h"
 
@@ -38,6 +33,14 @@ std::u16string LookUpDevicePath(LPCWSTR portName, LPCWSTR ippTrace, LPCWSTR usbT
     return qo::U16(path);
 }
 
+BOOL TraceInterface(const WCHAR* path)
+{
+    WCHAR shown[PRINTER_DEVICE_PATH_CHARS];
+    lstrcpynW(shown, path, PRINTER_DEVICE_PATH_CHARS);
+    Trace(shown);
+    return TRUE;
+}
+
 HANDLE OpenDevice(const std::u16string& path)
 {
     if (path.empty())
@@ -60,58 +63,13 @@ bool VendorRequest(HANDLE device, BYTE request, BYTE reply[kReplyCapacity], DWOR
 
 BOOL GetPrinterDeviceName_IPP(LPCWSTR portName, LPWSTR devicePath)
 {
-    devicePath[0] = 0;
-    HDEVINFO set = SetupDiGetClassDevsW(&kIppPrintClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (set == INVALID_HANDLE_VALUE)
+    // Every interface of the class is traced; the walk stops at the first index that fails, and the last
+    // interface that names the port wins.
+    const UsbPortLookup ipp{&kIppPrintClass, true, TraceInterface, true};
+    if (!FindUsbPortInterface(ipp, portName, devicePath))
         return FALSE;
-    WCHAR classText[64] = {};
-    StringFromGUID2(kIppPrintClass, classText, 64);
-    for (DWORD index = 0;; index++) {
-        SP_DEVICE_INTERFACE_DATA data = { sizeof(data) };
-        if (!SetupDiEnumDeviceInterfaces(set, nullptr, &kIppPrintClass, index, &data))
-            break;
-        DWORD size = 0;
-        SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &size, nullptr);
-        std::vector<BYTE> buffer(std::max<size_t>(size, sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)));
-        auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer.data());
-        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-        if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W) ||
-            !SetupDiGetDeviceInterfaceDetailW(set, &data, detail, size, nullptr, nullptr)) {
-            devicePath[0] = 0;  // an interface whose detail cannot be read ends the lookup without a result
-            break;
-        }
-        WCHAR path[PRINTER_DEVICE_PATH_CHARS];
-        StringCchCopyNW(path, PRINTER_DEVICE_PATH_CHARS, detail->DevicePath, PRINTER_DEVICE_PATH_CHARS - 1);
-        Trace(path);
-        WCHAR hashed[PRINTER_DEVICE_PATH_CHARS];
-        StringCchCopyW(hashed, PRINTER_DEVICE_PATH_CHARS, path);
-        for (WCHAR* c = hashed; *c; c++) {
-            if (*c == L'\\')
-                *c = L'#';
-        }
-        if (qo::U16(hashed).find(u"#dot4#") != std::u16string::npos)
-            continue;
-        WCHAR keyPath[1024];
-        StringCchPrintfW(keyPath, 1024, L"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\%s\\%s\\#\\Device Parameters",
-                         classText, hashed);
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
-            continue;
-        DWORD number = 0, type = 0, length = sizeof(number);
-        if (RegQueryValueExW(key, L"Port Number", nullptr, &type, reinterpret_cast<BYTE*>(&number), &length) ==
-                ERROR_SUCCESS &&
-            type == REG_DWORD && length == sizeof(number)) {
-            WCHAR name[20];
-            StringCchPrintfW(name, 20, L"USB%03d", int(number));
-            if (lstrcmpiW(name, portName) == 0) {
-                StringCchCopyW(devicePath, PRINTER_DEVICE_PATH_CHARS, path);
-                Trace(L"GetPrinterDeviceName_IPP bIPPFalg is TRUE");
-            }
-        }
-        RegCloseKey(key);
-    }
-    SetupDiDestroyDeviceInfoList(set);
-    return devicePath[0] != 0;
+    Trace(L"GetPrinterDeviceName_IPP bIPPFalg is TRUE");
+    return TRUE;
 }
 
 BOOL ParseUsbStatusReply(const BYTE* reply, size_t size, StatusBlock* block)

@@ -235,6 +235,29 @@ def write_encrypted_pdf(path, plain):
         f.write(out + b"startxref\n%d\n%%%%EOF\n" % update)
 
 
+def write_one_page_pdfs(path, contents):
+    """A PDF of one page a content stream (bytes; a tuple (data, filter) for a stream with a filter), letter
+    size, with a whole cross-reference table."""
+    count = len(contents)
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [%s] /Count %d >>" % (
+                   b" ".join(b"%d 0 R" % (3 + 2 * i) for i in range(count)), count)]
+    for i, content in enumerate(contents):
+        data, extra = content if isinstance(content, tuple) else (content, b"")
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R >>" % (4 + 2 * i))
+        objects.append(b"<< /Length %d %s>>\nstream\n%s\nendstream" % (len(data), extra, data))
+    out, offsets = bytearray(b"%PDF-1.4\n"), []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (number, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
 def reg_text(key_values):
     lines = ["Windows Registry Editor Version 5.00", ""]
     for key, values in key_values:
@@ -842,6 +865,57 @@ class FaxEndToEnd(unittest.TestCase):
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertIn("qoprint: %s: %s\n" % (dos(documents[-1]), words), run.stderr)
                 self.assertEqual(streams, [])
+
+    def test_a_pdf_the_library_finds_fault_with_is_told_in_our_words_alone(self):
+        """What the PDF library says of a document goes to the trace (WINEDEBUG=+debugstr), never to the user's
+        error output: a document it cannot read, a damaged page, an encrypted document, an empty file and a file
+        that is no PDF are each told by the print command's own line, and a page the library can draw in part
+        is printed. pdfinfo, another reader of the same files, tells which of them are readable."""
+        work = os.path.join(self.work, "pdf-faults")
+        os.makedirs(work, exist_ok=True)
+        with open(self.pdf, "rb") as f:
+            whole = f.read()
+        documents = {
+            "truncated.pdf": whole[:len(whole) // 2],
+            "garbage.pdf": b"%PDF-1.4\n" + bytes(range(256)) * 8,
+            "empty.pdf": b"",
+            "text.pdf": b"Dear reader,\nthis is a letter, not a PDF document.\n",
+        }
+        for name, data in documents.items():
+            with open(os.path.join(work, name), "wb") as f:
+                f.write(data)
+        # Page 1 draws a line, then names an operator and a picture that do not exist; page 2's stream is no
+        # deflate data.
+        write_one_page_pdfs(os.path.join(work, "damaged-page.pdf"), [
+            b"4 w 72 72 m 540 720 l S qz /Im9 Do 72 600 200 100 re f",
+            (b"x\x9c" + bytes(range(7, 200)), b"/Filter /FlateDecode ")])
+        write_encrypted_pdf(os.path.join(work, "locked.pdf"), whole)
+        cases = [  # file, exit code, the user's line (None: printed), pdfinfo reads it
+            ("truncated.pdf", 2, "not a readable PDF document", False),
+            ("garbage.pdf", 2, "not a readable PDF document", False),
+            ("damaged-page.pdf", 0, None, True),
+            ("locked.pdf", 2, "the PDF document is encrypted and needs a password to open", False),
+            ("empty.pdf", 2, "the file is empty", False),
+            ("text.pdf", 2, "neither a PDF document nor a PNG or BMP picture", False),
+        ]
+        for name, code, words, readable in cases:
+            with self.subTest(document=name):
+                path = os.path.join(work, name)
+                info = subprocess.run(["pdfinfo", path], capture_output=True, text=True)
+                self.assertEqual(info.returncode == 0, readable, info.stderr)
+                run_code, err, streams, notes = self.fax(document=path, numbers="0312345678")
+                self.assertEqual(run_code, code, err)
+                if words:
+                    self.assertEqual(err, "qoprint: %s: %s\n" % (dos(path), words))
+                    self.assertEqual(streams, [])
+                else:
+                    self.assertEqual(err, "")
+                    self.assertIn("2 pages printed", self.printed)
+                    self.assertEqual(len(streams), 1)
+        # The library's own words are in the trace.
+        run_code, err, streams, notes = self.fax(document=os.path.join(work, "truncated.pdf"), debug="+debugstr")
+        self.assertEqual(run_code, 2, err)
+        self.assertRegex(err, r':debugstr:OutputDebugStringA "qoprint: poppler/error: Couldn.t find trailer dictionary')
 
     def test_a_job_loads_no_part_of_wines_spooler(self):
         """Wine's winspool.drv, what it imports (compstui, comctl32) and Wine's local spooler cost a one-page

@@ -1,8 +1,12 @@
 // qoinstall [--device-address ADDR] | --list | --fax-trace DIR|off
 // Installs the package into the Wine prefix it runs in: the two printer drivers (their files already lie
 // in the driver folder), the ports of our three port monitors, the printers "Quorel CedarFX Series PCL6"
-// (on USB001) and "Quorel CedarFX Fax" (on the standard TCP/IP port IP_<ADDR>, default 127.0.0.1), and
-// the registry values the components read. Running it again brings an installed prefix up to date.
+// (on USB001) and "Quorel CedarFX Fax" (on the standard TCP/IP port IP_<ADDR>), and the registry values the
+// components read. Running it again brings an installed prefix up to date; the fax printer keeps its
+// device's address (127.0.0.1 on a first install).
+// With --device-address in a prefix where the package is installed, only the fax printer's port is moved to
+// ADDR: nothing else of the installation is written again. In a prefix without it, the package is installed
+// with the fax printer's port at ADDR.
 #define NOMINMAX
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -125,21 +129,9 @@ bool IsIPv4Literal(const std::u16string& address)
     return InetPtonW(AF_INET, qo::W(address), &parsed) == 1;
 }
 
-DWORD InstallPorts(const std::u16string& address, std::u16string* faxPort)
+// The fax printer's standard TCP/IP port for the device at address, as a first install makes it.
+QoPortConfig FaxTcpPort(const std::u16string& address)
 {
-    // The installer owns this key: ports of an earlier run (another device address) go away.
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, QO_PORTS_KEY);
-
-    QoPortConfig usb;
-    usb.name = u"USB001";
-    usb.monitor = qo::U16(QO_MONITOR_USB);
-    usb.description = u"Virtual printer port for USB";
-
-    QoPortConfig wsd;
-    wsd.name = u"WSD-1";
-    wsd.monitor = qo::U16(QO_MONITOR_WSD);
-    wsd.description = u"WSD Port";
-
     QoPortConfig tcp;
     tcp.name = u"IP_" + address;
     tcp.monitor = qo::U16(QO_MONITOR_TCP);
@@ -150,14 +142,52 @@ DWORD InstallPorts(const std::u16string& address, std::u16string* faxPort)
     tcp.snmpCommunity = u"public";
     tcp.snmpEnabled = 1;
     tcp.snmpIndex = 1;
+    return tcp;
+}
+
+DWORD InstallPorts(const std::u16string& address, std::u16string* faxPort)
+{
+    // Its own three ports are written again; other ports of the prefix stay as they are (the fax printer keeps its
+    // address, and a move with --device-address removes the port it left).
+    QoPortConfig usb;
+    usb.name = u"USB001";
+    usb.monitor = qo::U16(QO_MONITOR_USB);
+    usb.description = u"Virtual printer port for USB";
+
+    QoPortConfig wsd;
+    wsd.name = u"WSD-1";
+    wsd.monitor = qo::U16(QO_MONITOR_WSD);
+    wsd.description = u"WSD Port";
+
+    QoPortConfig tcp = FaxTcpPort(address);
     *faxPort = tcp.name;
 
+    // The fax printer's port, when it is there already, keeps what was set on it (its port number, SNMP).
+    QoPortConfig existing;
+    const bool keepTcp = QoReadPort(qo::W(tcp.name), &existing) && existing.monitor == tcp.monitor;
     for (const QoPortConfig* port : {&usb, &tcp, &wsd}) {
-        LONG rc = QoWritePort(*port);
+        LONG rc = port == &tcp && keepTcp ? ERROR_SUCCESS : QoWritePort(*port);
         Report("port", port->name, rc);
         if (rc != ERROR_SUCCESS) return rc;
     }
     return ERROR_SUCCESS;
+}
+
+// The per-user device lists that printing applications read: the printer on its port.
+void WriteDeviceLists(const std::u16string& name, const std::u16string& port)
+{
+    const std::pair<const WCHAR*, std::u16string> lists[] = {
+        {L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices", u"winspool," + port},
+        {L"Software\\Microsoft\\Windows NT\\CurrentVersion\\PrinterPorts", u"winspool," + port + u",15,45"},
+    };
+    for (const auto& [listKey, entry] : lists) {
+        HKEY key;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, listKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS) {
+            SetText(key, qo::W(name), entry);
+            RegCloseKey(key);
+        }
+    }
 }
 
 // Defines the printer as the spooler keeps it (its registry key), or puts an existing one on the given
@@ -192,18 +222,7 @@ DWORD InstallPrinter(const std::u16string& name, const std::u16string& driver, c
     RegCloseKey(key);
     if (rc != ERROR_SUCCESS) return rc;
 
-    // The per-user device lists that printing applications read.
-    const std::pair<const WCHAR*, std::u16string> lists[] = {
-        {L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices", u"winspool," + port},
-        {L"Software\\Microsoft\\Windows NT\\CurrentVersion\\PrinterPorts", u"winspool," + port + u",15,45"},
-    };
-    for (const auto& [listKey, entry] : lists) {
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, listKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
-            ERROR_SUCCESS) {
-            SetText(key, qo::W(name), entry);
-            RegCloseKey(key);
-        }
-    }
+    WriteDeviceLists(name, port);
     return ERROR_SUCCESS;
 }
 
@@ -221,6 +240,109 @@ DWORD InitializePrinter(const std::u16string& printer, const std::u16string& fol
     if (printerEvent(const_cast<WCHAR*>(qo::W(name)), PRINTER_EVENT_INITIALIZE, PRINTER_EVENT_FLAG_NO_UI, 0))
         return ERROR_SUCCESS;
     return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_GEN_FAILURE;
+}
+
+const std::u16string kPrintersKey = u"System\\CurrentControlSet\\Control\\Print\\Printers";
+
+// A printer's "Port" value; false when the printer is not defined.
+bool ReadPrinterPort(const std::u16string& printer, std::u16string* port)
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, qo::W(kPrintersKey + u"\\" + printer), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    WCHAR text[MAX_PATH] = {};
+    DWORD type = 0, size = sizeof(text) - sizeof(WCHAR);
+    if (RegQueryValueExW(key, L"Port", nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        text[0] = 0;
+    RegCloseKey(key);
+    *port = qo::U16(text);
+    return true;
+}
+
+// The address of the fax printer's device: that of its standard TCP/IP port, empty when it has none.
+std::u16string InstalledFaxAddress()
+{
+    std::u16string portName;
+    QoPortConfig port;
+    if (!ReadPrinterPort(kFaxPrinter, &portName) || !QoReadPort(qo::W(portName), &port) ||
+        port.monitor != qo::U16(QO_MONITOR_TCP))
+        return u"";
+    return port.ipAddress.empty() ? port.hostName : port.ipAddress;
+}
+
+// Whether any printer's "Port" (a list separated by commas) names the port.
+bool PortInUse(const std::u16string& portName)
+{
+    HKEY printers;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, qo::W(kPrintersKey), 0, KEY_READ, &printers) != ERROR_SUCCESS) return false;
+    bool used = false;
+    WCHAR name[MAX_PATH];
+    for (DWORD i = 0; !used; ++i) {
+        DWORD length = ARRAYSIZE(name);
+        if (RegEnumKeyExW(printers, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        std::u16string ports;
+        if (!ReadPrinterPort(qo::U16(name), &ports)) continue;
+        for (size_t start = 0; start <= ports.size() && !used;) {
+            size_t comma = ports.find(u',', start);
+            if (comma == std::u16string::npos) comma = ports.size();
+            used = ports.substr(start, comma - start) == portName;
+            start = comma + 1;
+        }
+    }
+    RegCloseKey(printers);
+    return used;
+}
+
+// Puts the fax printer on the standard TCP/IP port of address and writes nothing else of the installation: the
+// new port is the old one's copy (its port number, protocol and SNMP settings kept) with the new address, or a
+// new port when the printer was on none of ours; the old port goes when no printer uses it any more.
+// -1 when the fax printer is not installed; otherwise the exit code.
+int MoveFaxPort(const std::u16string& address)
+{
+    std::u16string oldName;
+    if (!ReadPrinterPort(kFaxPrinter, &oldName)) return -1;
+    const std::u16string newName = u"IP_" + address;
+    QoPortConfig oldPort, existing;
+    const bool oldIsTcp = QoReadPort(qo::W(oldName), &oldPort) && oldPort.monitor == qo::U16(QO_MONITOR_TCP);
+    if (oldName == newName && oldIsTcp) {
+        std::printf("qoinstall: the fax printer is on %s already\n", qo::Narrow(newName).c_str());
+        return 0;
+    }
+    if (!QoReadPort(qo::W(newName), &existing)) {
+        LONG rc = ERROR_SUCCESS;
+        if (oldIsTcp) {
+            const std::u16string ports = qo::U16(QO_PORTS_KEY) + u"\\";
+            HKEY from = nullptr, to = nullptr;
+            rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, qo::W(ports + oldName), 0, KEY_READ, &from);
+            if (rc == ERROR_SUCCESS)
+                rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, qo::W(ports + newName), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                     &to, nullptr);
+            if (rc == ERROR_SUCCESS) rc = RegCopyTreeW(from, nullptr, to);
+            const bool literal = IsIPv4Literal(address);
+            if (rc == ERROR_SUCCESS) rc = SetText(to, L"IPAddress", literal ? address : u"");
+            if (rc == ERROR_SUCCESS) rc = SetText(to, L"HostName", literal ? u"" : address);
+            if (to) RegCloseKey(to);
+            if (from) RegCloseKey(from);
+            if (rc != ERROR_SUCCESS) QoDeletePort(qo::W(newName));
+        } else {
+            rc = QoWritePort(FaxTcpPort(address));
+        }
+        Report("port", newName, rc);
+        if (rc != ERROR_SUCCESS) return 1;
+    }
+    HKEY key;
+    LONG rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, qo::W(kPrintersKey + u"\\" + kFaxPrinter), 0, KEY_SET_VALUE, &key);
+    if (rc == ERROR_SUCCESS) {
+        rc = SetText(key, L"Port", newName);
+        RegCloseKey(key);
+    }
+    Report("printer on its new port", kFaxPrinter, rc);
+    if (rc != ERROR_SUCCESS) return 1;
+    WriteDeviceLists(kFaxPrinter, newName);
+    if (oldIsTcp && !PortInUse(oldName)) Report("removing the port", oldName, QoDeletePort(qo::W(oldName)));
+    return g_failures ? 1 : 0;
 }
 
 // Writes the text as the value, or removes the value when text is null (a missing value is no error).
@@ -331,10 +453,12 @@ DWORD InstallPclInf(std::u16string* written)
 extern "C" int wmain(int argc, WCHAR** argv)
 {
     std::u16string address = u"127.0.0.1";
+    bool addressGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::u16string arg = qo::U16(argv[i]);
         if (arg == u"--device-address" && i + 1 < argc) {
             address = qo::U16(argv[++i]);
+            addressGiven = true;
         } else if (arg == u"--list" && argc == 2) {
             return ListInstallation();
         } else if (arg == u"--fax-trace" && argc == 3) {
@@ -345,10 +469,19 @@ extern "C" int wmain(int argc, WCHAR** argv)
         }
     }
     // A port name and a host name hold no blanks, backslashes or commas (a comma separates port lists).
-    if (address.empty() || address.size() >= MAX_NETWORKNAME_LEN ||
-        address.find_first_of(u" \\,/\"") != std::u16string::npos) {
+    auto goodAddress = [](const std::u16string& a) {
+        return !a.empty() && a.size() < MAX_NETWORKNAME_LEN && a.find_first_of(u" \\,/\"") == std::u16string::npos;
+    };
+    if (!goodAddress(address)) {
         std::fprintf(stderr, "qoinstall: bad device address %s\n", qo::Narrow(address).c_str());
         return 2;
+    }
+    if (addressGiven) {
+        const int moved = MoveFaxPort(address);
+        if (moved >= 0) return moved;
+    } else {
+        const std::u16string installed = InstalledFaxAddress();
+        if (goodAddress(installed)) address = installed;
     }
 
     WCHAR directory[MAX_PATH];

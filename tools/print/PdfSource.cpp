@@ -10,6 +10,7 @@
 #undef WIN32
 #undef WIN64
 #include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
@@ -60,6 +61,14 @@ void CompositeOnWhite(SplashBitmap* bitmap)
             value[x] = (unsigned char)((mixed + (mixed >> 8) + 0x80) >> 8);
         }
     }
+}
+
+// What poppler says of a document it reads (a damaged cross-reference table, an unknown operator on a page) goes
+// to the debugger's output, the print command's trace (WINEDEBUG=+debugstr shows it), never to the user's
+// error output: the user reads the print command's own message.
+void TracePopplerMessage(const std::string& message, void*)
+{
+    OutputDebugStringA(("qoprint: poppler/" + message + "\n").c_str());
 }
 
 class PdfSource : public PageSource {
@@ -164,6 +173,7 @@ std::unique_ptr<PageSource> OpenPdf(std::vector<BYTE> data, std::u16string* erro
     // page of the document instead of going back to the system and being faulted in anew.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    poppler::set_debug_error_function(TracePopplerMessage, nullptr);
     poppler::document* document =
         poppler::document::load_from_raw_data(reinterpret_cast<const char*>(data.data()), (int)data.size());
     if (!document || document->is_locked()) {

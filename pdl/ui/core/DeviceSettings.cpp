@@ -44,20 +44,11 @@ void FindPortDevice(const WCHAR* port, WCHAR* path)
     }
 }
 
-// How often a port whose device was not found is looked up again, and the pause before each new look: an
-// interface of the class that goes away while the system lists the class (another device unplugged at that
-// moment) can leave the printer's own interface, which is still there, out of that list.
-constexpr int kDeviceLookups = 5;
-constexpr DWORD kDeviceLookupPauseMs = 50;
-
 // The device of a printer's port, opened for overlapped I/O.
 HANDLE OpenPortDevice(const WCHAR* port)
 {
     WCHAR path[PRINTER_DEVICE_PATH_CHARS] = {};
-    for (int lookup = 0; lookup < kDeviceLookups && !path[0]; ++lookup) {
-        if (lookup) Sleep(kDeviceLookupPauseMs);
-        FindPortDevice(port, path);
-    }
+    FindPortDevice(port, path);
     if (!path[0]) {
         DebugPrintf("DeviceSettings: no device for the port %s\n", qo::Narrow(qo::U16(port)).c_str());
         return INVALID_HANDLE_VALUE;

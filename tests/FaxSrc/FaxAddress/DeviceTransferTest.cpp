@@ -308,6 +308,45 @@ TEST(DeviceTransfer, SameExchangeOverTheUsbStandIn)
     EXPECT_EQ(wire[36 + 37], 1);
 }
 
+// The address book on a printer's USB port looks the port's device up for each transfer: other devices of the
+// class plugged in and out meanwhile never hide it.
+TEST(DeviceTransfer, UsbPortOfThePrinterIsFoundWhileOtherDevicesComeAndGo)
+{
+    DeviceSim sim("127.0.0.48");
+    ASSERT_TRUE(sim.Ready());
+    qotest::SimDeviceEntry entry(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOLINK48", 48,
+                                 qo::Widen(sim.Address() + ":9101"), 300);
+    const std::u16string printerKey = u"System\\CurrentControlSet\\Control\\Print\\Printers\\QoTransfer USB048";
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, qo::W(printerKey), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    for (auto [name, value] : {std::pair{L"Name", u"QoTransfer USB048"}, std::pair{L"Port", u"USB048"},
+                               std::pair{L"Printer Driver", u"Quorel CedarFX Series PCL6"},
+                               std::pair{L"Print Processor", u"winprint"}, std::pair{L"Datatype", u"RAW"}}) {
+        const std::u16string text = value;
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+    }
+    RegCloseKey(key);
+    CDeviceLink::Target target;
+    target.usb = true;
+    target.printerName = u"QoTransfer USB048";  // no device path: the link looks the printer's port up
+    int failed = 0;
+    const int kReads = 15;
+    {
+        qotest::PluggingDevice other(qotest::kUsbPrintClass);
+        Harness h(target, 8000);
+        for (int i = 0; i < kReads; ++i) {
+            if (h.Run(MSGCMD_READPHONEBOOK) != static_cast<UINT>(IDS_READ_OK)) ++failed;
+        }
+        ExpectSampleBook(h.book, "the last read");
+        EXPECT_GT(other.Plugs(), 10) << "the other device came and went while the book was read";
+    }
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(printerKey));
+    EXPECT_EQ(failed, 0) << "of " << kReads << " reads";
+}
+
 TEST(DeviceTransfer, UsbSilenceTimesOutAndStopEndsABlockedRead)
 {
     DeviceSim sim("127.0.0.47", {"--silent"});

@@ -55,4 +55,32 @@ SimDeviceEntry::~SimDeviceEntry()
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(enumKey_));
 }
 
+PluggingDevice::PluggingDevice(const std::u16string& classGuid) : classGuid_(classGuid)
+{
+    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+}
+
+PluggingDevice::~PluggingDevice()
+{
+    InterlockedExchange(&stop_, 1);
+    if (thread_) {
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+    }
+}
+
+DWORD WINAPI PluggingDevice::Run(void* self)
+{
+    auto* p = static_cast<PluggingDevice*>(self);
+    while (!p->stop_) {
+        {
+            SimDeviceEntry other(p->classGuid_, u"USB\\VID_F0C3&PID_CE0F\\QOA0PLUGGING", 250, u"127.0.0.1:9");
+            Sleep(5);
+        }
+        InterlockedIncrement(&p->plugs_);
+        Sleep(5);
+    }
+    return 0;
+}
+
 }  // namespace qotest

@@ -22,4 +22,24 @@ private:
     std::u16string classKey_, interfaceKey_, enumKey_, path_;
 };
 
+// Another device of a class plugged in and out over and over, on a thread of its own, for as long as the object
+// lives: its entries are written, kept 5 ms, removed, and written again 5 ms later. Its interface key sorts
+// before those of the tests' devices ("QOA..." after the hashed "USB#VID_F0C3&PID_CE0F#"), so that each removal
+// moves them one place up in the class's list. Its port, USB250, is one no test looks up.
+class PluggingDevice {
+public:
+    explicit PluggingDevice(const std::u16string& classGuid);
+    ~PluggingDevice();
+    PluggingDevice(const PluggingDevice&) = delete;
+    PluggingDevice& operator=(const PluggingDevice&) = delete;
+    int Plugs() const { return plugs_; }  // how often it was plugged in and out so far
+
+private:
+    static DWORD WINAPI Run(void* self);
+    std::u16string classGuid_;
+    volatile LONG stop_ = 0;
+    volatile LONG plugs_ = 0;
+    HANDLE thread_ = nullptr;
+};
+
 }  // namespace qotest

@@ -7,17 +7,11 @@
 using qotest::SimDeviceEntry;
 
 namespace {
-// Tests running beside this one add and remove interfaces of the same class. SetupAPI lists a class's
-// interfaces by enumerating registry keys by index, so a key removed meanwhile makes one list skip the key after
-// it: a lookup that found nothing is asked twice more before the answer counts.
 std::u16string Lookup(const WCHAR* port, BOOL* result)
 {
     WCHAR path[PRINTER_DEVICE_PATH_CHARS];
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        lstrcpyW(path, L"stale");
-        *result = GetPrinterDeviceName(port, path);
-        if (*result) break;
-    }
+    lstrcpyW(path, L"stale");
+    *result = GetPrinterDeviceName(port, path);
     return qo::U16(path);
 }
 
@@ -75,4 +69,34 @@ TEST(UsbPath, InstalledDeviceServesPortUsb001)
     std::u16string path = Lookup(L"USB001", &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(Lower(path), u"\\\\?\\usb#vid_f0c3&pid_ce0f#qocedarfx0001#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}");
+}
+
+// The printer's interface is found while another device of its class is plugged in and out, in both classes the
+// lookups walk: every lookup finds it, none gives another path.
+TEST(UsbPath, AnotherDevicePluggedInAndOutDoesNotHideThePrinter)
+{
+    static const GUID kIppClass = {0xF2F40381, 0xF46D, 0x4E51, {0xBC, 0xE7, 0x62, 0xDE, 0x6C, 0xF2, 0xD0, 0x98}};
+    static const GUID kPrinterClass = {0x28D78FAD, 0x5A12, 0x11D1, {0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8, 0xC2}};
+    struct Case {
+        const char16_t* classGuid;
+        const GUID* classId;
+    };
+    const Case cases[] = {{qotest::kUsbPrintClass, &kPrinterClass},
+                          {u"{F2F40381-F46D-4E51-BCE7-62DE6CF2D098}", &kIppClass}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qo::Narrow(c.classGuid));
+        SimDeviceEntry printer(c.classGuid, u"USB\\VID_F0C3&PID_CE0F\\QOPATH96", 96, u"");
+        const UsbPortLookup lookup{c.classId, false, nullptr};
+        qotest::PluggingDevice other(c.classGuid);
+        const int kLookups = 400;
+        int missed = 0, wrong = 0;
+        for (int i = 0; i < kLookups; ++i) {
+            WCHAR path[PRINTER_DEVICE_PATH_CHARS];
+            if (!FindUsbPortInterface(lookup, L"USB096", path)) ++missed;
+            else if (Lower(qo::U16(path)) != Lower(printer.Path())) ++wrong;
+        }
+        EXPECT_GT(other.Plugs(), 20) << "the other device came and went while the lookups ran";
+        EXPECT_EQ(missed, 0) << "of " << kLookups << " lookups";
+        EXPECT_EQ(wrong, 0) << "of " << kLookups << " lookups";
+    }
 }

@@ -426,6 +426,47 @@ TEST_F(UsbStatusTest, DeviceInformation)
     EXPECT_EQ(Hex(info, DEVICE_INFO_SIZE), std::string(2 * DEVICE_INFO_SIZE, '0'));
 }
 
+// The monitor finds its printer while other devices of both classes are plugged in and out: every pass that
+// looks the path up (none kept from the last) reaches the device, by the class that has the printer.
+TEST_F(UsbStatusTest, PrinterIsFoundWhileOtherDevicesComeAndGo)
+{
+    struct Case {
+        const char* what;
+        bool secondClass;        // the printer has an interface in the second printing class too
+        const char* pathHolds;   // what the path found holds
+    };
+    const Case cases[] = {
+        { "both classes: the second class's interface", true, "qostatus51ipp" },
+        { "the USB printer class alone", false, "{28d78fad" },
+    };
+    DeviceSim sim("127.0.0.51");
+    ASSERT_TRUE(sim.Ready());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Register(sim);
+        if (!c.secondClass)
+            ipp_.reset();
+        qotest::PluggingDevice otherPrinter(qotest::kUsbPrintClass), otherIpp(kIppClass);
+        const size_t before = VendorRequests(sim).size();
+        const int kPasses = 40;
+        int offline = 0, elsewhere = 0;
+        for (int i = 0; i < kPasses; i++) {
+            file_.WriteText(L"Status USB", SF_DEVICE_NAME, L"");
+            PrinterStatusRecord record = Record(u"Status USB", u"USB051");
+            int notify = -1;
+            if (!QueryUsbStatus(record, file_, &notify) || record.category != 128)
+                offline++;
+            std::u16string path = file_.ReadText(L"Status USB", SF_DEVICE_NAME, 260);
+            if (qo::Narrow(path).find(c.pathHolds) == std::string::npos)
+                elsewhere++;
+        }
+        EXPECT_GT(otherPrinter.Plugs() + otherIpp.Plugs(), 20) << "the other devices came and went meanwhile";
+        EXPECT_EQ(offline, 0) << "of " << kPasses << " passes";
+        EXPECT_EQ(elsewhere, 0) << "of " << kPasses << " passes";
+        EXPECT_EQ(VendorRequests(sim).size() - before, size_t(kPasses));
+    }
+}
+
 // ---- SNMP.
 
 class SnmpStatusTest : public testing::Test {

@@ -5,7 +5,6 @@
 
 #include <winspool.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -400,49 +399,12 @@ TEST(DeviceSettingsChecks, InstalledDriverHasItsVersion)
     EXPECT_EQ(qo::U16(out), u"6.0.0.1");
 }
 
-namespace {
-
-// Another printer of the USB printing class plugged in and out over and over, on a thread of its own. Its
-// interface is listed before the printer's (the registry lists a class's interfaces by name).
-class PluggingDevice {
-public:
-    PluggingDevice() : thread_(CreateThread(nullptr, 0, Run, this, 0, nullptr)) {}
-    ~PluggingDevice()
-    {
-        stop_ = true;
-        WaitForSingleObject(thread_, INFINITE);
-        CloseHandle(thread_);
-    }
-    int Plugs() const { return plugs_; }
-
-private:
-    static DWORD WINAPI Run(void* self)
-    {
-        auto* p = static_cast<PluggingDevice*>(self);
-        while (!p->stop_) {
-            {
-                qotest::SimDeviceEntry other(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOACL0PLUG", 109,
-                                             u"127.0.0.1:9");
-                Sleep(5);
-            }
-            ++p->plugs_;
-            Sleep(5);
-        }
-        return 0;
-    }
-    std::atomic<bool> stop_{false};
-    std::atomic<int> plugs_{0};
-    HANDLE thread_;
-};
-
-}  // namespace
-
 // The printer's device is found while another device of its class comes and goes: every exchange reaches it.
 TEST_F(DeviceSettingsTest, AnotherDevicePluggedInAndOutDoesNotHideThePrinter)
 {
     auto sim = Start({"--acl-state", qotest::WritePhoneBookJson("acl-plugging", R"({"Sleeptime": 900})")});
     PageWindow page(printer_.get());
-    PluggingDevice other;
+    qotest::PluggingDevice other(qotest::kUsbPrintClass);
     int failed = 0;
     const int kExchanges = 40;
     for (int i = 0; i < kExchanges; ++i) {
