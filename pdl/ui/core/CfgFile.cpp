@@ -197,15 +197,15 @@ BOOL ReplaceFileWith(const WCHAR* path, const std::string& bytes, const std::vec
     if (!expected)
         return MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? TRUE
                                                                                              : failed("replace the settings file");
-    DeleteFileW(prev);   // what a save cut off long ago left, already put back or replaced since
-    if (!MoveFileExW(path, prev, MOVEFILE_WRITE_THROUGH))
-        return failed("replace the settings file");
     auto otherProgram = [&] {
         DebugPrintf("CfgSave: the settings file was replaced by another program since it was read\n");
         DeleteFileW(temp);
         *changed = true;
         return FALSE;
     };
+    DeleteFileW(prev);   // what a save cut off long ago left, already put back or replaced since
+    if (!MoveFileExW(path, prev, MOVEFILE_WRITE_THROUGH))
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? otherProgram() : failed("replace the settings file");
     if (!FileIs(prev, *expected)) {
         // Another program's file, moved in after this one was read: it goes back; where another one came
         // meanwhile, it is kept aside and told like a damaged file, so that none of its records goes unseen.

@@ -397,6 +397,12 @@ TEST_F(PageSheets, TwoSheetProcessesKeepBothWatermarksAndEditOnlyTheirOwn)
     auto type = [](HWND dialog, const WCHAR* text) {
         SendMessageW(GetDlgItem(dialog, IDC_TEXTWM_TEXT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
     };
+    // The text of a control of the other process (GetWindowTextW would not ask it).
+    auto text = [](HWND dialog) {
+        WCHAR buffer[128] = {};
+        SendMessageW(GetDlgItem(dialog, IDC_TEXTWM_TEXT), WM_GETTEXT, 128, reinterpret_cast<LPARAM>(buffer));
+        return qo::U16(buffer);
+    };
     auto ok = [](HWND dialog) {
         PostClick(dialog, IDOK);
         for (int i = 0; i < 300 && IsWindow(dialog); ++i)
@@ -420,13 +426,13 @@ TEST_F(PageSheets, TwoSheetProcessesKeepBothWatermarksAndEditOnlyTheirOwn)
 
     HWND edit = open(1, IDC_WM_EDIT);
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(WindowText(GetDlgItem(edit, IDC_TEXTWM_TEXT)), u"Beta");
+    EXPECT_EQ(text(edit), u"Beta");
     type(edit, L"Beta two");
     ok(edit);
     EXPECT_EQ(marks({"3|Alpha|Alpha", "4|Beta two|Beta two"}), 0) << "editing Beta left Alpha alone";
     edit = open(0, IDC_WM_EDIT);
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(WindowText(GetDlgItem(edit, IDC_TEXTWM_TEXT)), u"Alpha");
+    EXPECT_EQ(text(edit), u"Alpha");
     type(edit, L"Alpha two");
     ok(edit);
     EXPECT_EQ(marks({"3|Alpha two|Alpha two", "4|Beta two|Beta two"}), 0) << "editing Alpha left Beta alone";
