@@ -451,9 +451,9 @@ int RemoveWatermark(const WCHAR* name, int id)
     return saved == 1 ? 1 : found;
 }
 
-int UpdateWatermark(const WatermarkRecord& record, const WCHAR* editedName)
+int UpdateWatermark(const WatermarkRecord& record, const WCHAR* editedName, bool replaceName)
 {
-    return WatermarkStore().Replace(record, editedName);
+    return WatermarkStore().Replace(record, editedName, replaceName);
 }
 
 int WatermarkStore::SortById()
@@ -473,7 +473,7 @@ int WatermarkStore::SortById()
     return call.Save() ? 1 : 0;
 }
 
-int WatermarkStore::Replace(const WatermarkRecord& record, const WCHAR* editedName)
+int WatermarkStore::Replace(const WatermarkRecord& record, const WCHAR* editedName, bool replaceName)
 {
     WCHAR stored[kMaxNameChars], edited[kMaxNameChars];
     if (!StoredName(record.name, stored) || !StoredName(editedName ? editedName : record.name, edited))
@@ -491,14 +491,24 @@ int WatermarkStore::Replace(const WatermarkRecord& record, const WCHAR* editedNa
             old = std::find_if(children.begin(), children.end(), hasId);
         if (old == children.end())
             return 0;
-        // Another record of the new name is not replaced: the edit changes only its own record.
+        size_t at = static_cast<size_t>(old - children.begin());
+        // Another record of the new name is not replaced unless the user said so: the edit changes only its
+        // own record.
         const CfgObject* sameName = CfgFindChild(container, stored);
-        if (sameName && sameName != old->get())
-            return kStoreNameTaken;
+        if (sameName && sameName != children[at].get()) {
+            if (!replaceName)
+                return kStoreNameTaken;
+            const size_t other = static_cast<size_t>(
+                std::find_if(children.begin(), children.end(),
+                             [&](const std::unique_ptr<CfgObject>& child) { return child.get() == sameName; }) -
+                children.begin());
+            CfgRemoveChild(container, stored);
+            if (other < at)
+                --at;
+        }
         // Built the way CfgAddChild builds a child, then put in the old one's place.
         if (!CfgAddChild(container, stored, "binary", &record, sizeof record))
             return 0;
-        const size_t at = static_cast<size_t>(old - children.begin());
         children[at] = std::move(children.back());
         children.pop_back();
         return 1;

@@ -83,8 +83,8 @@ public:
     // Replaces the record edited, the one of record.id stored under editedName (null: under record.name, or
     // else the only record of that id), by record under its own name, in its place, with one save. 0, and the
     // file as it was, when there is no such record (deleted meanwhile) or the save fails; kStoreNameTaken
-    // when another record has record's name.
-    int Replace(const WatermarkRecord& record, const WCHAR* editedName = nullptr);
+    // when another record has record's name, unless replaceName lets that one give way.
+    int Replace(const WatermarkRecord& record, const WCHAR* editedName = nullptr, bool replaceName = false);
 
 protected:
     void Loaded(void* out, const std::vector<BYTE>& record, int size) override;
@@ -113,4 +113,4 @@ int AddWatermark(const WatermarkRecord& record, int16_t* givenId = nullptr, bool
 // (deleted meanwhile); kStoreNameTaken, and the file as it was, when the name is another record's now.
 int RemoveWatermark(const WCHAR* name, int id);
 // WatermarkStore::Replace.
-int UpdateWatermark(const WatermarkRecord& record, const WCHAR* editedName = nullptr);
+int UpdateWatermark(const WatermarkRecord& record, const WCHAR* editedName = nullptr, bool replaceName = false);

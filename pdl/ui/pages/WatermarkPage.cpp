@@ -432,7 +432,7 @@ bool WatermarkDialogState::ClosesUnsaved(INT_PTR* result) const
 int WatermarkDialogState::Store(bool replaceName)
 {
     if (!isNew) {
-        const int result = UpdateWatermark(record, editedName);
+        const int result = UpdateWatermark(record, editedName, replaceName);
         if (result != 0)
             return result;
         // Deleted in another sheet while it was edited here: the user's edit is kept as a new record.

@@ -206,6 +206,9 @@ TEST_F(SettingsFile, TwoSheetsAddingAndEditingWatermarksKeepEachOthers)
     int16_t again = 0;
     ASSERT_EQ(AddWatermark(Watermark(0, L"Alpha", L"A2"), &again, true), 1);
     EXPECT_EQ(again, 5) << "a new record under the name, with an id of its own";
+    // So is the record of the name an edit renames to, and the edited one keeps its place.
+    ASSERT_EQ(UpdateWatermark(Watermark(4, L"Alpha", L"B3"), L"Beta two", true), 1);
+    EXPECT_EQ(CheckOwnWatermarks(path, {"4|Alpha|B3", "4|Gamma two|Gamma two"}), 0);
 }
 
 // A new watermark takes the id after the highest one stored; a freed one comes back only once 32 is taken,
