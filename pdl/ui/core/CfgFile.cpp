@@ -144,13 +144,33 @@ bool ReadWholeFile(const WCHAR* path, std::vector<BYTE>* bytes, DWORD* error)
     return ok;
 }
 
+// The file's bytes now; false when it cannot be read (missing, held).
+bool FileIs(const WCHAR* path, const std::vector<BYTE>& expected)
+{
+    std::vector<BYTE> now;
+    DWORD error = 0;
+    return ReadWholeFile(path, &now, &error) && now == expected;
+}
+
+// The name a save moves the file it replaces to: "<path>.prev".
+bool PrevPath(const WCHAR* path, WCHAR (&prev)[MAX_PATH + 8])
+{
+    return SUCCEEDED(StringCchPrintfW(prev, MAX_PATH + 8, L"%s.prev", path));
+}
+
 // Writes the bytes to "<path>.tmp" and renames that over the file, so a reader or a crash never sees a half
 // written file in place of the old one. A file another program holds (the temporary file, or the file, which
 // cannot be replaced while any program has it open) is noted to be told (NoteSettingsInUse).
-BOOL ReplaceFileWith(const WCHAR* path, const std::string& bytes)
+// With expected (the bytes the change was made on), only that file is replaced: another program that moves
+// its own copy over the file takes no lock of ours. So the file is first moved aside as "<path>.prev" (that
+// takes whatever file is there at that moment), compared, and the new one is moved in only where no file came
+// back meanwhile; otherwise the other program's file stays (or is put back), changed is set and FALSE
+// returned. A save cut off between the two moves leaves "<path>.prev", which CfgOpen puts back.
+BOOL ReplaceFileWith(const WCHAR* path, const std::string& bytes, const std::vector<BYTE>* expected = nullptr,
+                     bool* changed = nullptr)
 {
-    WCHAR temp[MAX_PATH + 8];
-    if (FAILED(StringCchPrintfW(temp, MAX_PATH + 8, L"%s.tmp", path)))
+    WCHAR temp[MAX_PATH + 8], prev[MAX_PATH + 8];
+    if (FAILED(StringCchPrintfW(temp, MAX_PATH + 8, L"%s.tmp", path)) || !PrevPath(path, prev))
         return FALSE;
     HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -164,16 +184,49 @@ BOOL ReplaceFileWith(const WCHAR* path, const std::string& bytes)
     BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
               written == bytes.size() && FlushFileBuffers(file);
     CloseHandle(file);
-    if (ok)
-        ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) {
+    auto failed = [&](const char* what) {
         const DWORD error = GetLastError();
-        DebugPrintf("CfgSave: cannot replace the settings file, error %lu\n", static_cast<unsigned long>(error));
+        DebugPrintf("CfgSave: cannot %s, error %lu\n", what, static_cast<unsigned long>(error));
         DeleteFileW(temp);
         if (HeldError(error) && CfgFileHeld(path))
             NoteSettingsInUse(path, true);
+        return FALSE;
+    };
+    if (!ok)
+        return failed("write the temporary file");
+    if (!expected)
+        return MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? TRUE
+                                                                                             : failed("replace the settings file");
+    auto otherProgram = [&] {
+        DebugPrintf("CfgSave: the settings file was replaced by another program since it was read\n");
+        DeleteFileW(temp);
+        *changed = true;
+        return FALSE;
+    };
+    DeleteFileW(prev);   // what a save cut off long ago left, already put back or replaced since
+    if (!MoveFileExW(path, prev, MOVEFILE_WRITE_THROUGH))
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? otherProgram() : failed("replace the settings file");
+    if (!FileIs(prev, *expected)) {
+        // Another program's file, moved in after this one was read: it goes back; where another one came
+        // meanwhile, it is kept aside and told like a damaged file, so that none of its records goes unseen.
+        if (!MoveFileExW(prev, path, MOVEFILE_WRITE_THROUGH)) {
+            WCHAR aside[kCfgAsideChars];
+            if (CfgKeepAside(prev, true, aside))
+                NoteSettingsDamage(aside, CfgRecovered());
+        }
+        return otherProgram();
     }
-    return ok;
+    if (MoveFileExW(temp, path, MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(prev);
+        return TRUE;
+    }
+    if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
+        DeleteFileW(prev);   // another program moved its file in between: it is newer than this one's read
+        return otherProgram();
+    }
+    const BOOL result = failed("replace the settings file");
+    MoveFileExW(prev, path, MOVEFILE_WRITE_THROUGH);
+    return result;
 }
 
 }  // namespace
@@ -792,17 +845,25 @@ CfgTree* CfgOpen(const WCHAR* path)
             NoteSettingsInUse(path, false);
             return nullptr;
         }
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-            // A file that cannot be read at all (too large, a folder in its place) is kept aside, told, and
-            // started anew.
-            DebugPrintf("CfgOpen: the settings file cannot be read, error %lu\n", static_cast<unsigned long>(error));
-            WCHAR aside[kCfgAsideChars];
-            if (!CfgKeepAside(path, true, aside))
+        WCHAR prev[MAX_PATH + 8];
+        if (error == ERROR_FILE_NOT_FOUND && PrevPath(path, prev) && MoveFileExW(prev, path, MOVEFILE_WRITE_THROUGH)) {
+            // A save was cut off between moving the file aside and moving the new one in: the file is put back.
+            DebugPrintf("CfgOpen: the settings file is put back from a save that did not end\n");
+            if (!ReadWholeFile(path, &bytes, &error))
                 return nullptr;
-            NoteSettingsUnreadable(aside);
+        } else {
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+                // A file that cannot be read at all (too large, a folder in its place) is kept aside, told, and
+                // started anew.
+                DebugPrintf("CfgOpen: the settings file cannot be read, error %lu\n", static_cast<unsigned long>(error));
+                WCHAR aside[kCfgAsideChars];
+                if (!CfgKeepAside(path, true, aside))
+                    return nullptr;
+                NoteSettingsUnreadable(aside);
+            }
+            if (!ReplaceFileWith(path, CfgSerialize(*CfgSkeleton())) || !ReadWholeFile(path, &bytes, &error))
+                return nullptr;
         }
-        if (!ReplaceFileWith(path, CfgSerialize(*CfgSkeleton())) || !ReadWholeFile(path, &bytes, &error))
-            return nullptr;
     }
     if (held) {
         DebugPrintf("CfgOpen: the settings file is held by another program; it is read, not written\n");
@@ -812,6 +873,7 @@ CfgTree* CfgOpen(const WCHAR* path)
     tree->path = qo::U16(path);
     tree->held = held;
     tree->root = CfgParse(bytes.data(), bytes.size(), &tree->damaged);
+    tree->read = std::move(bytes);
     if (tree->damaged) {
         tree->recovered = CfgCountRecords(tree->root.get());
         DebugPrintf("CfgOpen: the settings file is damaged; it is kept aside at the next save\n");
@@ -854,8 +916,10 @@ BOOL CfgSave(CfgTree* tree)
         DebugPrintf("CfgSave: the settings file is held by another program; not written\n");
         return FALSE;
     }
-    if (!ReplaceFileWith(path, CfgSerialize(*tree->root)))
+    const std::string bytes = CfgSerialize(*tree->root);
+    if (!ReplaceFileWith(path, bytes, &tree->read, &tree->changed))
         return FALSE;
+    tree->read.assign(bytes.begin(), bytes.end());
     if (tree->damaged) {
         tree->damaged = false;
         NoteSettingsDamage(aside, tree->recovered);

@@ -32,6 +32,8 @@ struct CfgTree {
     bool held = false;             // another program holds the file (CfgFileHeld): it is never written
     CfgRecovered recovered;        // what a damaged file gave back when it was read
     HANDLE lock = nullptr;         // the file's mutex, held from CfgOpen to CfgFree
+    std::vector<BYTE> read;        // the file's bytes as CfgOpen read them
+    bool changed = false;          // CfgSave found the file replaced by another program since it was read
 };
 
 constexpr size_t kCfgMaxName = 127;
@@ -70,8 +72,12 @@ CfgTree* CfgOpen(const WCHAR* path);
 bool CfgFileHeld(const WCHAR* path);
 // Replaces the file with the tree: written to a temporary file beside it, then renamed over it. A damaged
 // file is first copied aside (CfgKeepAside, once for the same bytes), and the user is to be told once it is
-// replaced (NoteSettingsDamage). A held tree is never written: FALSE.
+// replaced (NoteSettingsDamage). A held tree is never written: FALSE. Nor is a file that another program
+// (one that does not take the file's lock) replaced since CfgOpen read it: FALSE with changed set, the file
+// as that program left it; the caller reads it again and makes its change there.
 BOOL CfgSave(CfgTree* tree);
+// How often a change is made again on a file another program keeps replacing before it is given up.
+constexpr int kCfgSaveAttempts = 5;
 void CfgFree(CfgTree* tree);
 
 CfgObject* CfgFindChild(CfgObject* parent, const WCHAR* name);

@@ -42,6 +42,8 @@ public:
     ~StoreCall() { CfgFree(tree_); }
     CfgObject* Container() const { return container_; }
     BOOL Save() { return CfgSave(tree_); }
+    // The save found the file replaced by another program since it was read.
+    bool Changed() const { return tree_ && tree_->changed; }
 
 private:
     WCHAR path_[MAX_PATH] = {};
@@ -49,6 +51,28 @@ private:
     CfgTree* tree_ = nullptr;
     CfgObject* container_ = nullptr;
 };
+
+// A change of one container: change(container) changes the tree read and answers the call's result (1 or
+// more to save it, 0 or less to leave the file as it was). When another program replaced the file since it
+// was read, the save gives way and the change is made again on the file that program left, so that no record
+// another program wrote is dropped by a change made on an older copy.
+template <typename Change>
+int ChangeStore(const char* container, Change change)
+{
+    for (int attempt = 0; attempt < kCfgSaveAttempts; ++attempt) {
+        StoreCall call(container);
+        if (!call.Container())
+            return 0;
+        const int result = change(call.Container());
+        if (result <= 0)
+            return result;
+        if (call.Save())
+            return result;
+        if (!call.Changed())
+            return 0;
+    }
+    return 0;
+}
 
 // Every record of the store, in the order of its list (the first 32).
 template <typename Record, typename Store>
@@ -96,19 +120,17 @@ bool NameList::Contains(const WCHAR* name) const
     return false;
 }
 
-int SettingsStore::SaveRecord(const WCHAR* name, const void* record, int size)
+int SettingsStore::SaveRecord(const WCHAR* name, const void* record, int size, bool replace)
 {
     WCHAR stored[kMaxNameChars];
     if (!record || size <= 0 || !StoredName(name, stored))
         return 0;
-    StoreCall call(container_);
-    CfgObject* container = call.Container();
-    if (!container)
-        return 0;
-    CfgRemoveChild(container, stored);
-    if (!CfgAddChild(container, stored, "binary", record, size))
-        return 0;
-    return call.Save() ? 1 : 0;
+    return ChangeStore(container_, [&](CfgObject* container) {
+        if (CfgFindChild(container, stored) && !replace)
+            return kStoreNameTaken;
+        CfgRemoveChild(container, stored);
+        return CfgAddChild(container, stored, "binary", record, size) ? 1 : 0;
+    });
 }
 
 int SettingsStore::Remove(const WCHAR* name)
@@ -117,10 +139,7 @@ int SettingsStore::Remove(const WCHAR* name)
     if (!name || lstrlenW(name) > kMaxNameChars)
         return 0;
     lstrcpynW(stored, name, kMaxNameChars);
-    StoreCall call(container_);
-    if (!call.Container() || !CfgRemoveChild(call.Container(), stored))
-        return 0;
-    return call.Save() ? 1 : 0;
+    return ChangeStore(container_, [&](CfgObject* container) { return CfgRemoveChild(container, stored) ? 1 : 0; });
 }
 
 int SettingsStore::LoadRecord(const WCHAR* name, void* out, int size)
@@ -170,12 +189,12 @@ ProfileRecord ProfileStore::MakeRecord(const DriverUiContext* context)
     return record;
 }
 
-int ProfileStore::Save(const WCHAR* name, const DriverUiContext* ctx)
+int ProfileStore::Save(const WCHAR* name, const DriverUiContext* ctx, bool replace)
 {
     if (!ctx || !ctx->privatePart || !ctx->publicPart)
         return 0;
     ProfileRecord record = MakeRecord(ctx);
-    return SaveRecord(name, &record, sizeof record);
+    return SaveRecord(name, &record, sizeof record, replace);
 }
 
 int ProfileStore::Load(const WCHAR* name, DriverUiContext* ctx)
@@ -210,16 +229,12 @@ int ProfileStore::SaveCurrent(const WCHAR* name, DriverUiContext* context)
     WCHAR stored[kMaxNameChars];
     if (!context || !context->privatePart || !context->publicPart || !StoredName(name, stored))
         return 0;
-    StoreCall call("cursetting");
-    CfgObject* current = call.Container();
-    if (!current)
-        return 0;
-    if (!current->children.empty())
-        current->children.pop_back();
-    ProfileRecord record = MakeRecord(context);
-    if (!CfgAddChild(current, stored, "binary", &record, sizeof record))
-        return 0;
-    return call.Save() ? 1 : 0;
+    const ProfileRecord record = MakeRecord(context);
+    return ChangeStore("cursetting", [&](CfgObject* current) {
+        if (!current->children.empty())
+            current->children.pop_back();
+        return CfgAddChild(current, stored, "binary", &record, sizeof record) ? 1 : 0;
+    });
 }
 
 int ProfileStore::Init() { return EnsureSettingsFile(false); }
@@ -258,22 +273,117 @@ std::vector<CustomPaperRecord> LoadAllCustomPapers()
     return LoadAllRecords<CustomPaperRecord>(store);
 }
 
+namespace {
+
+// The id of a stored watermark record; records of another size sort after every watermark.
+int StoredWatermarkId(const CfgObject& child)
+{
+    if (child.dataLength != static_cast<int32_t>(sizeof(WatermarkRecord)) ||
+        child.data.size() < sizeof(WatermarkRecord))
+        return 0x10000;
+    int16_t id;
+    memcpy(&id, child.data.data() + offsetof(WatermarkRecord, id), sizeof id);
+    return id;
+}
+
+// The paper id of a stored custom paper record; -1 for a record of another size.
+int StoredPaperId(const CfgObject& child)
+{
+    if (child.dataLength != static_cast<int32_t>(sizeof(CustomPaperRecord)) ||
+        child.data.size() < sizeof(CustomPaperRecord))
+        return -1;
+    uint16_t id;
+    memcpy(&id, child.data.data() + offsetof(CustomPaperRecord, paperId), sizeof id);
+    return id;
+}
+
+constexpr int kFirstPaperId = 288;
+constexpr int kPaperIds = 64;
+
+// The id a new custom paper takes among the papers stored: the smallest of 288..351 that none uses; -1 when
+// the store is full or every id is taken.
+int FreePaperId(const std::vector<int>& used)
+{
+    if (static_cast<int>(used.size()) >= kMaxEntries)
+        return -1;
+    for (int id = kFirstPaperId; id < kFirstPaperId + kPaperIds; ++id)
+        if (std::find(used.begin(), used.end(), id) == used.end())
+            return id;
+    return -1;
+}
+
+// The ids 0..2 are the built-in watermarks'; the user's own take 3..32, the ids a DEVMODE keeps.
+constexpr int kFirstOwnWatermarkId = 3;
+constexpr int kLastWatermarkId = 32;
+
+// The id a new watermark takes among the ids used: wanted when it is one of the user's ids and free; else
+// the id after the highest given so far, and only once 32 is given the lowest free one, so that an id comes
+// back as late as the ids a DEVMODE keeps allow. -1 when all are taken.
+int FreeWatermarkId(const std::vector<int>& used, int wanted)
+{
+    auto isUsed = [&](int id) { return std::find(used.begin(), used.end(), id) != used.end(); };
+    if (wanted >= kFirstOwnWatermarkId && wanted <= kLastWatermarkId && !isUsed(wanted))
+        return wanted;
+    int highest = kFirstOwnWatermarkId - 1;
+    for (int id : used)
+        if (id <= kLastWatermarkId)
+            highest = std::max(highest, id);
+    if (highest < kLastWatermarkId)
+        return highest + 1;
+    for (int id = kFirstOwnWatermarkId; id <= kLastWatermarkId; ++id)
+        if (!isUsed(id))
+            return id;
+    return -1;
+}
+
+// The ids of the records of a container, leaving out the record named except (the one a save replaces).
+template <typename IdOf>
+std::vector<int> UsedIds(const CfgObject* container, const std::string& except, IdOf idOf)
+{
+    std::vector<int> used;
+    for (const auto& child : container->children)
+        if (child->name != except)
+            used.push_back(idOf(*child));
+    return used;
+}
+
+std::string Utf8Name(const WCHAR* stored)
+{
+    std::string utf8;
+    CfgNameToUtf8(stored, &utf8);
+    return utf8;
+}
+
+}  // namespace
+
 int NextCustomPaperId()
 {
     auto lock = LockSettingsFile();
-    const std::vector<CustomPaperRecord> papers = LoadAllCustomPapers();
-    if (papers.empty())
-        return 288;
-    if (static_cast<int>(papers.size()) >= kMaxEntries)
-        return -1;
-    for (int id = 288; id < 288 + 64; ++id) {
-        bool used = false;
-        for (const CustomPaperRecord& paper : papers)
-            used = used || paper.paperId == id;
-        if (!used)
-            return id;
-    }
-    return -1;
+    std::vector<int> used;
+    for (const CustomPaperRecord& paper : LoadAllCustomPapers())
+        used.push_back(paper.paperId);
+    return FreePaperId(used);
+}
+
+int SaveCustomPaper(CustomPaperRecord* paper, bool replace)
+{
+    WCHAR stored[SettingsStore::kMaxNameChars];
+    if (!paper || !StoredName(paper->name, stored))
+        return 0;
+    const std::string name = Utf8Name(stored);
+    return ChangeStore("cuspapersetting", [&](CfgObject* container) {
+        const CfgObject* old = CfgFindChild(container, stored);
+        if (old && !replace)
+            return kStoreNameTaken;
+        // A paper replaced keeps its id: documents and quick settings name it by that id.
+        const int id = old && StoredPaperId(*old) >= 0 ? StoredPaperId(*old)
+                                                       : FreePaperId(UsedIds(container, name, StoredPaperId));
+        if (id < 0)
+            return kStoreFull;
+        paper->paperId = static_cast<uint16_t>(id);
+        CfgRemoveChild(container, stored);
+        return CfgAddChild(container, stored, "binary", paper, sizeof *paper) ? 1 : 0;
+    });
 }
 
 std::vector<WatermarkRecord> LoadAllWatermarks()
@@ -292,40 +402,59 @@ std::vector<WatermarkRecord> LoadAllWatermarks()
 int NextWatermarkId()
 {
     auto lock = LockSettingsFile();
-    bool used[33] = {};
+    std::vector<int> used;
     for (const WatermarkRecord& record : LoadAllWatermarks())
-        if (record.id >= 0 && record.id <= 32)
-            used[record.id] = true;
-    for (int id = 1; id <= 32; ++id)
-        if (!used[id])
-            return id;
-    return 0;
+        used.push_back(record.id);
+    const int id = FreeWatermarkId(used, 0);
+    return id < 0 ? 0 : id;
 }
 
-int AddWatermark(const WatermarkRecord& record)
+int AddWatermark(const WatermarkRecord& record, int16_t* givenId, bool replaceName)
 {
-    return WatermarkStore().Save(record.name, record);
+    WCHAR stored[SettingsStore::kMaxNameChars];
+    if (!StoredName(record.name, stored))
+        return 0;
+    const std::string name = Utf8Name(stored);
+    return ChangeStore("watermarksetting", [&](CfgObject* container) {
+        const bool taken = CfgFindChild(container, stored) != nullptr;
+        if (taken && !replaceName)
+            return kStoreNameTaken;
+        const std::vector<int> used = UsedIds(container, name, StoredWatermarkId);
+        if (static_cast<int>(used.size()) >= kMaxEntries)
+            return kStoreFull;
+        const int id = FreeWatermarkId(used, record.id);
+        if (id < 0)
+            return kStoreFull;
+        WatermarkRecord given = record;
+        given.id = static_cast<int16_t>(id);
+        if (givenId)
+            *givenId = given.id;
+        CfgRemoveChild(container, stored);
+        return CfgAddChild(container, stored, "binary", &given, sizeof given) ? 1 : 0;
+    });
 }
 
-int UpdateWatermark(const WatermarkRecord& record)
+int RemoveWatermark(const WCHAR* name, int id)
 {
-    return WatermarkStore().Replace(record);
+    WCHAR stored[SettingsStore::kMaxNameChars];
+    if (!name || lstrlenW(name) > SettingsStore::kMaxNameChars)
+        return 0;
+    lstrcpynW(stored, name, SettingsStore::kMaxNameChars);
+    int found = 0;   // the answer when nothing is saved
+    const int saved = ChangeStore("watermarksetting", [&](CfgObject* container) {
+        const CfgObject* record = CfgFindChild(container, stored);
+        found = !record ? 1 : StoredWatermarkId(*record) != id ? kStoreNameTaken : 0;
+        if (found != 0)
+            return 0;
+        return CfgRemoveChild(container, stored) ? 1 : 0;
+    });
+    return saved == 1 ? 1 : found;
 }
 
-namespace {
-
-// The id of a stored watermark record; records of another size sort after every watermark.
-int StoredWatermarkId(const CfgObject& child)
+int UpdateWatermark(const WatermarkRecord& record, const WCHAR* editedName, bool replaceName)
 {
-    if (child.dataLength != static_cast<int32_t>(sizeof(WatermarkRecord)) ||
-        child.data.size() < sizeof(WatermarkRecord))
-        return 0x10000;
-    int16_t id;
-    memcpy(&id, child.data.data() + offsetof(WatermarkRecord, id), sizeof id);
-    return id;
+    return WatermarkStore().Replace(record, editedName, replaceName);
 }
-
-}  // namespace
 
 int WatermarkStore::SortById()
 {
@@ -344,25 +473,44 @@ int WatermarkStore::SortById()
     return call.Save() ? 1 : 0;
 }
 
-int WatermarkStore::Replace(const WatermarkRecord& record)
+int WatermarkStore::Replace(const WatermarkRecord& record, const WCHAR* editedName, bool replaceName)
 {
-    WCHAR stored[kMaxNameChars];
-    if (!StoredName(record.name, stored))
+    WCHAR stored[kMaxNameChars], edited[kMaxNameChars];
+    if (!StoredName(record.name, stored) || !StoredName(editedName ? editedName : record.name, edited))
         return 0;
-    auto lock = LockSettingsFile();
-    StoreCall call(container_);
-    CfgObject* container = call.Container();
-    if (!container)
-        return 0;
-    auto& children = container->children;
-    const auto old = std::find_if(children.begin(), children.end(),
-                                  [&](const std::unique_ptr<CfgObject>& child) { return StoredWatermarkId(*child) == record.id; });
-    if (old == children.end())
-        return 0;
-    children.erase(old);
-    // A record of the new name (another id) gives way, as a save under that name always did.
-    CfgRemoveChild(container, stored);
-    if (!CfgAddChild(container, stored, "binary", &record, sizeof record))
-        return 0;
-    return call.Save() ? 1 : 0;
+    const std::string editedUtf8 = Utf8Name(edited);
+    return ChangeStore(container_, [&](CfgObject* container) {
+        auto& children = container->children;
+        auto hasId = [&](const std::unique_ptr<CfgObject>& child) { return StoredWatermarkId(*child) == record.id; };
+        // The record edited is the one of its id under the name it had; without that name, the one record
+        // of the id. Ids given by older versions may be shared: then the name tells which one is meant.
+        auto old = std::find_if(children.begin(), children.end(), [&](const std::unique_ptr<CfgObject>& child) {
+            return hasId(child) && child->name == editedUtf8;
+        });
+        if (old == children.end() && !editedName && std::count_if(children.begin(), children.end(), hasId) == 1)
+            old = std::find_if(children.begin(), children.end(), hasId);
+        if (old == children.end())
+            return 0;
+        size_t at = static_cast<size_t>(old - children.begin());
+        // Another record of the new name is not replaced unless the user said so: the edit changes only its
+        // own record.
+        const CfgObject* sameName = CfgFindChild(container, stored);
+        if (sameName && sameName != children[at].get()) {
+            if (!replaceName)
+                return kStoreNameTaken;
+            const size_t other = static_cast<size_t>(
+                std::find_if(children.begin(), children.end(),
+                             [&](const std::unique_ptr<CfgObject>& child) { return child.get() == sameName; }) -
+                children.begin());
+            CfgRemoveChild(container, stored);
+            if (other < at)
+                --at;
+        }
+        // Built the way CfgAddChild builds a child, then put in the old one's place.
+        if (!CfgAddChild(container, stored, "binary", &record, sizeof record))
+            return 0;
+        children[at] = std::move(children.back());
+        children.pop_back();
+        return 1;
+    });
 }

@@ -56,14 +56,11 @@ bool RepairSettingsTree(CfgObject* root, bool withWatermarks)
     return params != nullptr;
 }
 
-int EnsureSettingsFile(bool withWatermarks)
+namespace {
+
+// One try of EnsureSettingsFile; changed is set when another program replaced the file while it was repaired.
+int EnsureSettingsFileOnce(const WCHAR* path, bool withWatermarks, bool* changed)
 {
-    WCHAR path[MAX_PATH];
-    if (!GetSettingsFilePath(path))
-        return 0;
-    CfgFileLock lock(path);
-    if (!lock.Held())
-        return 0;
     CfgTree* tree = CfgOpen(path);
     if (tree && tree->held && (!tree->root || !CfgFindChildUtf8(tree->root.get(), "version"))) {
         CfgFree(tree);  // no settings file, yet held open by another program: not moved from under it
@@ -91,8 +88,30 @@ int EnsureSettingsFile(bool withWatermarks)
     if (RepairSettingsTree(tree->root.get(), withWatermarks)) {
         const bool asItIs = tree->held && !tree->damaged && CfgSerialize(*tree->root) == before;
         result = asItIs || CfgSave(tree) || readable ? 1 : 0;
+        *changed = tree->changed;
     }
     CfgFree(tree);
+    return result;
+}
+
+}  // namespace
+
+int EnsureSettingsFile(bool withWatermarks)
+{
+    WCHAR path[MAX_PATH];
+    if (!GetSettingsFilePath(path))
+        return 0;
+    CfgFileLock lock(path);
+    if (!lock.Held())
+        return 0;
+    // A file another program moved in while it was repaired is read and repaired again.
+    int result = 0;
+    for (int attempt = 0; attempt < kCfgSaveAttempts; ++attempt) {
+        bool changed = false;
+        result = EnsureSettingsFileOnce(path, withWatermarks, &changed);
+        if (!changed)
+            break;
+    }
     return result;
 }
 

@@ -380,30 +380,23 @@ bool Save(CustomPaperDialog* self, DriverUiContext* ctx)
     }
     NameList names;
     store.List(&names, NameList::kSlots);
-    if (names.Contains(name)) {
-        if (AskYesNoById(dialog, ctx, IDS_NAME_REPLACE) != IDYES)
-            return false;
-        CustomPaperRecord stored = {};
-        if (!store.Load(name, &stored)) {
-            ErrorById(dialog, ctx, kSaveFailed);
-            return false;
-        }
-        self->current.paperId = stored.paperId;
-    } else {
-        const int id = NextCustomPaperId();
-        if (id < 0) {
-            WarnById(dialog, ctx, IDS_CUSTOM_PAPERS_FULL);
-            return false;
-        }
-        self->current.paperId = static_cast<uint16_t>(id);
-    }
+    const bool replace = names.Contains(name);
+    if (replace && AskYesNoById(dialog, ctx, IDS_NAME_REPLACE) != IDYES)
+        return false;
     self->current.unit = self->unit;
     memset(self->current.name, 0, sizeof self->current.name);
     lstrcpynW(self->current.name, name, kNameChars);
-    if (!store.Save(name, self->current)) {
+    // The id is given as the paper is stored (a paper replaced keeps its own); a paper of this name stored in
+    // another sheet since it was asked is replaced only when the user says so.
+    int saved = SaveCustomPaper(&self->current, replace);
+    if (saved == kStoreNameTaken && AskYesNoById(dialog, ctx, IDS_NAME_REPLACE) == IDYES)
+        saved = SaveCustomPaper(&self->current, true);
+    if (saved == kStoreFull)
+        WarnById(dialog, ctx, IDS_CUSTOM_PAPERS_FULL);
+    else if (saved == 0)
         ErrorById(dialog, ctx, kSaveFailed);
+    if (saved != 1)
         return false;
-    }
     Apply(self, ctx);
     FillList(self, ctx);
     Select(self, ctx);

@@ -54,6 +54,7 @@ void InitDialog(ImageWatermarkDialog* self, HWND dialog, DriverUiContext* ctx, b
     self->previewId = ShowWatermarkPreviewControl(dialog, ctx);
 
     self->record = edit ? CurrentWatermark(ctx) : BuiltinWatermark(4);
+    lstrcpynW(self->editedName, edit ? self->record.name : L"", 33);
     SendDlgItemMessageW(dialog, kName, EM_LIMITTEXT, 16, 0);
     SetDlgItemTextW(dialog, kName, self->record.name);
     lstrcpynW(self->lastGoodName, self->record.name, 260);
@@ -255,17 +256,20 @@ bool ImageWatermarkDialog::Save(INT_PTR* result)
     name.GetText(typed);
     lstrcpynW(work.name, TrimBlanks(typed), 33);
     work.name[31] = 0;
-    bool saved;
-    if (isNew) {
-        work.id = static_cast<int16_t>(NextWatermarkId());
-        saved = work.id > 0 && AddWatermark(work);
-    } else {
-        saved = UpdateWatermark(work) != 0;
-    }
-    if (!saved) {
-        ErrorById(dialog, ctx, IDS_WATERMARK_LIST_FULL);
+    const WatermarkRecord before = record;
+    record = work;
+    // A new record replaces one of its name only when the user said so.
+    int saved = Store(nameCheck == -3);
+    if (saved == kStoreNameTaken && ShowImageError(this, -3) == IDYES)
+        saved = Store(true);
+    if (saved != 1) {
+        record = before;
+        if (saved != kStoreNameTaken)
+            ErrorById(dialog, ctx, IDS_WATERMARK_LIST_FULL);
+        SetFocus(name.window);
         return false;
     }
+    work = record;
     record = work;
     SetCurrentWatermark(ctx, record);
     *result = IDOK;

@@ -213,11 +213,12 @@ void QuickSettingsList::EnsureStartProfiles(DriverUiContext* ctx) const
     std::unique_ptr<DriverUiContext> scratch = ScratchContext(ctx);
     if (!scratch || !store.Init())
         return;
+    // Made only where missing: what another sheet stored meanwhile under the name stays.
     if (!store.Load(initialName, scratch.get()))
-        store.Save(initialName, defaults.get());
+        store.Save(initialName, defaults.get(), false);
     const WCHAR* favorite = Private(ctx).FavoriteName;
     if (!store.Load(favorite, scratch.get()) && !Same(favorite, untitled))
-        store.Save(favorite, ctx);
+        store.Save(favorite, ctx, false);
 }
 
 void QuickSettingsList::Prepare(HWND page, DriverUiContext* ctx)
@@ -353,9 +354,18 @@ void QuickSettingsList::Save(DriverUiContext* ctx)
     WCHAR previous[kTextChars];
     lstrcpynW(previous, priv.FavoriteName, kTextChars);
     lstrcpynW(priv.FavoriteName, name, SettingsStore::kMaxNameChars);
-    if (!store.Save(priv.FavoriteName, ctx)) {
+    // Quick settings of this name stored in another sheet since the list was read are replaced only when the
+    // user says so.
+    int saved = store.Save(priv.FavoriteName, ctx, replacing);
+    if (saved == kStoreNameTaken &&
+        ShowMessageById(page, ctx, IDS_PROFILE_REPLACE, IDS_WARNING, MB_ICONWARNING | MB_YESNO) == IDYES) {
+        replacing = true;
+        saved = store.Save(priv.FavoriteName, ctx, true);
+    }
+    if (saved != 1) {
         SetFavoriteName(ctx, previous);
-        ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, IDS_PROFILES_CAPTION, MB_ICONWARNING);
+        if (saved != kStoreNameTaken)
+            ShowMessageById(page, ctx, IDS_PROFILES_UNREADABLE, IDS_PROFILES_CAPTION, MB_ICONWARNING);
         return;
     }
     if (replacing) {

@@ -110,6 +110,7 @@ void InitDialog(TextWatermarkDialog* self, HWND dialog, DriverUiContext* ctx, bo
     SetWindowTextW(dialog, text);
     SetControlCaptions(dialog, ctx, kCaptions, sizeof kCaptions / sizeof kCaptions[0]);
     self->record = edit ? CurrentWatermark(ctx) : BuiltinWatermark(3);
+    lstrcpynW(self->editedName, edit ? self->record.name : L"", 33);
     self->Bind(dialog, ctx, !edit);
 
     self->previewId = ShowWatermarkPreviewControl(dialog, ctx);
@@ -349,6 +350,7 @@ void TextWatermarkDialog::Bind(HWND dialogWindow, DriverUiContext* context, bool
     positionGroup.Add(&custom);
     positionGroup.Add(&centre);
     isNew = create;
+    // The id a new record shows until it is stored; the store gives the one it keeps.
     if (create)
         record.id = static_cast<int16_t>(NextWatermarkId());
 
@@ -545,7 +547,17 @@ bool TextWatermarkDialog::Save(INT_PTR* result)
         return false;
     }
     lstrcpynW(record.name, typed, 32);
-    if (!(isNew ? AddWatermark(record) : UpdateWatermark(record))) {
+    const int saved = Store();
+    if (saved == kStoreNameTaken) {
+        // Another sheet stored a watermark of this name since the name was made: it is made again.
+        ErrorById(dialog, ctx, IDS_WATERMARK_NAME_TAKEN);
+        WCHAR unique[32];
+        MakeUniqueWatermarkName(LoadAllWatermarks(), record, isNew, record.text, unique);
+        lstrcpynW(record.name, unique, 33);
+        SetDlgItemTextW(dialog, kName, unique);
+        return false;
+    }
+    if (saved != 1) {
         ErrorById(dialog, ctx, IDS_WATERMARK_LIST_FULL);
         return false;
     }

@@ -227,8 +227,9 @@ void DeleteCurrent(WatermarkList* self, HWND page, DriverUiContext* ctx)
         return;
     WCHAR name[64];
     SendDlgItemMessageW(page, kList, LB_GETTEXT, row, reinterpret_cast<LPARAM>(name));
-    // The row goes only with the stored record: a failed removal leaves both.
-    if (!WatermarkStore().Remove(name)) {
+    // The row goes only with the stored record: a failed removal leaves both. Only the record shown goes, not
+    // one another sheet stored under its name since.
+    if (RemoveWatermark(name, current.id) != 1) {
         ErrorById(page, ctx, IDS_WATERMARK_LIST_FULL);
         return;
     }
@@ -426,6 +427,30 @@ bool WatermarkDialogState::ClosesUnsaved(INT_PTR* result) const
         ShowMessage2067or2068(dialog, ctx, 2);
     *result = 0;   // nothing was stored: the page keeps its watermark
     return true;
+}
+
+int WatermarkDialogState::Store(bool replaceName)
+{
+    if (!isNew) {
+        const int result = UpdateWatermark(record, editedName, replaceName);
+        if (result != 0)
+            return result;
+        // Deleted in another sheet while it was edited here: the user's edit is kept as a new record.
+        const std::vector<WatermarkRecord> stored = LoadAllWatermarks();
+        const bool gone = std::none_of(stored.begin(), stored.end(), [&](const WatermarkRecord& r) {
+            return r.id == record.id && lstrcmpW(r.name, editedName) == 0;
+        });
+        if (!gone)
+            return 0;
+    }
+    int16_t id = record.id;
+    const int result = AddWatermark(record, &id, replaceName);
+    if (result == 1) {
+        record.id = id;
+        isNew = false;
+        lstrcpynW(editedName, record.name, 33);
+    }
+    return result;
 }
 
 void WatermarkDialogState::DrawItem(const DRAWITEMSTRUCT* item, const WatermarkPicture* pictures, int count) const

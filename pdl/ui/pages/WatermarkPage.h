@@ -81,10 +81,17 @@ public:
     // With 22 pages per sheet no watermark is printed: OK says so (IDS_WATERMARK_NOT_22UP) and closes with
     // result 0, storing nothing. True when that is the case.
     bool ClosesUnsaved(INT_PTR* result) const;
+    // Stores record: a new one (its id given by the store, replacing a record of its name only with
+    // replaceName), or the edited one in its place; an edited record another sheet deleted meanwhile is
+    // stored as a new one. What AddWatermark or UpdateWatermark answer (1 stored).
+    int Store(bool replaceName = false);
     // WM_DRAWITEM: the preview of the record, or one of the pictures {control, bitmap} from its top-left corner.
     void DrawItem(const DRAWITEMSTRUCT* item, const WatermarkPicture* pictures, int count) const;
 
     WatermarkWorkRecord record = {};
+    // The name the edited record was stored under when the dialog opened: with its id it tells the store
+    // which record the edit replaces.
+    WCHAR editedName[33] = {};
     bool isNew = false;
     HWND dialog = nullptr;
     DriverUiContext* ctx = nullptr;

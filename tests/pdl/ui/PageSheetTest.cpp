@@ -270,41 +270,92 @@ TEST_F(PageSheets, ReadOnlySheetDisablesTheEditingControls)
     }
 }
 
+// A sheethost.exe process showing the printer's document sheet, with the window of its sheet.
+struct SheetProcess {
+    PROCESS_INFORMATION process = {};
+    HWND sheet = nullptr;
+    ~SheetProcess()
+    {
+        if (process.hProcess) {
+            if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(process.hProcess, 3);
+            CloseHandle(process.hProcess);
+        }
+    }
+    // The process's exit code once it ended (99 when it does not end within a minute).
+    DWORD Wait()
+    {
+        DWORD code = 99;
+        if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(process.hProcess, &code);
+        return code;
+    }
+    // The first top-level window of the process with the caption (any caption when null) for which has is
+    // true, waited for up to a minute.
+    HWND Find(const WCHAR* caption, const std::function<bool(HWND)>& has = nullptr) const
+    {
+        Search search = {process.dwProcessId, caption, &has, nullptr};
+        for (int i = 0; i < 600 && !search.found; ++i) {
+            EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
+            if (!search.found)
+                Sleep(100);
+        }
+        return search.found;
+    }
+
+private:
+    struct Search {
+        DWORD pid;
+        const WCHAR* caption;
+        const std::function<bool(HWND)>* has;
+        HWND found;
+    };
+    static BOOL CALLBACK Visit(HWND window, LPARAM lParam)
+    {
+        auto* s = reinterpret_cast<Search*>(lParam);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        if (pid != s->pid || !IsWindowVisible(window) || (s->caption && WindowText(window) != qo::U16(s->caption)) ||
+            (*s->has && !(*s->has)(window)))
+            return TRUE;
+        s->found = window;
+        return FALSE;
+    }
+};
+
+// Starts sheethost.exe on the installed printer's document sheet; its DEVMODE goes to out (none when empty).
+void StartSheetHost(SheetProcess& host, const std::u16string& out)
+{
+    const char* binary = getenv("QO_BINARY_DIR");
+    std::u16string program = u"Z:" + qo::Widen(std::string(binary ? binary : ".") + "/tests/pdl/ui/bin/sheethost.exe");
+    for (char16_t& c : program)
+        if (c == u'/')
+            c = u'\\';
+    std::u16string command = u"\"" + program + u"\" --dll \"" + DriverFolder() + u"\\qorowanPCL6UI.dll\" ";
+    if (!out.empty())
+        command += u"--devmode-out \"" + out + u"\" ";
+    command += u"\"" + qo::U16(kPrinter) + u"\"";
+    STARTUPINFOW startup = {sizeof startup};
+    ASSERT_TRUE(CreateProcessW(nullptr, qo::W(command), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &host.process));
+    CloseHandle(host.process.hThread);
+    host.sheet = host.Find(qo::W(qo::U16(kPrinter) + u" Printing Preferences"));
+    ASSERT_NE(host.sheet, nullptr);
+}
+
 TEST_F(PageSheets, SheetHostShowsTheRealPagesAndCommits)
 {
     const std::u16string out = TempPath(u"qo-pagesheet-host.bin");
     DeleteFileW(qo::W(out));
-    const char* binary = getenv("QO_BINARY_DIR");
-    std::u16string host = u"Z:" + qo::Widen(std::string(binary ? binary : ".") + "/tests/pdl/ui/bin/sheethost.exe");
-    for (char16_t& c : host)
-        if (c == u'/')
-            c = u'\\';
-    std::u16string command = u"\"" + host + u"\" --dll \"" + DriverFolder() + u"\\qorowanPCL6UI.dll\" --devmode-out \"" +
-                             out + u"\" \"" + qo::U16(kPrinter) + u"\"";
-    STARTUPINFOW startup = {sizeof startup};
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, qo::W(command), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-    CloseHandle(process.hThread);
-    const std::u16string caption = qo::U16(kPrinter) + u" Printing Preferences";
-    HWND sheet = nullptr;
-    for (int i = 0; i < 600 && !sheet; ++i) {
-        sheet = FindWindowW(nullptr, qo::W(caption));
-        if (!sheet)
-            Sleep(100);
-    }
-    ASSERT_NE(sheet, nullptr);
+    SheetProcess process;
+    StartSheetHost(process, out);
+    HWND sheet = process.sheet;
     HWND basic = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     ASSERT_NE(basic, nullptr);
     SendMessageW(basic, WM_COMMAND, MAKEWPARAM(IDC_BASIC_RES1200, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(basic, IDC_BASIC_RES1200)));
     PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
-    DWORD code = 99;
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    else
-        TerminateProcess(process.hProcess, 3);
-    CloseHandle(process.hProcess);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(process.Wait(), 0u);
     const std::string copies = ReadBytes(qo::W(out));
     ASSERT_GE(copies.size(), size_t(kPcl6DevmodeSize));
     const std::u16string last = TempPath(u"qo-pagesheet-last.bin");
@@ -312,6 +363,84 @@ TEST_F(PageSheets, SheetHostShowsTheRealPagesAndCommits)
     EXPECT_EQ(RunPython("devmode.py", {"record", UnixPath(qo::W(last)), "dmPrintQuality=1200"}), 0);
     DeleteFileW(qo::W(out));
     DeleteFileW(qo::W(last));
+}
+
+// Two programs' print dialogs at once, each a sheethost process: both open a new text watermark before
+// either stores it, then each edits its own. Both watermarks are kept, each under an id of its own, and each
+// edit changes only its own record (checked by cfgfile.py in the file).
+TEST_F(PageSheets, TwoSheetProcessesKeepBothWatermarksAndEditOnlyTheirOwn)
+{
+    SheetProcess hosts[2];
+    HWND pages[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        StartSheetHost(hosts[i], u"");
+        ASSERT_FALSE(HasFatalFailure());
+        for (int index = 0; index < 8 && !pages[i]; ++index) {
+            SendMessageW(hosts[i].sheet, PSM_SETCURSEL, index, 0);
+            HWND page = reinterpret_cast<HWND>(SendMessageW(hosts[i].sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+            if (page && GetDlgItem(page, IDC_WM_LIST))
+                pages[i] = page;
+        }
+        ASSERT_NE(pages[i], nullptr) << "no Watermark page";
+    }
+    auto textDialog = [&](int i) {
+        return hosts[i].Find(nullptr, [](HWND window) { return GetDlgItem(window, IDC_TEXTWM_TEXT) != nullptr; });
+    };
+    // Opens sheet i's text watermark dialog with the button (the dialog is modal in the sheet's process).
+    auto open = [&](int i, int button) {
+        PostMessageW(pages[i], WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(pages[i], button)));
+        HWND dialog = textDialog(i);
+        EXPECT_NE(dialog, nullptr);
+        return dialog;
+    };
+    auto type = [](HWND dialog, const WCHAR* text) {
+        SendMessageW(GetDlgItem(dialog, IDC_TEXTWM_TEXT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    };
+    // The text of a control of the other process (GetWindowTextW would not ask it).
+    auto text = [](HWND dialog) {
+        WCHAR buffer[128] = {};
+        SendMessageW(GetDlgItem(dialog, IDC_TEXTWM_TEXT), WM_GETTEXT, 128, reinterpret_cast<LPARAM>(buffer));
+        return qo::U16(buffer);
+    };
+    auto ok = [](HWND dialog) {
+        PostClick(dialog, IDOK);
+        for (int i = 0; i < 300 && IsWindow(dialog); ++i)
+            Sleep(100);
+        EXPECT_FALSE(IsWindow(dialog)) << "the dialog stayed open";
+    };
+    const std::string file = UnixPath(qo::W(SettingsPath()));
+    auto marks = [&](std::vector<std::string> own) {
+        std::vector<std::string> args = {"check-watermarks", file, "0|[No Watermark]", "1|Confidential", "2|Watermark"};
+        args.insert(args.end(), own.begin(), own.end());
+        return RunPython("cfgfile.py", args);
+    };
+
+    HWND alpha = open(0, IDC_WM_NEW_TEXT), beta = open(1, IDC_WM_NEW_TEXT);
+    ASSERT_TRUE(alpha && beta);
+    type(alpha, L"Alpha");
+    type(beta, L"Beta");
+    ok(alpha);
+    ok(beta);
+    EXPECT_EQ(marks({"3|Alpha|Alpha", "4|Beta|Beta"}), 0) << "each new watermark takes an id of its own";
+
+    HWND edit = open(1, IDC_WM_EDIT);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(text(edit), u"Beta");
+    type(edit, L"Beta two");
+    ok(edit);
+    EXPECT_EQ(marks({"3|Alpha|Alpha", "4|Beta two|Beta two"}), 0) << "editing Beta left Alpha alone";
+    edit = open(0, IDC_WM_EDIT);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(text(edit), u"Alpha");
+    type(edit, L"Alpha two");
+    ok(edit);
+    EXPECT_EQ(marks({"3|Alpha two|Alpha two", "4|Beta two|Beta two"}), 0) << "editing Alpha left Beta alone";
+
+    for (SheetProcess& host : hosts) {
+        PostMessageW(host.sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+        EXPECT_EQ(host.Wait(), 0u);
+    }
 }
 
 // A settings file damaged so that whole records stood where no shelf is read, lost their names or their

@@ -137,7 +137,7 @@ TEST_F(SettingsFile, StoresKeepOneRecordPerNameAndLimitNames)
     CfgFree(tree);
 }
 
-TEST_F(SettingsFile, WatermarksSeedBuiltinsAndReuseTheLowestFreeId)
+TEST_F(SettingsFile, WatermarksSeedBuiltinsAndTakeTheIdAfterTheHighest)
 {
     std::vector<WatermarkRecord> all = LoadAllWatermarks();
     ASSERT_EQ(all.size(), 3u);
@@ -147,7 +147,7 @@ TEST_F(SettingsFile, WatermarksSeedBuiltinsAndReuseTheLowestFreeId)
     EXPECT_EQ(NextWatermarkId(), 3);
     ASSERT_EQ(AddWatermark(Watermark(3, L"Draft", L"DRAFT")), 1);
     ASSERT_EQ(WatermarkStore().Remove(L"Confidential"), 1);
-    EXPECT_EQ(NextWatermarkId(), 1) << "a freed id is used again, so ids stay within 1..32";
+    EXPECT_EQ(NextWatermarkId(), 4) << "a freed id is not the next one";
 
     WatermarkRecord renamed = Watermark(3, L"Draft copy", L"COPY");
     ASSERT_EQ(UpdateWatermark(renamed), 1);
@@ -163,6 +163,109 @@ TEST_F(SettingsFile, WatermarksSeedBuiltinsAndReuseTheLowestFreeId)
     for (const std::u16string& name : Names(store))
         store.Remove(qo::W(name));
     EXPECT_EQ(LoadAllWatermarks().size(), 3u);
+}
+
+// The watermark records of the file, checked by cfgfile.py: the three built-in ones, then these "ID|NAME|TEXT".
+int CheckOwnWatermarks(const std::u16string& path, std::vector<std::string> own)
+{
+    std::vector<std::string> args = {"check-watermarks", UnixPath(qo::W(path)), "0|" + qo::Narrow(qo::U16(BuiltinWatermarks()[0].name)),
+                                     "1|Confidential", "2|Watermark"};
+    args.insert(args.end(), own.begin(), own.end());
+    return RunPython("cfgfile.py", args);
+}
+
+// Two sheets whose dialogs opened before either stored: both showed the same id. The store gives each its
+// own as it saves, an edit replaces the record it edits (its id under the name it had), and neither a new
+// record nor an edit replaces another sheet's record of the same name or id.
+TEST_F(SettingsFile, TwoSheetsAddingAndEditingWatermarksKeepEachOthers)
+{
+    LoadAllWatermarks();
+    const int16_t shown = static_cast<int16_t>(NextWatermarkId());
+    int16_t alpha = 0, beta = 0;
+    ASSERT_EQ(AddWatermark(Watermark(shown, L"Alpha", L"Alpha"), &alpha), 1);
+    ASSERT_EQ(AddWatermark(Watermark(shown, L"Beta", L"Beta"), &beta), 1);
+    EXPECT_EQ(alpha, 3);
+    EXPECT_EQ(beta, 4);
+    ASSERT_EQ(UpdateWatermark(Watermark(beta, L"Beta two", L"Beta two"), L"Beta"), 1);
+    EXPECT_EQ(CheckOwnWatermarks(path, {"3|Alpha|Alpha", "4|Beta two|Beta two"}), 0);
+
+    // A file an older version left with two records of one id: the name tells which one an edit means, and
+    // without it (another record of the id) nothing is replaced.
+    ASSERT_EQ(WatermarkStore().Save(L"Gamma", Watermark(4, L"Gamma", L"Gamma")), 1);
+    ASSERT_EQ(UpdateWatermark(Watermark(4, L"Gamma two", L"Gamma two"), L"Gamma"), 1);
+    const std::string before = ReadBytes(qo::W(path));
+    EXPECT_EQ(UpdateWatermark(Watermark(4, L"Delta", L"Delta")), 0);
+    // Neither a new record nor an edit renamed takes another record's name; an edit of a record deleted
+    // meanwhile replaces nothing.
+    EXPECT_EQ(AddWatermark(Watermark(0, L"Alpha", L"A")), kStoreNameTaken);
+    EXPECT_EQ(UpdateWatermark(Watermark(4, L"Alpha", L"A"), L"Beta two"), kStoreNameTaken);
+    EXPECT_EQ(UpdateWatermark(Watermark(3, L"Alpha", L"A"), L"Deleted"), 0);
+    EXPECT_EQ(ReadBytes(qo::W(path)), before);
+    EXPECT_EQ(CheckOwnWatermarks(path, {"3|Alpha|Alpha", "4|Beta two|Beta two", "4|Gamma two|Gamma two"}), 0);
+    // The user agreed to replace the record of that name (the bitmap dialog asks): it is replaced.
+    int16_t again = 0;
+    ASSERT_EQ(AddWatermark(Watermark(0, L"Alpha", L"A2"), &again, true), 1);
+    EXPECT_EQ(again, 5) << "a new record under the name, with an id of its own";
+    // So is the record of the name an edit renames to, and the edited one keeps its place.
+    ASSERT_EQ(UpdateWatermark(Watermark(4, L"Alpha", L"B3"), L"Beta two", true), 1);
+    EXPECT_EQ(CheckOwnWatermarks(path, {"4|Alpha|B3", "4|Gamma two|Gamma two"}), 0);
+}
+
+// A new watermark takes the id after the highest one stored; a freed one comes back only once 32 is taken,
+// the highest a DEVMODE keeps; a store of 16 records takes no more.
+TEST_F(SettingsFile, WatermarkIdsComeBackOnlyAfterTheLast)
+{
+    LoadAllWatermarks();
+    int16_t id = 0;
+    for (const WCHAR* name : {L"A", L"B", L"C"})
+        ASSERT_EQ(AddWatermark(Watermark(0, name, name), &id), 1);
+    EXPECT_EQ(id, 5);
+    ASSERT_EQ(WatermarkStore().Remove(L"B"), 1);
+    EXPECT_EQ(NextWatermarkId(), 6);
+    ASSERT_EQ(AddWatermark(Watermark(32, L"Last", L"Last"), &id), 1);
+    EXPECT_EQ(id, 32);
+    ASSERT_EQ(AddWatermark(Watermark(32, L"After", L"After"), &id), 1);
+    EXPECT_EQ(id, 4) << "after 32 the lowest free id";
+    for (int i = 0; i < 9; ++i) {
+        WCHAR name[8];
+        wsprintfW(name, L"M%d", i);
+        ASSERT_EQ(AddWatermark(Watermark(0, name, name), &id), 1);
+    }
+    EXPECT_EQ(WatermarkStore().Count(), 16);
+    EXPECT_EQ(AddWatermark(Watermark(0, L"Full", L"Full")), kStoreFull);
+}
+
+// Custom papers and quick settings made in two sheets at once: a paper's id is given as it is stored, and a
+// record of the same name that the other sheet stored is replaced only when the caller says so.
+TEST_F(SettingsFile, PapersAndQuickSettingsOfTwoSheetsKeepEachOther)
+{
+    ASSERT_EQ(CustomPaperStore().Init(), 1);
+    CustomPaperRecord card = {1200, 2000, {}, 288, 0, 1, 1200.f, 2000.f};
+    CustomPaperRecord label = {600, 900, {}, 288, 0, 1, 600.f, 900.f};
+    lstrcpyW(card.name, L"Card");
+    lstrcpyW(label.name, L"Label");
+    ASSERT_EQ(SaveCustomPaper(&card, false), 1);
+    ASSERT_EQ(SaveCustomPaper(&label, false), 1);
+    EXPECT_EQ(card.paperId, 288);
+    EXPECT_EQ(label.paperId, 289);
+    CustomPaperRecord other = {2400, 2400, {}, 290, 0, 2, 2400.f, 2400.f};
+    lstrcpyW(other.name, L"Card");
+    const std::string before = ReadBytes(qo::W(path));
+    EXPECT_EQ(SaveCustomPaper(&other, false), kStoreNameTaken);
+    EXPECT_EQ(ReadBytes(qo::W(path)), before);
+    ASSERT_EQ(SaveCustomPaper(&other, true), 1);
+    const std::string file = UnixPath(qo::W(path));
+    EXPECT_EQ(RunPython("cfgfile.py", {"check-paper", file, "Card", "288", "2", "2400", "2400"}), 0)
+        << "a paper replaced keeps its id";
+    EXPECT_EQ(RunPython("cfgfile.py", {"check-paper", file, "Label", "289", "1", "600", "900"}), 0);
+
+    auto ctx = NewContext();
+    ASSERT_EQ(ProfileStore().Save(L"Office", ctx.get(), false), 1);
+    ctx->publicPart->dmCopies = 7;
+    EXPECT_EQ(ProfileStore().Save(L"Office", ctx.get(), false), kStoreNameTaken);
+    EXPECT_EQ(RunPython("cfgfile.py", {"check-profile", file, "Office", "copies=1"}), 0);
+    ASSERT_EQ(ProfileStore().Save(L"Office", ctx.get(), true), 1);
+    EXPECT_EQ(RunPython("cfgfile.py", {"check-profile", file, "Office", "copies=7"}), 0);
 }
 
 TEST_F(SettingsFile, CustomPaperIsFoundByIdAndSizesPapers)
@@ -971,6 +1074,57 @@ TEST_F(SettingsFile, ConcurrentWritersLoseNoRecord)
     }
     CloseHandle(go);
     EXPECT_EQ(CustomPaperStore().Count(), 160);
+}
+
+// Another program (a sync tool) moves its own copy of the file, with a watermark of its own, over the file
+// while this one saves again and again: the saves give way to the file it moved in, and its watermark stays.
+TEST_F(SettingsFile, AFileMovedInWhileSavingKeepsItsRecords)
+{
+    auto ctx = NewContext();
+    for (int trial = 0; trial < 5; ++trial) {
+        SCOPED_TRACE(trial);
+        RemoveSettingsFiles(u"sprucesettings.dat*");
+        LoadAllWatermarks();
+        ASSERT_EQ(ProfileStore().Init(), 1);
+        const std::string bytes = ReadBytes(qo::W(path));
+        bool damaged = true;
+        std::unique_ptr<CfgObject> root = CfgParse(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), &damaged);
+        ASSERT_TRUE(root && !damaged);
+        const WatermarkRecord outside = Watermark(9, L"Outside", L"Outside");
+        ASSERT_NE(CfgAddChild(CfgFindChildUtf8(CfgFindChildUtf8(root.get(), "UIParam"), "watermarksetting"), L"Outside",
+                              "binary", &outside, sizeof outside),
+                  nullptr);
+        const std::u16string copy = path + u".outside";
+        ASSERT_TRUE(WriteBytes(qo::W(copy), CfgSerialize(*root)));
+
+        HANDLE go = CreateEventW(nullptr, TRUE, FALSE, L"qo-pcl6-swap-go");
+        HANDLE swapper = StartWriter(u"swap \"" + copy + u"\" " + qo::Widen(std::to_string(50 + 37 * trial)));
+        ASSERT_NE(swapper, nullptr);
+        Sleep(500);
+        SetEvent(go);
+        // The other program's move keeps the file open for a moment (its handle on the file it moves): a
+        // save that finds it so is refused as for any file held, and told; so only most saves are stored.
+        int saves = 0, refused = 0;
+        while (WaitForSingleObject(swapper, 0) == WAIT_TIMEOUT && saves < 2000) {
+            ctx->publicPart->dmCopies = static_cast<short>(1 + saves % 50);
+            refused += ProfileStore().Save(saves % 2 ? L"Loop" : L"Loop two", ctx.get()) != 1;
+            ++saves;
+        }
+        EXPECT_LT(refused, 3);
+        ASSERT_EQ(ProfileStore().Save(L"After", ctx.get()), 1);
+        SettingsDamageNotice notice;
+        TakeSettingsDamageNotice(&notice);
+        DWORD code = 1;
+        ASSERT_EQ(WaitForSingleObject(swapper, 10000), WAIT_OBJECT_0);
+        GetExitCodeProcess(swapper, &code);
+        CloseHandle(swapper);
+        CloseHandle(go);
+        EXPECT_EQ(code, 0u) << "the copy was moved in";
+        NameList names;
+        WatermarkStore().List(&names, NameList::kSlots);
+        EXPECT_TRUE(names.Contains(L"Outside")) << "after " << saves << " saves";
+        EXPECT_TRUE(SettingsFiles(u"sprucesettings.dat.prev").empty());
+    }
 }
 
 TEST_F(SettingsFile, AWriterKilledMidSaveLeavesAWholeFile)
