@@ -7,6 +7,7 @@
 #include "QoWide.h"
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -283,6 +284,7 @@ BOOL CDevmode::ConvertDevmodeOut(DEVMODEW* out, DWORD cbOut) {
         QO_TRACE_WARNING(L"copy public devmode failed!");
         return FALSE;
     }
+    NameForm(m_dm.dm);
     memcpy(out, &m_dm, size);
     QO_TRACE(L"ConverDmOut with:\n dmSize:%d, dmDriverExtra:%d, dmSpecVer:%d, \t\t\tdmDriverVer:%d Papers:%d, res:%d, "
              L"orient:%d, w:%d, h:%d\n",
@@ -331,6 +333,26 @@ void CDevmode::GetDimensions(int paperNum, CPrinterFeatures* features, short* wi
     }
     delete own;
     QO_TRACE(L"CDevmode::GetDimensions: dm_paper=%d  width=%d length=%d", paperNum, *width, *length);
+}
+
+void CDevmode::NameForm(DEVMODEW& dm) {
+    CPrinterFeatures* features = m_features;
+    std::unique_ptr<CPrinterFeatures> own;
+    if (!features) {
+        own = std::make_unique<CPrinterFeatures>(this);
+        own->InitFeatures(m_driverName, m_cfgPath);
+        features = own.get();
+    }
+    // The configuration's own name of the paper (the pages show the language library's).
+    CPaper* paper = features->Paper();
+    const int index = paper ? paper->FindIndexByPaperNum(dm.dmPaperSize) : -1;
+    memset(dm.dmFormName, 0, sizeof(dm.dmFormName));
+    if (index >= 0 && paper->m_value.At(index).name[0]) {
+        StringCchCopyNW(dm.dmFormName, CCHFORMNAME, paper->m_value.At(index).name, CCHFORMNAME - 1);
+        dm.dmFields |= DM_FORMNAME;
+    } else {
+        dm.dmFields &= ~static_cast<DWORD>(DM_FORMNAME);
+    }
 }
 
 short CDevmode::DefaultPaperSize() {

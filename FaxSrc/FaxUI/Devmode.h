@@ -17,7 +17,12 @@ public:
     LONG DevmodeOperation(DOCUMENTPROPERTYHEADER* dph);
     BOOL MergeDevmode(const DEVMODEW* in, FaxDevmode* out);
     BOOL ValidDevmode(FaxDevmode* dm);
+    // Copies the whole current record (5064 bytes, its form named after its paper) into a buffer of at least
+    // that size.
     BOOL ConvertDevmodeOut(DEVMODEW* out, DWORD cbOut);
+    // Names the record's form after its paper: the configured paper of that number, with DM_FORMNAME; a
+    // number the configuration does not list leaves no form name and no DM_FORMNAME.
+    void NameForm(DEVMODEW& dm);
     // Whether a caller's output buffer takes a whole fax record.
     static bool OutputHoldsRecord(const DEVMODEW* out, DWORD cbOut) { return out && cbOut >= kFaxDevmodeSize; }
     BOOL ModifyDevmode(const DEVMODEW* other);

@@ -18,9 +18,24 @@ namespace {
 
 constexpr size_t kHeaderFields = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
 
+// The bytes from the end of a record placed at an aligned address up to its guard page: still the fill.
+bool SlackUntouched(const BYTE* record, size_t size, size_t aligned)
+{
+    for (size_t i = size; i < aligned; ++i)
+        if (record[i] != 0xCD)
+            return false;
+    return true;
+}
+
+// The caller's record, read-only as far as the drivers go: they never write into it.
 const DEVMODEW* ShapeDevmode(const BYTE* data, size_t size)
 {
     static qofuzz::GuardedBuffer buffer(1 << 17);
+    static BYTE* written = nullptr;
+    static size_t writtenSize = 0;
+    DWORD old;
+    if (written)
+        VirtualProtect(written, writtenSize, PAGE_READWRITE, &old);
     BYTE head[kHeaderFields] = {};
     memcpy(head, data, size < kHeaderFields ? size : kHeaderFields);
     const DEVMODEW* h = reinterpret_cast<const DEVMODEW*>(head);
@@ -31,7 +46,17 @@ const DEVMODEW* ShapeDevmode(const BYTE* data, size_t size)
     BYTE* at = buffer.Place(aligned);
     memset(at, 0, total);
     memcpy(at, data, size < total ? size : total);
+    written = at;
+    writtenSize = aligned;
+    VirtualProtect(written, writtenSize, PAGE_READONLY, &old);
     return reinterpret_cast<const DEVMODEW*>(at);
+}
+
+// An output buffer of exactly the caller's record (dmSize + dmDriverExtra), aligned, before its guard page.
+DEVMODEW* CallersOutput(qofuzz::GuardedBuffer& buffer, size_t bytes, size_t* aligned)
+{
+    *aligned = (bytes + alignof(DEVMODEW) - 1) & ~(alignof(DEVMODEW) - 1);
+    return reinterpret_cast<DEVMODEW*>(buffer.Place(*aligned));
 }
 
 #ifdef QOFUZZ_FAXDEVMODE
@@ -49,6 +74,24 @@ void Run(const BYTE* data, size_t size)
     devmode.ModifyDevmode(in);
     BYTE* whole = out.Place(sizeof(FaxDevmode));
     devmode.ConvertDevmodeOut(reinterpret_cast<DEVMODEW*>(whole), sizeof(FaxDevmode));
+    // DocumentPropertiesW and DrvConvertDevMode: the caller's record in, the printer's whole record (the size
+    // the size query answers) out, before its guard page; a record the printer refuses writes nothing, and the
+    // form name written names a paper of the configuration.
+    devmode.Current() = defaults;
+    static qofuzz::GuardedBuffer answer(sizeof(FaxDevmode));
+    DEVMODEW* pdmOut = reinterpret_cast<DEVMODEW*>(answer.Place(sizeof(FaxDevmode)));
+    DOCUMENTPROPERTYHEADER dph = {sizeof(dph), 0, nullptr, nullptr, const_cast<DEVMODEW*>(in), pdmOut,
+                                  sizeof(FaxDevmode), DM_IN_BUFFER | DM_OUT_BUFFER};
+    if (devmode.DevmodeOperation(&dph) == IDOK) {
+        FUZZ_CHECK(pdmOut->dmSize == kFaxDmSize && pdmOut->dmDriverExtra == kFaxDmDriverExtra);
+        const bool named = pdmOut->dmFormName[0] != 0;
+        FUZZ_CHECK(named == ((pdmOut->dmFields & DM_FORMNAME) != 0));
+        FUZZ_CHECK(std::find(pdmOut->dmFormName, pdmOut->dmFormName + CCHFORMNAME, 0) !=
+                   pdmOut->dmFormName + CCHFORMNAME);
+    } else {
+        const BYTE* bytes = reinterpret_cast<const BYTE*>(pdmOut);
+        FUZZ_CHECK(std::all_of(bytes, bytes + sizeof(FaxDevmode), [](BYTE b) { return b == 0xCD; }));
+    }
 }
 #else
 void Run(const BYTE* data, size_t size)
@@ -69,13 +112,16 @@ void Run(const BYTE* data, size_t size)
     for (const auto& t : targets) {
         const LONG given = t.size + t.extra;
         LONG cb = given;
-        DEVMODEW* target = reinterpret_cast<DEVMODEW*>(out.Place(cb));
+        size_t aligned;
+        DEVMODEW* target = CallersOutput(out, static_cast<size_t>(cb), &aligned);
         memset(target, 0, cb);
         target->dmSize = t.size;
         target->dmDriverExtra = t.extra;
         target->dmSpecVersion = 0x401;
         target->dmDriverVersion = t.driverVersion;
-        if (Pcl6ConvertDevMode(L"Quorel CedarFX Series PCL6", in, target, &cb, t.mode)) {
+        const bool converted = Pcl6ConvertDevMode(L"Quorel CedarFX Series PCL6", in, target, &cb, t.mode);
+        FUZZ_CHECK(SlackUntouched(reinterpret_cast<const BYTE*>(target), static_cast<size_t>(given), aligned));
+        if (converted) {
             FUZZ_CHECK(cb <= given);
             FUZZ_CHECK(cb == target->dmSize + target->dmDriverExtra);
             if (t.driverVersion != 0 || t.mode == kCdmConvert351) FUZZ_CHECK(cb == given);
@@ -92,7 +138,21 @@ void Run(const BYTE* data, size_t size)
                         SUCCEEDED(InitPrivateDevmode(&base.priv, L"Quorel CedarFX Series PCL6"));
     FUZZ_CHECK(ready);
     Pcl6Devmode* merged = reinterpret_cast<Pcl6Devmode*>(out.Copy(&base, sizeof(base)));
-    if (MergeDevmode(merged, in) == 1) {
+    const int mergedOk = MergeDevmode(merged, in);
+    // DocumentPropertiesW's copy to the caller (its output buffer as large as the size query answers): the
+    // caller's record is all the room the output is known to have, and nothing goes beyond it.
+    static Pcl6Devmode edited;
+    edited = *merged;
+    static qofuzz::GuardedBuffer answer(kPcl6DevmodeSize);
+    const size_t callerBytes = std::min<size_t>(static_cast<size_t>(in->dmSize) + in->dmDriverExtra, kPcl6DevmodeSize);
+    size_t aligned;
+    DEVMODEW* pdmOut = CallersOutput(answer, callerBytes, &aligned);
+    if (CopyDevmodeOut(&edited, in, pdmOut, kPcl6DevmodeSize) == 1) {
+        FUZZ_CHECK(static_cast<size_t>(pdmOut->dmSize) + pdmOut->dmDriverExtra <= callerBytes);
+        FUZZ_CHECK(pdmOut->dmSize <= in->dmSize && pdmOut->dmDriverExtra <= in->dmDriverExtra);
+    }
+    FUZZ_CHECK(SlackUntouched(reinterpret_cast<const BYTE*>(pdmOut), callerBytes, aligned));
+    if (mergedOk == 1) {
         // Whatever the caller's record held, the settings merged are ones the printer prints with.
         const DEVMODEW& d = merged->pub;
         FUZZ_CHECK(KnownOrientation(d.dmOrientation) && KnownCopies(d.dmCopies) && KnownPaper(d.dmPaperSize) &&

@@ -4,6 +4,7 @@
 #include "Pcl6Support.h"
 #include "Pcl6UiRes.h"
 #include "QoStrSafe.h"
+#include "SettingsStore.h"
 #include "QoWide.h"
 
 #include <winspool.h>
@@ -128,8 +129,87 @@ const PrivateDevmode* PrivatePartOf(const DEVMODEW* dm)
     return signature == kPrivSignature ? priv : nullptr;
 }
 
+// The form name of each paper of the PaperSizeTable: for the standard papers the name the spooler's forms go
+// by, for this driver's own papers its English name. A DEVMODE names its form by it whatever the user's
+// language (the names the pages show come from the language library).
+struct PaperFormName {
+    uint16_t code;
+    const WCHAR* name;
+};
+constexpr PaperFormName kPaperFormNames[kPaperCount] = {
+    {1, L"Letter"},
+    {9, L"A4"},
+    {5, L"Legal"},
+    {13, L"B5 (JIS)"},
+    {37, L"Envelope Monarch"},
+    {27, L"Envelope DL"},
+    {28, L"Envelope C5"},
+    {20, L"Envelope #10"},
+    {11, L"A5"},
+    {43, L"Japanese Postcard"},
+    {250, L"16K 195 x 270 mm"},
+    {245, L"16K 185 x 260 mm"},
+    {252, L"32K 135 x 195 mm"},
+    {246, L"32K 130 x 185 mm"},
+    {70, L"A6"},
+    {34, L"Envelope B5"},
+    {7, L"Executive"},
+    {14, L"Folio"},
+    {243, L"Oficio 216 x 343 mm"},
+    {6, L"Statement"},
+    {31, L"Envelope C6"},
+    {242, L"Envelope 120 x 230 mm"},
+    {241, L"Envelope B6"},
+    {276, L"Envelope You 4"},
+    {277, L"Double Japanese Postcard"},
+    {278, L"Envelope Chou 3"},
+    {279, L"Envelope Chou 3 Rotated"},
+    {280, L"Envelope 114 x 162 mm"},
+};
+
+}  // namespace
+
+bool FormNameOfPaper(int code, const PrivateDevmode* customPapers, WCHAR (&name)[CCHFORMNAME])
+{
+    name[0] = 0;
+    for (const PaperFormName& paper : kPaperFormNames)
+        if (paper.code == code) {
+            lstrcpynW(name, paper.name, CCHFORMNAME);
+            return true;
+        }
+    CustomPaperRecord record;
+    if (IsCustomPaperCode(code) && customPapers && FindCustomPaperById(code, &record)) {
+        TerminateCustomPaperName(&record);
+        lstrcpynW(name, record.name, CCHFORMNAME);
+        return name[0] != 0;
+    }
+    return false;
+}
+
+void NameFormOfPaper(DEVMODEW* dm, const PrivateDevmode* customPapers)
+{
+    const size_t formName = offsetof(DEVMODEW, dmFormName);
+    if (!dm || dm->dmSize < offsetof(DEVMODEW, dmPaperSize) + sizeof dm->dmPaperSize)
+        return;
+    WCHAR name[CCHFORMNAME];
+    const bool named = FormNameOfPaper(dm->dmPaperSize, customPapers, name);
+    // Written only within the record: one whose dmSize ends inside the field takes what fits, terminated.
+    if (dm->dmSize >= formName + sizeof(WCHAR)) {
+        const size_t room = (dm->dmSize - formName) / sizeof(WCHAR);
+        const size_t chars = room < CCHFORMNAME ? room : CCHFORMNAME;
+        memset(dm->dmFormName, 0, chars * sizeof(WCHAR));
+        lstrcpynW(dm->dmFormName, name, static_cast<int>(chars));
+    }
+    // A record claims its form name only when it names the paper it holds.
+    if (!named && dm->dmSize >= offsetof(DEVMODEW, dmFields) + sizeof dm->dmFields)
+        dm->dmFields &= ~static_cast<DWORD>(DM_FORMNAME);
+}
+
+namespace {
+
 // dmPaperSize with the width and length of that paper (a custom code's from the custom papers when
-// customPapers is given); a code this printer has no paper for gives the country's A4 or Letter.
+// customPapers is given) and its form name; a code this printer has no paper for gives the country's A4 or
+// Letter.
 void SetPaper(DEVMODEW& dm, int code, const PrivateDevmode* customPapers)
 {
     if (KnownPaper(code)) {
@@ -147,6 +227,7 @@ void SetPaper(DEVMODEW& dm, int code, const PrivateDevmode* customPapers)
         dm.dmPaperWidth = 2159;
         dm.dmPaperLength = 2794;
     }
+    NameFormOfPaper(&dm, customPapers);
 }
 
 // The printer's driver name (DRIVER_INFO_2); empty when the printer or its driver cannot be read.
@@ -172,8 +253,9 @@ std::u16string DriverNameOf(const WCHAR* printerName)
 void RepairConverted(DEVMODEW* out, const DEVMODEW* in, const WCHAR* printerName)
 {
     PrivateDevmode* priv = nullptr;
-    if (out->dmSize == kPublicDevmodeSize && out->dmDriverExtra == kPrivateDevmodeSize) {
-        priv = reinterpret_cast<PrivateDevmode*>(reinterpret_cast<BYTE*>(out) + kPublicDevmodeSize);
+    // Our private part follows the public part, whatever size the output's public part has.
+    if (out->dmDriverExtra == kPrivateDevmodeSize) {
+        priv = reinterpret_cast<PrivateDevmode*>(reinterpret_cast<BYTE*>(out) + out->dmSize);
         if (IsOwnDevmode(in)) {
             ValidatePrivateDevmode(priv);
         } else {
@@ -270,8 +352,10 @@ void RepairPublicDevmode(DEVMODEW* dm, const PrivateDevmode* customPapers)
 
 bool IsOwnDevmode(const DEVMODEW* dm)
 {
-    return dm && dm->dmDriverVersion == kPcl6DriverVersion && dm->dmSpecVersion == kPcl6SpecVersion &&
-           dm->dmSize == kPublicDevmodeSize && PrivatePartOf(dm);
+    // The public part may be of any DEVMODE version: a caller of an older one gets our record back in its
+    // own public size, with our whole private part behind it.
+    return dm && dm->dmDriverVersion == kPcl6DriverVersion && dm->dmSize >= kDevmodeHeaderBytes &&
+           DevmodeSpecVersion(dm) != 0 && PrivatePartOf(dm);
 }
 
 const WatermarkRecord* BuiltinWatermarks() { return g_builtins; }
@@ -569,12 +653,10 @@ DevmodeShape ShapeOf(const DEVMODEW* dm)
 
 constexpr DevmodeShape kOwnShape = {kPcl6SpecVersion, kPublicDevmodeSize, kPcl6DriverVersion, kPrivateDevmodeSize};
 
-// Converts in into out with the given header; an output without a driver version takes this driver's own.
-// Every byte it would read or write is checked against the two buffer sizes before anything is written.
+// Converts in into out with the given header. Every byte it would read or write is checked against the two
+// buffer sizes before anything is written.
 DWORD ConvertDevmodeAs(DEVMODEW* out, DWORD outBytes, DevmodeShape shape, const DEVMODEW* in, DWORD inBytes)
 {
-    if (shape.driverVersion == 0)
-        shape = kOwnShape;
     const WORD inSize = in->dmSize;
     const WORD inExtra = in->dmDriverExtra;
     if (shape.specVersion == 0 || shape.size < kDevmodeHeaderBytes || inSize < kDevmodeHeaderBytes ||
@@ -608,7 +690,9 @@ DWORD ConvertDevmode(DEVMODEW* out, DWORD outBytes, const DEVMODEW* in, DWORD in
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return ConvertDevmodeAs(out, outBytes, ShapeOf(out), in, inBytes);
+    // An output without a driver version takes this driver's own sizes.
+    const DevmodeShape shape = out->dmDriverVersion == 0 ? kOwnShape : ShapeOf(out);
+    return ConvertDevmodeAs(out, outBytes, shape, in, inBytes);
 }
 
 int CopyDevmodeOut(const Pcl6Devmode* devmode, const DEVMODEW* pdmIn, DEVMODEW* pdmOut, DWORD cbOut)
@@ -618,8 +702,7 @@ int CopyDevmodeOut(const Pcl6Devmode* devmode, const DEVMODEW* pdmIn, DEVMODEW* 
         return 0;
     }
     const DEVMODEW* ours = &devmode->pub;
-    // A caller's record too short to hold the header sizes nothing.
-    if (!pdmIn || pdmIn->dmSize < kDevmodeHeaderBytes) {
+    if (!pdmIn) {
         const DWORD bytes = ours->dmSize + ours->dmDriverExtra;
         if (bytes > sizeof(Pcl6Devmode)) {
             SetLastError(ERROR_INVALID_PARAMETER);
@@ -630,15 +713,24 @@ int CopyDevmodeOut(const Pcl6Devmode* devmode, const DEVMODEW* pdmIn, DEVMODEW* 
             return 0;
         }
         memcpy(pdmOut, ours, bytes);
+        NameFormOfPaper(pdmOut, &devmode->priv);
         return 1;
     }
-    // Another driver's private part says nothing of the caller's room for ours: the caller gets our record.
-    const bool foreign = pdmIn->dmDriverExtra != 0 && !IsOwnDevmode(pdmIn);
-    const DEVMODEW* bySize = pdmIn->dmSize < ours->dmSize && !foreign ? pdmIn : ours;
-    const DEVMODEW* byExtra = pdmIn->dmDriverExtra < ours->dmDriverExtra && !foreign ? pdmIn : ours;
+    // The caller's record is the only measure of its output buffer that DocumentPropertiesW gives: the output
+    // takes the smaller public size and the smaller private size of the two, whoever's record it is. A record
+    // too short to hold its own sizes measures nothing, and nothing is written.
+    if (pdmIn->dmSize < kDevmodeHeaderBytes) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const DEVMODEW* bySize = pdmIn->dmSize < ours->dmSize ? pdmIn : ours;
+    const DEVMODEW* byExtra = pdmIn->dmDriverExtra < ours->dmDriverExtra ? pdmIn : ours;
     const DevmodeShape shape = {DevmodeSpecVersion(bySize), bySize->dmSize, byExtra->dmDriverVersion,
                                 byExtra->dmDriverExtra};
-    return ConvertDevmodeAs(pdmOut, cbOut, shape, ours, sizeof(Pcl6Devmode)) > 0 ? 1 : 0;
+    if (ConvertDevmodeAs(pdmOut, cbOut, shape, ours, sizeof(Pcl6Devmode)) == 0)
+        return 0;
+    NameFormOfPaper(pdmOut, &devmode->priv);
+    return 1;
 }
 
 BOOL Pcl6ConvertDevMode(const WCHAR* printerName, const DEVMODEW* pdmIn, DEVMODEW* pdmOut, LONG* pcbNeeded,

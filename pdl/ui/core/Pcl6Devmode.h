@@ -243,9 +243,17 @@ bool KnownPaper(int code);                // a paper of the PaperSizeTable or a 
 // length always follow its code, a custom code's from the custom papers when customPapers is given. The form
 // name is cut to end within its field (or within the record, when dmSize ends inside it).
 void RepairPublicDevmode(DEVMODEW* devmode, const PrivateDevmode* customPapers);
-// Whether the record carries this driver's private part: dmDriverVersion 0x600, dmSpecVersion 0x401, a whole
-// public part, 5052 private bytes and the "PRIV" signature. Any other private part is another driver's (or
-// another version's) and is never taken: the record keeps its public settings and gets our own private part.
+// The form name of a paper of this printer: the spooler's name of a standard paper, the driver's own name of
+// its other papers, a custom paper's name when customPapers is given and the custom papers hold its code.
+// False, and an empty name, for a code the printer has no named paper for.
+bool FormNameOfPaper(int code, const PrivateDevmode* customPapers, WCHAR (&name)[CCHFORMNAME]);
+// Names the record's form after the paper it holds (dmPaperSize), as far as the record's dmSize holds
+// dmFormName, and takes DM_FORMNAME from a record whose paper has no name.
+void NameFormOfPaper(DEVMODEW* devmode, const PrivateDevmode* customPapers);
+// Whether the record carries this driver's private part: dmDriverVersion 0x600, a public part of any known
+// version and size, 5052 private bytes behind it and the "PRIV" signature. Any other private part is another
+// driver's (or another version's) and is never taken: the record keeps its public settings and gets our own
+// private part.
 bool IsOwnDevmode(const DEVMODEW* devmode);
 // Takes the incoming record's public settings that hold values this printer prints with (print quality 600 or
 // 1200, scale 25..400, one of its trays, media type 1..264, ...) and its private part when it is ours. A record
@@ -265,9 +273,12 @@ constexpr WORD kDevmodeHeaderBytes = offsetof(DEVMODEW, dmFields);
 // ERROR_INVALID_PARAMETER when a header is not a DEVMODE's or claims more than its buffer; nothing is written
 // then.
 DWORD ConvertDevmode(DEVMODEW* out, DWORD outBytes, const DEVMODEW* in, DWORD inBytes);
-// Copies the edited record to the caller's pdmOut of cbOut bytes, in the smaller sizes of ours and pdmIn; in our
-// own sizes when pdmIn carries another driver's private part (whose sizes would drop ours).
-// 1 when copied; 0 with the error set, and nothing written, when it does not fit.
+// Copies the edited record to the caller's pdmOut of cbOut bytes, its form named after its paper. With pdmIn
+// the output takes the smaller public size and the smaller private size of ours and pdmIn (with the versions
+// that go with them), whoever's record pdmIn is: never more than pdmIn's dmSize + dmDriverExtra bytes are
+// written. The private part is ours only when both are ours in size; otherwise it is zeros.
+// 1 when copied; 0 with the error set, and nothing written, when it does not fit or pdmIn is too short to
+// hold its own sizes.
 int CopyDevmodeOut(const Pcl6Devmode* devmode, const DEVMODEW* pdmIn, DEVMODEW* pdmOut, DWORD cbOut);
 
 constexpr DWORD kCdmConvert = 1;

@@ -11,6 +11,12 @@
   devmode.py record FILE [FIELD=VALUE ...]        checks that FILE is one whole record (5272 bytes, its own
                                                   sizes, "PRIV") with those public or private values;
                                                   FIELD may also be dmFields&MASK
+  devmode.py caller FILE SIZE EXTRA [FIELD=VALUE ...]  checks that FILE (a buffer of at least the record) begins
+                                                  with the record the driver gives a caller whose own record
+                                                  was SIZE + EXTRA bytes: the smaller public size and the
+                                                  smaller private size of the two, "PRIV" and our private part
+                                                  only in our whole private size, zeros in any other, the
+                                                  form name ended within the record; with those public values
 """
 import struct
 import sys
@@ -231,6 +237,28 @@ def check_record(path, pairs):
         check(got == value, "%s is %d, not %d" % (name, got, value))
 
 
+def check_caller(path, size, extra, pairs):
+    data = open(path, "rb").read()
+    size, extra = int(size, 0), int(extra, 0)
+    want_size, want_extra = min(size, P), min(extra, 5052)
+    check(len(data) >= want_size + want_extra, "%d bytes, fewer than %d" % (len(data), want_size + want_extra))
+    got = (get(data, 68, "H"), get(data, 70, "H"))
+    check(got == (want_size, want_extra), "sizes %d + %d, not %d + %d" % (got + (want_size, want_extra)))
+    private = data[want_size:want_size + want_extra]
+    if want_extra == 5052:
+        check(private[:4] == b"PRIV", "no PRIV signature in our whole private part")
+    else:
+        check(private == bytes(want_extra), "a private part of %d bytes that is not zeros" % want_extra)
+    if want_size >= 104:
+        chars = min((want_size - 102) // 2, 32)
+        check("\0" in data[102:102 + 2 * chars].decode("utf-16-le"), "the form name does not end in the record")
+    for pair in pairs:
+        name, value = pair.split("=", 1)
+        offset, fmt = PUBLIC[name]
+        check(offset + struct.calcsize(fmt) <= want_size, "%s lies beyond the record" % name)
+        check(get(data, offset, fmt) == int(value, 0), "%s is %d, not %s" % (name, get(data, offset, fmt), value))
+
+
 def main():
     if len(sys.argv) < 3 or sys.argv[1] in ("-h", "--help"):
         print(__doc__)
@@ -248,6 +276,8 @@ def main():
         check_secure(*sys.argv[2:8])
     elif command == "record":
         check_record(sys.argv[2], sys.argv[3:])
+    elif command == "caller":
+        check_caller(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
     else:
         raise SystemExit("unknown command " + command)
     print("devmode.py %s: ok" % command)

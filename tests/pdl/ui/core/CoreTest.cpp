@@ -307,16 +307,32 @@ TEST(ConvertDevmode, CopyOutFitsTheCallersSmallerRecord)
     EXPECT_EQ(outDm->dmDriverExtra, 0);
     EXPECT_EQ(outDm->dmCopies, 4);
     EXPECT_EQ(out[220], 0xEE);
-    // The same driver gets the whole record, and so does a caller that handed in another driver's record
-    // (whose private part, smaller here, would cut ours off).
+    // The same driver gets the whole record.
+    memset(out, 0xEE, sizeof out);
+    ASSERT_EQ(CopyDevmodeOut(&ours, &ours.pub, reinterpret_cast<DEVMODEW*>(out), sizeof out), 1);
+    EXPECT_EQ(memcmp(out, &ours, sizeof ours), 0);
+    // A caller that handed in another driver's record, whose private part is smaller, gets that driver's
+    // version and private size back, zeroed: its record is all the room it is known to have.
     Pcl6Devmode other = ours;
     other.pub.dmDriverVersion = 0x500;
     other.pub.dmDriverExtra = 4844;
-    for (const DEVMODEW* in : {&ours.pub, &other.pub}) {
-        memset(out, 0xEE, sizeof out);
-        ASSERT_EQ(CopyDevmodeOut(&ours, in, reinterpret_cast<DEVMODEW*>(out), sizeof out), 1);
-        EXPECT_EQ(memcmp(out, &ours, sizeof ours), 0);
-    }
+    memset(out, 0xEE, sizeof out);
+    ASSERT_EQ(CopyDevmodeOut(&ours, &other.pub, reinterpret_cast<DEVMODEW*>(out), sizeof out), 1);
+    EXPECT_EQ(outDm->dmDriverVersion, 0x500);
+    EXPECT_EQ(outDm->dmDriverExtra, 4844);
+    EXPECT_EQ(outDm->dmCopies, 4);
+    for (int i = 220; i < 220 + 4844; ++i)
+        ASSERT_EQ(out[i], 0) << i;
+    EXPECT_EQ(out[220 + 4844], 0xEE);
+    // An older public size with our whole private part: that size, and our private part behind it.
+    Pcl6Devmode older = ours;
+    older.pub.dmSize = 188;
+    memset(out, 0xEE, sizeof out);
+    ASSERT_EQ(CopyDevmodeOut(&ours, &older.pub, reinterpret_cast<DEVMODEW*>(out), sizeof out), 1);
+    EXPECT_EQ(outDm->dmSize, 188);
+    EXPECT_EQ(outDm->dmDriverExtra, kPrivateDevmodeSize);
+    EXPECT_EQ(memcmp(out + 188, &ours.priv, sizeof ours.priv), 0);
+    EXPECT_EQ(out[188 + kPrivateDevmodeSize], 0xEE);
     EXPECT_EQ(CopyDevmodeOut(&ours, &ours.pub, nullptr, sizeof out), 0);
 }
 
@@ -336,11 +352,11 @@ TEST(ConvertDevmode, NeverWritesPastTheCallersBuffer)
         bool copies;
         DWORD expectError;
     } cases[] = {
-        {"foreign record, 220-byte buffer", &foreign, 220, false, ERROR_INSUFFICIENT_BUFFER},
+        {"foreign record, 219-byte buffer", &foreign, 219, false, ERROR_INSUFFICIENT_BUFFER},
+        {"foreign record, 220-byte buffer", &foreign, 220, true, 0},
         {"foreign record, whole buffer", &foreign, kPcl6DevmodeSize, true, 0},
         {"our record, one byte short", &ours.pub, kPcl6DevmodeSize - 1, false, ERROR_INSUFFICIENT_BUFFER},
-        {"short header, one byte short", &stub, kPcl6DevmodeSize - 1, false, ERROR_INSUFFICIENT_BUFFER},
-        {"short header, whole buffer", &stub, kPcl6DevmodeSize, true, 0},
+        {"short header, whole buffer", &stub, kPcl6DevmodeSize, false, ERROR_INVALID_PARAMETER},
         {"conversion export, output version 0", nullptr, 220, false, ERROR_INSUFFICIENT_BUFFER},
     };
     for (const Case& c : cases) {
