@@ -233,6 +233,12 @@ const ImportCase kImportCases[] = {
      {{"Carol", "0333333333"}}},
     {"no-begin.vcf", "VERSION:2.1\r\nFN:Zed\r\nTEL;WORK;FAX:0399999999\r\nEND:VCARD\r\n" + Card("Bob", "0322222222"),
      {{"Bob", "0322222222"}}},
+    {"marker-blanks.vcf",
+     "BEGIN:VCARD \r\nVERSION:2.1\r\nFN:Alice\r\nTEL;WORK;FAX:0311111111\r\nEND:VCARD \r\n" + Card("Bob", "0322222222"),
+     {{"Alice", "0311111111"}, {"Bob", "0322222222"}}},
+    // A line ending in "=" joins the next only in a quoted-printable value.
+    {"equals-end.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:x=\r\nFN:Alice\r\nTEL;WORK;FAX:0311111111\r\nEND:VCARD\r\n",
+     {{"Alice", "0311111111"}}},
     {"blank-separators.vcf",
      "BEGIN:VCARD\r\nFN:Alice\r\nTEL;WORK;FAX:0311111111\r\nEND:VCARD\r\n \r\n\t\r\n" + Card("Bob", "0322222222"),
      {{"Alice", "0311111111"}, {"Bob", "0322222222"}}},
@@ -350,6 +356,9 @@ const ImportCase kImportCases[] = {
     {"utf16-nobom.csv", Utf16("Name,Fax\r\nA,0311111111\r\nB,0322222222\r\nC,0333333333\r\n").substr(2),
      {{"A", "0311111111"}, {"B", "0322222222"}, {"C", "0333333333"}}},
     {"utf16be-nobom.vcf", Utf16Be(Card("A", "0311111111") + Card("B", "0322222222")),
+     {{"A", "0311111111"}, {"B", "0322222222"}}},
+    // Half a UTF-16 character at the end is a damaged line of its own, refused.
+    {"half-utf16.csv", Utf16("Name,Fax\r\nA,0311111111\r\nB,0322222222\r\n") + "C",
      {{"A", "0311111111"}, {"B", "0322222222"}}},
     {"utf32.csv", Utf32("Name,Fax\r\nA,0311111111\r\nB,0322222222\r\n"), {{"A", "0311111111"}, {"B", "0322222222"}}},
     // Header lines of other line ends and encodings are still no records.

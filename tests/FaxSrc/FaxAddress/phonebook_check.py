@@ -142,7 +142,7 @@ def vcard_fields(text):
     records, error = [], False
 
     def walk(component):
-        if component.name == "VCARD":
+        if component.name.strip() == "VCARD":  # the reader keeps blanks after the marker in the name
             fn = component.contents.get("fn")
             faxes = []
             for tel in component.contents.get("tel", []):
@@ -156,11 +156,11 @@ def vcard_fields(text):
             if isinstance(child, vobject.base.Component):
                 walk(child)
         # A card has one VERSION and one FN: more are the lines of another card whose BEGIN is missing.
-        if component.name == "VCARD" and max(len(component.contents.get(p, [])) for p in ("version", "fn")) > 1:
+        if component.name.strip() == "VCARD" and max(len(component.contents.get(p, [])) for p in ("version", "fn")) > 1:
             records.append(("", None))
     try:
         for component in vobject.readComponents(text, allowQP=True):
-            if component.name != "VCARD":  # the reader's holder of lines outside every card
+            if component.name.strip() != "VCARD":  # the reader's holder of lines outside every card
                 records.append(("", None))
             walk(component)
     except Exception:  # the reader's own refusal of a damaged file
