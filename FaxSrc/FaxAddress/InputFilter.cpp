@@ -86,21 +86,23 @@ bool ImportedFaxNumber(const std::u16string& text, size_t maxLength, std::u16str
 {
     number->clear();
     std::u16string out;
-    bool digit = false;
     int wholeNumbers = 0;  // blank-separated groups long enough to be a number of their own
     int groupDigits = 0;
+    bool groupStart = true;
     auto endGroup = [&] {
         wholeNumbers += groupDigits >= kWholeNumberDigits;
         groupDigits = 0;
+        groupStart = true;
     };
     for (char16_t c : WithoutTrunkZero(TrimBlanks(text))) {
         if (NumberChar(c)) {
-            // A "+" stands only first: a second one starts another number.
-            if (c == u'+' && !out.empty())
+            // A "+" that starts a group after the first one starts another number; inside a group it is
+            // part of the number as the phone book holds it (the entry dialog takes "+" anywhere).
+            if (c == u'+' && !out.empty() && groupStart)
                 return false;
             out += c;
-            digit = digit || IsDigit(c);
             groupDigits += IsDigit(c);
+            groupStart = false;
         } else if (c == u' ' || c == u'\t') {
             endGroup();
         } else if (c != u'.' && c != u'(' && c != u')') {
@@ -108,7 +110,7 @@ bool ImportedFaxNumber(const std::u16string& text, size_t maxLength, std::u16str
         }
     }
     endGroup();
-    if (!digit || wholeNumbers > 1 || out.size() > maxLength)
+    if (out.empty() || wholeNumbers > 1 || out.size() > maxLength)
         return false;
     *number = std::move(out);
     return true;

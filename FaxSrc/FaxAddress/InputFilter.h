@@ -12,10 +12,11 @@ bool FilterAllowsTyped(int kind, WCHAR ch, bool fieldEmpty);
 std::u16string FilterText(int kind, const std::u16string& text);
 // A fax number read from a file, as the phone book stores it: blanks, tabs, dots and brackets written between
 // its characters go, digits and # * + - stay, and a "(0)" after the country code goes ("+44 (0)20 ..." is
-// dialled +4420...). False, and nothing usable, when anything else is in it (letters, '/', "ext."), when no
-// digit is left, when it is longer than maxLength, or when it holds two numbers (a "+" after the first
-// character, or two blank-separated groups of kWholeNumberDigits digits or more): such a number is refused
-// whole, never cut or joined into another number.
+// dialled +4420...). A number the entry dialog takes (its characters in any order, "*" or "-" alone) is taken
+// as it stands. False, and nothing usable, when anything else is in it (letters, '/', "ext."), when nothing is
+// left, when it is longer than maxLength, or when it holds two numbers (a "+" starting a blank-separated group
+// after the first, or two groups of kWholeNumberDigits digits or more): such a number is refused whole, never
+// cut or joined into another number.
 constexpr int kWholeNumberDigits = 7;
 bool ImportedFaxNumber(const std::u16string& text, size_t maxLength, std::u16string* number);
 // Letters A to Z become a to z; nothing else changes.

@@ -93,35 +93,56 @@ struct CardLine {
     bool clean;
 };
 
-// Whether the line is a quoted-printable value cut by a soft line break. vCard 2.1 also writes the encoding
-// without its parameter name (";QUOTED-PRINTABLE"), so the word is looked for anywhere in the line.
-bool EndsInSoftBreak(const std::u16string& line)
+// Whether text from position from on holds the word "quoted-printable" in any case.
+bool HoldsQuotedPrintable(std::u16string_view text, size_t from)
 {
-    return !line.empty() && line.back() == u'=' &&
-           AsciiLower(line).find(u"quoted-printable") != std::u16string::npos;
+    static constexpr std::u16string_view kWord = u"quoted-printable";
+    for (size_t at = from; at + kWord.size() <= text.size(); ++at)
+        if (StartsWithAnyCase(text.substr(at), kWord))
+            return true;
+    return false;
 }
 
+bool IsBlankOnly(std::u16string_view text)
+{
+    for (char16_t c : text)
+        if (!IsBlank(c))
+            return false;
+    return true;
+}
+
+// Whether a line is a quoted-printable value cut by a soft line break: it ends in "=" and names the encoding.
+// vCard 2.1 also writes the encoding without its parameter name (";QUOTED-PRINTABLE"), so the word is looked
+// for anywhere in the line. The word is looked for once per piece joined to the line (and across the joint),
+// never again in the whole line, so that a long value costs time in proportion to its length.
 std::vector<CardLine> UnfoldedLines(std::u16string_view text)
 {
+    static constexpr size_t kWordTail = 15;  // length of "quoted-printable" less one
     std::vector<CardLine> lines;
     size_t i = 0;
-    bool softBreak = false;
+    bool softBreak = false, quotedPrintable = false;
     while (i < text.size()) {
         size_t cut = text.find_first_of(u"\r\n", i), next = text.size();
         LineEnd end = cut == std::u16string_view::npos ? LineEnd::None : LineEndAt(text, cut, &next);
         std::u16string_view piece = text.substr(i, (cut == std::u16string_view::npos ? text.size() : cut) - i);
         bool clean = end == LineEnd::CrLf && !HoldsZero(piece);
-        if (softBreak && !TrimBlanks(std::u16string(piece)).empty()) {
+        size_t joint = 0;
+        if (softBreak && !IsBlankOnly(piece)) {
             lines.back().text.pop_back();  // the "=" of the soft break
+            joint = lines.back().text.size();
             lines.back().text.append(piece);
             lines.back().clean = lines.back().clean && clean;
         } else if (!lines.empty() && !piece.empty() && (piece[0] == u' ' || piece[0] == u'\t')) {
+            joint = lines.back().text.size();
             lines.back().text.append(piece.substr(1));
             lines.back().clean = lines.back().clean && clean;
         } else {
             lines.push_back({std::u16string(piece), clean});
+            quotedPrintable = false;
         }
-        softBreak = !lines.empty() && EndsInSoftBreak(lines.back().text);
+        const std::u16string& line = lines.back().text;
+        quotedPrintable = quotedPrintable || HoldsQuotedPrintable(line, joint > kWordTail ? joint - kWordTail : 0);
+        softBreak = quotedPrintable && !line.empty() && line.back() == u'=';
         i = next;
     }
     return lines;
@@ -144,7 +165,8 @@ ImportedRecord CardRecord(const std::vector<const CardLine*>& card)
     for (const CardLine* line : card)
         if (!line->clean)
             return {};
-    return {TrimBlanks(PropertyValue(card, u"fn:")), TrimBlanks(PropertyValue(card, u"tel;work;fax:"))};
+    // A name keeps blanks after it, as the entry dialog keeps them (and vCard readers do).
+    return {TrimLeadingBlanks(PropertyValue(card, u"fn:")), TrimBlanks(PropertyValue(card, u"tel;work;fax:"))};
 }
 
 // One CSV record: its fields, whether it can be read (it ends with CR LF, holds no zero and every quoted field
@@ -195,9 +217,8 @@ bool NextCsvRow(std::u16string_view text, size_t* pos, LineEnd* end, CsvRow* row
         }
         size_t stop = std::min(text.find_first_of(u",\r\n", i), text.size());
         std::u16string_view rest = text.substr(i, stop - i);
-        // A tab between the digits of the number is spacing; anywhere else, as any semicolon, it separates.
-        row->otherSeparator = row->otherSeparator ||
-                              rest.find_first_of(row->fields.size() == 1 ? u";" : u";\t") != std::u16string_view::npos;
+        // A semicolon or a tab outside quotes is the file being separated by it.
+        row->otherSeparator = row->otherSeparator || rest.find_first_of(u";\t") != std::u16string_view::npos;
         field.append(rest);
         row->fields.push_back(std::move(field));
         if (stop < text.size() && text[stop] == u',') {
@@ -254,6 +275,113 @@ bool HoldsDigit(const std::u16string& text)
     return text.find_first_of(u"0123456789") != std::u16string::npos;
 }
 
+// The address book's own header line ("姓名,传真号码") as a file exported in another code page shows it here:
+// narrowed into that page (characters it lacks became "?"), then read in this one.
+bool IsOwnHeaderOfAnyCodePage(const std::vector<std::u16string>& columns)
+{
+    if (columns.size() != 2)
+        return false;
+    std::u16string line = columns[0] + u"," + columns[1];
+    static const UINT kCodePages[] = {936, 950, 932, 949, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+    for (UINT page : kCodePages)
+        if (IsValidCodePage(page) && DecodeImportBytes(qo::Narrow(u"姓名,传真号码", page)) == line)
+            return true;
+    return false;
+}
+
+// The columns of a line whose fields hold semicolons or tabs: its fields split at them too.
+std::vector<std::u16string> SplitColumns(const std::vector<std::u16string>& fields)
+{
+    std::vector<std::u16string> columns;
+    for (const std::u16string& field : fields) {
+        size_t at = 0;
+        for (size_t cut; (cut = field.find_first_of(u";\t", at)) != std::u16string::npos; at = cut + 1)
+            columns.push_back(field.substr(at, cut - at));
+        columns.push_back(field.substr(at));
+    }
+    return columns;
+}
+
+// A value that stands for "no number" in the fax column: nothing but punctuation ("?", "--", "…"), or one of
+// the usual words for it.
+bool IsPlaceholder(const std::u16string& text)
+{
+    std::u16string word = AsciiLower(TrimBlanks(text));
+    bool alnum = false;
+    for (char16_t c : word)
+        alnum = alnum || c >= 0x80 || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z');
+    if (!alnum)
+        return true;
+    for (const char16_t* usual : {u"n/a", u"n.a.", u"na", u"none", u"tbd", u"tba", u"unknown", u"null", u"nil"})
+        if (word == usual)
+            return true;
+    return false;
+}
+
+// UTF-16 text from the byte at start on; a half character at the end is a damaged line, never a dropped one.
+std::u16string Utf16Text(const std::string& bytes, size_t start, bool little)
+{
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    for (size_t i = start; i + 1 < bytes.size(); i += 2) {
+        unsigned char lo = bytes[i + (little ? 0 : 1)], hi = bytes[i + (little ? 1 : 0)];
+        text += static_cast<char16_t>(lo | hi << 8);
+    }
+    if ((bytes.size() - start) % 2)
+        text += u'\0';
+    return text;
+}
+
+// UTF-32 text; a character beyond Unicode, or a part of one at the end, reads as a zero (a damaged line).
+std::u16string Utf32Text(const std::string& bytes, size_t start, bool little)
+{
+    std::u16string text;
+    text.reserve(bytes.size() / 4);
+    for (size_t i = start; i + 3 < bytes.size(); i += 4) {
+        uint32_t c = 0;
+        for (int k = 0; k < 4; ++k)
+            c |= uint32_t(static_cast<unsigned char>(bytes[i + (little ? k : 3 - k)])) << (8 * k);
+        if (c >= 0x110000 || (c >= 0xD800 && c < 0xE000)) {
+            text += u'\0';
+        } else if (c >= 0x10000) {
+            text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            text += static_cast<char16_t>(c);
+        }
+    }
+    if ((bytes.size() - start) % 4)
+        text += u'\0';
+    return text;
+}
+
+// UTF-16 without a byte order mark: an even number of bytes whose first character is ASCII, and where in at
+// least half of the characters one byte of the pair is zero and the other not, nearly always the same one
+// (the separators, line ends and digits of a phone-book file are ASCII; text of an 8-bit code page has no
+// zero bytes but damaged ones).
+bool LooksLikeUtf16(const std::string& bytes, bool* little)
+{
+    if (bytes.size() < 4 || bytes.size() % 2)
+        return false;
+    size_t zeroHigh[2] = {0, 0}, zeroBoth = 0, pairs = bytes.size() / 2;
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        bool z0 = bytes[i] == 0, z1 = bytes[i + 1] == 0;
+        zeroBoth += z0 && z1;
+        zeroHigh[0] += !z0 && z1;  // little-endian ASCII
+        zeroHigh[1] += z0 && !z1;  // big-endian ASCII
+    }
+    for (int order = 0; order < 2; ++order) {
+        bool firstAscii = order == 0 ? bytes[0] != 0 && bytes[1] == 0 && static_cast<unsigned char>(bytes[0]) < 0x80
+                                     : bytes[0] == 0 && bytes[1] != 0 && static_cast<unsigned char>(bytes[1]) < 0x80;
+        if (firstAscii && zeroHigh[order] * 2 >= pairs && zeroHigh[1 - order] * 8 < zeroHigh[order] &&
+            zeroBoth * 8 < pairs) {
+            *little = order == 0;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 PhoneBookFormat FormatFromPath(const std::u16string& path)
@@ -284,9 +412,18 @@ std::string BuildVCardExport(const std::vector<Tag_PhoneInfo>& entries)
 
 std::string BuildCsvExport(const std::vector<Tag_PhoneInfo>& entries, const std::u16string& header)
 {
-    std::string out = qo::Narrow(header, CP_THREAD_ACP);
+    // The file is in the thread's code page when the header line goes into it unchanged. When it does not
+    // (the built-in Chinese header on a system of another language), the whole file is UTF-8 with a byte
+    // order mark, so that no "?" stands in the file for a character of the header.
+    std::string ansi = qo::Narrow(header, CP_THREAD_ACP);
+    bool utf8 = qo::Widen(ansi, CP_THREAD_ACP) != header;
+    auto text = [utf8](const char* field) {
+        std::string bytes = Field(field);
+        return utf8 ? qo::Narrow(qo::Widen(bytes, CP_THREAD_ACP), CP_UTF8) : bytes;
+    };
+    std::string out = utf8 ? "\xEF\xBB\xBF" + qo::Narrow(header, CP_UTF8) : ansi;
     for (const Tag_PhoneInfo& e : entries)
-        out += CsvField(Field(e.szName)) + "," + CsvField(Field(e.szFaxNumber)) + "\r\n";
+        out += CsvField(text(e.szName)) + "," + CsvField(text(e.szFaxNumber)) + "\r\n";
     return out;
 }
 
@@ -297,17 +434,13 @@ std::u16string DecodeImportBytes(const std::string& bytes)
     auto starts = [&](const char* mark, size_t n) { return bytes.size() >= n && bytes.compare(0, n, mark, n) == 0; };
     if (starts("\xEF\xBB\xBF", 3))
         return qo::Widen(std::string_view(bytes).substr(3), CP_UTF8);
-    if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
-        bool little = bytes[0] == '\xFF';
-        std::u16string text;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            unsigned char lo = bytes[i + (little ? 0 : 1)], hi = bytes[i + (little ? 1 : 0)];
-            text += static_cast<char16_t>(lo | hi << 8);
-        }
-        if (bytes.size() % 2)
-            text += u'\0';  // a half character at the end is a damaged line, never a dropped one
-        return text;
-    }
+    if (starts("\xFF\xFE\0\0", 4) || starts("\0\0\xFE\xFF", 4))
+        return Utf32Text(bytes, 4, bytes[0] == '\xFF');
+    if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2))
+        return Utf16Text(bytes, 2, bytes[0] == '\xFF');
+    bool little = false;
+    if (LooksLikeUtf16(bytes, &little))
+        return Utf16Text(bytes, 0, little);
     if (IsWellFormedUtf8(bytes))
         return qo::Widen(bytes, CP_UTF8);
     CPINFO code = {};
@@ -339,11 +472,28 @@ std::u16string DecodeImportBytes(const std::string& bytes)
 
 std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text)
 {
+    // Open cards, outermost first. A card embedded as the value of an AGENT property belongs to the card
+    // around it: it is a record of its own (refused: it is another person's card, not a phone-book entry of
+    // the file), counted after the card around it, which goes on after it. A BEGIN anywhere else in an open
+    // card cuts that card short.
+    struct OpenCard {
+        std::vector<const CardLine*> lines;
+        bool agent = false;
+        std::vector<ImportedRecord> embedded;
+    };
     std::vector<ImportedRecord> records;
     std::vector<CardLine> lines = UnfoldedLines(text);
-    std::vector<const CardLine*> card;
-    bool open = false, stray = false;
-    int cutShort = 0;  // cards cut short by a BEGIN inside them, whose own END is still to come
+    std::vector<OpenCard> open;
+    bool stray = false, strayStartsCard = false;
+    int cutShort = 0;  // cards cut short by a BEGIN inside them, whose own END may still come
+    // A card taken off the stack that ends (or never ends: refused) gives its record, then those of the cards
+    // embedded in it.
+    auto close = [&](OpenCard& card, bool ended) {
+        ImportedRecord record = ended && !card.agent ? CardRecord(card.lines) : ImportedRecord{};
+        std::vector<ImportedRecord>& to = card.agent && !open.empty() ? open.back().embedded : records;
+        to.push_back(std::move(record));
+        to.insert(to.end(), card.embedded.begin(), card.embedded.end());
+    };
     for (const CardLine& line : lines) {
         // Zero bytes never hide where a card begins or ends: such a card is found and refused. Blanks after
         // the marker (a blank line folded onto it) do not hide it either.
@@ -351,31 +501,50 @@ std::vector<ImportedRecord> ReadVCardRecords(const std::u16string& text)
         while (!key.empty() && (key.back() == u' ' || key.back() == u'\t'))
             key.pop_back();
         if (EqualsAnyCase(key, u"begin:vcard")) {
-            if (open) {
-                records.push_back({});  // the card before has no end
+            if (stray)
+                records.push_back({});  // lines of a card that has no BEGIN
+            stray = strayStartsCard = false;
+            const CardLine* last = open.empty() || open.back().lines.empty() ? nullptr : open.back().lines.back();
+            bool agent = last && StartsWithAnyCase(last->text, u"agent") && !last->text.empty() &&
+                         last->text.back() == u':';
+            if (!open.empty() && !agent) {
+                while (!open.empty()) {  // the cards open so far have no end of their own here
+                    OpenCard card = std::move(open.back());
+                    open.pop_back();
+                    close(card, false);
+                }
                 ++cutShort;
             }
-            open = true;
-            stray = false;
-            card.assign(1, &line);
+            open.push_back({{&line}, agent, {}});
         } else if (EqualsAnyCase(key, u"end:vcard")) {
-            if (open) {
-                card.push_back(&line);
-                records.push_back(CardRecord(card));
+            if (!open.empty()) {
+                OpenCard card = std::move(open.back());
+                open.pop_back();
+                card.lines.push_back(&line);
+                close(card, true);
+            } else if (stray && strayStartsCard) {
+                records.push_back({});  // a card without its BEGIN
             } else if (cutShort > 0) {
                 --cutShort;  // the rest of a card already counted
             } else if (stray) {
                 records.push_back({});  // lines of a card that has no BEGIN
             }
-            open = stray = false;
-        } else if (open) {
-            card.push_back(&line);
+            stray = strayStartsCard = false;
+        } else if (!open.empty()) {
+            open.back().lines.push_back(&line);
         } else if (!TrimBlanks(key).empty()) {
             stray = true;
+            // A card's own first lines: the lines are another card, not the rest of one cut short.
+            strayStartsCard = strayStartsCard || StartsWithAnyCase(key, u"version:") || StartsWithAnyCase(key, u"fn:");
         }
     }
-    if (open)
-        records.push_back({});
+    while (!open.empty()) {
+        OpenCard card = std::move(open.back());
+        open.pop_back();
+        close(card, false);
+    }
+    if (stray)
+        records.push_back({});  // lines of a card after the last END
     return records;
 }
 
@@ -400,17 +569,25 @@ std::vector<ImportedRecord> ReadCsvRecords(const std::u16string& text, const std
             first = false;
             // A file separated by semicolons or tabs shows it in its first line.
             otherShape = row.otherSeparator;
-            // The first record is the header when it names the columns: our own header word, or no number
-            // after the name. A header that names other columns than the name and the fax number says the
-            // file is of another shape, whose numbers are not fax numbers of ours.
+            // The first record is the header when it names the columns: our own header (in any code page),
+            // our name column's word, a second column named as the fax number, or names of columns, which
+            // hold no digit after the first one and no placeholder of a number in the second. A header that
+            // names other columns than the name and the fax number says the file is of another shape, whose
+            // numbers are not fax numbers of ours. A line with nothing in its second column is a record.
+            // The header of a file separated otherwise is judged by its own columns.
+            const std::vector<std::u16string> columns = row.otherSeparator ? SplitColumns(row.fields) : row.fields;
             bool digits = false;
-            for (size_t f = row.fields.size() > 1 ? 1 : 0; f < row.fields.size(); ++f)
-                digits = digits || HoldsDigit(row.fields[f]);
-            if (row.fields[0] == headerName || !digits) {
+            for (size_t f = 1; f < columns.size(); ++f)
+                digits = digits || HoldsDigit(columns[f]);
+            bool ownHeader = IsOwnHeaderOfAnyCodePage(columns);
+            bool faxColumn = columns.size() > 1 && NamesFaxColumn(columns[1]);
+            bool columnNames = columns.size() > 1 && !digits && !TrimBlanks(columns[1]).empty() &&
+                               !IsPlaceholder(columns[1]);
+            if (columns[0] == headerName || ownHeader || faxColumn || columnNames) {
                 if (headerSkipped)
                     *headerSkipped = true;
-                otherShape = otherShape || HoldsOtherColumns(row.fields) ||
-                             (row.fields.size() > 1 && !row.fields[1].empty() && !NamesFaxColumn(row.fields[1]));
+                otherShape = otherShape || HoldsOtherColumns(columns) ||
+                             (columns.size() > 1 && !columns[1].empty() && !faxColumn && !ownHeader);
                 continue;
             }
         }

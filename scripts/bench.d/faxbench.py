@@ -354,7 +354,7 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--resolution", choices=sorted(RESOLUTIONS) + ["both"], default="both")
     parser.add_argument("--keep-images", metavar="DIR")
-    parser.add_argument("--only", choices=("frame", "jobs", "startup"), action="append",
+    parser.add_argument("--only", choices=("frame", "jobs", "startup", "import"), action="append",
                         help="run only this part (may be given more than once)")
     args = parser.parse_args()
     if args.runs < 1:
@@ -362,9 +362,13 @@ def main():
     if args.keep_images:
         os.makedirs(args.keep_images, exist_ok=True)
     resolutions = sorted(RESOLUTIONS) if args.resolution == "both" else [args.resolution]
+    parts = args.only or ("frame", "jobs", "startup", "import")
+    imports = import_bench(args) if "import" in parts else None
+    if not set(parts) - {"import"}:
+        report_import(imports)
+        return
     bench = Bench(args)
     try:
-        parts = args.only or ("frame", "jobs", "startup")
         bench.prepare()
         chain_load = load()
         chain = bench.in_process() if "frame" in parts else None
@@ -383,6 +387,39 @@ def main():
         report_jobs(res, *jobs[res], args.runs)
     if startup:
         report_startup(startup, tuple(start_loads))
+    if imports:
+        report_import(imports)
+
+
+def import_bench(args):
+    """(load, rows) of the phone book import benchmark (faxaddr_import_bench, in a prefix of its own): per file
+    kind and size the median CPU time (ms) of decoding, reading and importing the file."""
+    build = os.path.abspath(args.build)
+    prefix = os.path.join(build, "bench-import-prefix")
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    subprocess.run(["wineboot", "-i"], env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    at_start = load()
+    bench = os.path.join(build, "FaxSrc", "FaxAddress", "faxaddr_import_bench.exe.so")
+    run = subprocess.run(["wine", bench, "--benchmark_repetitions=%d" % max(args.runs, 3),
+                          "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
+                         env=env, check=True, capture_output=True, text=True)
+    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+    rows = []
+    for entry in json.loads(run.stdout)["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            scale = {"ms": 1.0, "us": 1e-3, "ns": 1e-6}[entry["time_unit"]]
+            rows.append((entry["run_name"].split("/")[0], entry["label"], entry["cpu_time"] * scale))
+    return at_start, rows
+
+
+def report_import(imports):
+    at_start, rows = imports
+    print("4. Phone book import (load %.1f): one file decoded, read and imported, median ms CPU" % at_start)
+    print("%-32s %10s %10s" % ("file", "size", "ms"))
+    for name, label, ms in rows:
+        kind = {"BM_ImportQuotedPrintableCard": "vCard, one quoted-printable note",
+                "BM_ImportCsv": "CSV"}.get(name, name)
+        print("%-32s %10s %10.1f" % (kind, label, ms))
 
 
 def report_chain(chain, chain_load):

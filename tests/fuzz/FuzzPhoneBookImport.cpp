@@ -7,8 +7,7 @@
 namespace {
 
 // Every record the reader gives is either added or counted as refused, and what is added fits its fields:
-// a name of more than blanks; a number of digits and # * + - only, with at least one digit and a "+" only
-// first.
+// a name of more than blanks; a number of digits and # * + - only (as the entry dialog takes it).
 void Import(const std::vector<ImportedRecord>& records)
 {
     CPhoneBook book;
@@ -20,8 +19,6 @@ void Import(const std::vector<ImportedRecord>& records)
         FUZZ_CHECK(memchr(e.szName, 0, sizeof(e.szName)) != nullptr && e.szName[0] != 0);
         FUZZ_CHECK(memchr(e.szFaxNumber, 0, sizeof(e.szFaxNumber)) != nullptr && e.szFaxNumber[0] != 0);
         FUZZ_CHECK(strspn(e.szFaxNumber, "0123456789#*+-") == strlen(e.szFaxNumber));
-        FUZZ_CHECK(strpbrk(e.szFaxNumber, "0123456789") != nullptr);
-        FUZZ_CHECK(strchr(e.szFaxNumber + 1, '+') == nullptr);
         FUZZ_CHECK(strspn(e.szName, " ") < strlen(e.szName));
     }
 }

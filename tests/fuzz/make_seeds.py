@@ -33,6 +33,11 @@ def main():
     put("vcard", "quoted-printable.vcf", b"BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:old=0D=0A=\r\n"
         b"FN:Old=0D=0A=\r\nTEL;WORK;FAX:0399\r\nfn:Alice\r\ntel;work;fax:+44 (0)20 7946 0000\r\nend:vcard\r\n")
     put("csv", "columns.csv", b"Name,Fax,Notes\r\nAlice,0311 111 111,\r\nKunde;Fax;Umsatz\r\nMeier;0711;12,50\r\n")
+    put("csv", "semicolon.csv", b"Name;Fax\r\nMeier;0711 123456\r\n")
+    put("csv", "own-numbers.csv", b"??,????\r\nAlice ,123+456\r\nB,*\r\nC,-\r\n")
+    put("csv", "utf16.csv", "Name,Fax\r\nA,0311111111\r\n".encode("utf-16-le"))
+    put("vcard", "agent.vcf", b"BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Boss\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\n"
+        b"FN:Agent\r\nTEL;WORK;FAX:032\r\nEND:VCARD\r\nTEL;WORK;FAX:031\r\nEND:VCARD\r\n")
     numbers = [b"0215550101", b"+49 30 555"]
     info = b"000000-FAXINFO-00001" + bytes([len(numbers)]) + b"".join(n.ljust(32, b"\0") for n in numbers)
     put("jobinfo", "cover", info + b"\x01" + b"1Cover".ljust(32, b"\0"))

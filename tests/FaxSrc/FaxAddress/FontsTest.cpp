@@ -200,11 +200,7 @@ TEST(DialogFont, DisabledButtonsShowTheirWholeLabel)
 {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
     InitCommonControlsEx(&icc);
-    WCHAR folder[MAX_PATH] = {};
-    DWORD needed = 0;
-    ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof(folder), &needed));
-    lstrcatW(folder, L"\\3\\qocedarfaxaddrenus.dll");
-    HMODULE english = LoadLibraryExW(folder, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE english = qotest::LoadEnglishLibrary();
     ASSERT_NE(english, nullptr);
     for (HMODULE module : {GetModuleHandleW(nullptr), english})
         for (int id : {IDD_FAXADDRESS, IDD_ADDITEM, IDD_GROUPSET, IDD_GROUPNAMESET, IDD_MODIFYGROUP, IDD_COVERSET,

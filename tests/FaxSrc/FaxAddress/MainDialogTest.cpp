@@ -430,6 +430,76 @@ TEST_F(MainDialogTest, AFileOfAnotherShapeIsRefusedAndTheSummarySaysWhy)
     }
 }
 
+// The address book's own exports come back equal through the dialog's export and import, on the system that
+// wrote them, on the next one of the list and on an English one: systems whose language has no language
+// library (the built-in Chinese texts, whose CSV header the code page may lack), Chinese without it and with
+// the English one, English with it. What Python's csv reads from each CSV export is the header the address
+// book wrote.
+TEST_F(MainDialogTest, OwnExportsComeBackEqualInEveryLanguageSetup)
+{
+    HMODULE english = qotest::LoadEnglishLibrary();
+    ASSERT_NE(english, nullptr);
+    struct Setup {
+        LANGID lang;
+        const char* codePage;  // Python's name of the thread's code page
+        bool library;
+    };
+    const Setup setups[] = {
+        {0x0419, "cp1251", false}, {0x040C, "cp1252", false}, {0x0411, "cp932", false}, {0x0401, "cp1256", false},
+        {0x0404, "cp950", false},  {0x040D, "cp1255", false}, {0x041F, "cp1254", false}, {0x0415, "cp1250", false},
+        {0x0407, "cp1252", false}, {0x0804, "gbk", false},    {0x0804, "gbk", true},     {0x0409, "cp1252", true},
+    };
+    // Names and numbers as the entry dialog takes them.
+    const std::vector<std::pair<std::u16string, std::u16string>> entries = {
+        {u"Alice", u"0311111111"},        {u"Smith, John", u"123+456"},  {u"O'Hara & Co. #2", u"*"},
+        {u"Bob ", u"#"},                  {u"x@y.z/1-2+3*4", u"-"},      {u"Carol", u"+49-30-1234*5#"},
+        {u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", u"01234567890123456789012345678901"},
+    };
+    auto use = [&](const Setup& setup) {
+        SetThreadLocale(MAKELCID(setup.lang, SORT_DEFAULT));
+        g_faxAddr.AddressBookResourceDll = setup.library ? english : nullptr;
+    };
+    const LCID oldLocale = GetThreadLocale();
+    std::u16string dir = TestTempDir(u"faxaddr-roundtrip");
+    for (size_t s = 0; s < std::size(setups); ++s) {
+        for (const char16_t* extension : {u".csv", u".vcf"}) {
+            const Setup& from = setups[s];
+            std::string where = "written in " + std::to_string(from.lang) + (from.library ? " with" : " without") +
+                                " the library, " + qo::Narrow(extension);
+            std::u16string file = dir + u"\\book" + std::u16string(qo::Widen(std::to_string(s))) + extension;
+            use(from);
+            g_phoneBook.Clear();
+            for (size_t i = 0; i < entries.size(); ++i)
+                Add(static_cast<int>(i + 1), entries[i].first.c_str(), entries[i].second.c_str());
+            ExportPhoneBookTo(dlg, file, 0);
+            if (extension == std::u16string(u".csv")) {
+                std::string out;
+                ASSERT_EQ(RunPhoneBookCheck("csv", file, from.codePage, &out), 0) << out;
+                std::u16string header = LoadResString(IDS_CSV_HEADER);
+                header = header.substr(0, header.find(u'\r'));
+                size_t comma = header.find(u',');
+                std::string want = "[['" + qo::Narrow(header.substr(0, comma)) + "', '" +
+                                   qo::Narrow(header.substr(comma + 1)) + "'], ['Alice', '0311111111']";
+                EXPECT_EQ(out.substr(0, want.size()), want) << where;
+            }
+            for (const Setup& to : {from, setups[(s + 1) % std::size(setups)], setups[std::size(setups) - 1]}) {
+                use(to);
+                g_phoneBook.Clear();
+                driver.tips.clear();
+                ImportPhoneBookFrom(dlg, file);
+                std::vector<std::pair<std::u16string, std::u16string>> back;
+                for (const Tag_PhoneInfo& e : g_phoneBook.entries)
+                    back.emplace_back(AnsiFieldText(e.szName), AnsiFieldText(e.szFaxNumber));
+                EXPECT_EQ(back, entries) << where << ", read in " << to.lang << (to.library ? " with" : " without")
+                                         << " the library";
+            }
+        }
+    }
+    SetThreadLocale(oldLocale);
+    g_faxAddr.AddressBookResourceDll = nullptr;
+    FreeLibrary(english);
+}
+
 TEST_F(MainDialogTest, ExportTakesTheFilterForOtherExtensionsAndReportsFailures)
 {
     Add(1, u"Alice", u"123");

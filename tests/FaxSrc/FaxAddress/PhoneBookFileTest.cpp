@@ -104,7 +104,8 @@ TEST_F(PhoneBookFileTest, VCardImport)
     ASSERT_EQ(book.entries.size(), 5u);
     EXPECT_EQ(book.entries[3].nSpeedDial, 4);
     EXPECT_EQ(Contents()[3], std::make_pair(std::u16string(u"Alice"), std::u16string(u"123")));
-    EXPECT_EQ(Contents()[4], std::make_pair(std::u16string(u"Bob"), std::u16string(u"45-6")));
+    // Blanks before a name go, blanks after it stay (as the entry dialog keeps them).
+    EXPECT_EQ(Contents()[4], std::make_pair(std::u16string(u"Bob "), std::u16string(u"45-6")));
     EXPECT_EQ(book.GroupTextOf(5), u"未分组");
 
     // Files that give nothing: LF line ends, a vCard 3.0 card with another TEL form, a card with no end,
@@ -142,6 +143,22 @@ std::string Utf16(const std::string& ascii)
     std::string out = "\xFF\xFE";
     for (char c : ascii)
         out += std::string{c, '\0'};
+    return out;
+}
+
+std::string Utf16Be(const std::string& ascii)
+{
+    std::string out;
+    for (char c : ascii)
+        out += std::string{'\0', c};
+    return out;
+}
+
+std::string Utf32(const std::string& ascii)
+{
+    std::string out("\xFF\xFE\0\0", 4);
+    for (char c : ascii)
+        out += std::string{c, '\0', '\0', '\0'};
     return out;
 }
 
@@ -216,11 +233,32 @@ const ImportCase kImportCases[] = {
      {{"Carol", "0333333333"}}},
     {"no-begin.vcf", "VERSION:2.1\r\nFN:Zed\r\nTEL;WORK;FAX:0399999999\r\nEND:VCARD\r\n" + Card("Bob", "0322222222"),
      {{"Bob", "0322222222"}}},
+    {"marker-blanks.vcf",
+     "BEGIN:VCARD \r\nVERSION:2.1\r\nFN:Alice\r\nTEL;WORK;FAX:0311111111\r\nEND:VCARD \r\n" + Card("Bob", "0322222222"),
+     {{"Alice", "0311111111"}, {"Bob", "0322222222"}}},
+    // A line ending in "=" joins the next only in a quoted-printable value.
+    {"equals-end.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:x=\r\nFN:Alice\r\nTEL;WORK;FAX:0311111111\r\nEND:VCARD\r\n",
+     {{"Alice", "0311111111"}}},
     {"blank-separators.vcf",
      "BEGIN:VCARD\r\nFN:Alice\r\nTEL;WORK;FAX:0311111111\r\nEND:VCARD\r\n \r\n\t\r\n" + Card("Bob", "0322222222"),
      {{"Alice", "0311111111"}, {"Bob", "0322222222"}}},
     {"unended.vcf", Card("Alice", "0311111111") + "BEGIN:VCARD\r\nFN:Bob\r\nTEL;WORK;FAX:0322222222\r\nEND:VCARD",
      {{"Alice", "0311111111"}}},
+    // Lines of a card before the first BEGIN or after the last END are a record, refused; so are the lines of
+    // a card whose BEGIN is missing after a card cut short and a whole one.
+    {"lines-after.vcf", Card("Alice", "0311111111") + "VERSION:2.1\r\nFN:Zed\r\nTEL;WORK;FAX:0399999999\r\n",
+     {{"Alice", "0311111111"}}},
+    {"lines-before.vcf", "VERSION:2.1\r\nFN:Zed\r\nTEL;WORK;FAX:0399999999\r\n" + Card("Bob", "0322222222"),
+     {{"Bob", "0322222222"}}},
+    {"cut-whole-headless.vcf",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Alice\r\n" + Card("Bob", "0322222222") +
+         "VERSION:2.1\r\nFN:Carol\r\nTEL;WORK;FAX:0333333333\r\nEND:VCARD\r\n" + Card("Dan", "0344444444"),
+     {{"Bob", "0322222222"}, {"Dan", "0344444444"}}},
+    // A vCard 2.1 AGENT's card is part of the card around it: the outer card is read, the agent's refused.
+    {"agent.vcf",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Boss\r\nAGENT:\r\n" + Card("Agent", "0322222222") +
+         "TEL;WORK;FAX:0311111111\r\nEND:VCARD\r\n" + Card("Carol", "0333333333"),
+     {{"Boss", "0311111111"}, {"Carol", "0333333333"}}},
     // Names of letters the name filter does not keep leave no name (UTF-8, read as UTF-8 in any code page;
     // GBK, which the English code page reads as other letters the filter drops).
     {"letters.vcf", Card("\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF", "0311111111") + Card("\xE7\x8E\x8B \xE6\x98\x8E", "0322222222") +
@@ -236,7 +274,7 @@ const ImportCase kImportCases[] = {
      "Name,Fax Number\r\nA,0311111111 ext. 12\r\nB,555-1234 / 555-9876\r\nC,1-800-FAX-ACME\r\nD," + k40Digits +
          "\r\nE," + k32Digits + "3\r\nF," + k32Digits + "\r\nG,+1 (555) 010.0100\r\nH, 033\t2222 2222 \r\nI,--\r\n"
          "\"J\",\"*22#\"\r\n",
-     {{"F", k32Digits}, {"G", "+15550100100"}, {"H", "03322222222"}, {"J", "*22#"}}},
+     {{"F", k32Digits}, {"G", "+15550100100"}, {"I", "--"}, {"J", "*22#"}}},
     {"two-numbers.csv",
      "Name,Fax Number\r\nA,0311111111 0322222222\r\nB,+49 30 1234567 +49 30 7654321\r\nC,030 1234567 / 2\r\n"
      "D,+44 (0)20 7946 0000\r\nE,0044 (0)20 7946 0001\r\nF,+49(0)30-555 0100\r\nG,030 123 4567\r\n"
@@ -285,9 +323,44 @@ const ImportCase kImportCases[] = {
     {"stray-quote.csv", "\"a\"\"b,1\r\n\"c\r\nd,0344444444\r\n\"Smith\" Jr,0355555555\r\n", {{"d", "0344444444"}}},
     // The header is the first record only; a later row with the header word is a record.
     {"header-word.csv", "Name,Fax\r\nA,0311111111\r\nName,0322222222\r\n", {{"A", "0311111111"}, {"Name", "0322222222"}}},
-    // The address book's own export, as before.
+    // The address book's own export, as before: numbers as the entry dialog takes them ("+" anywhere, no digit),
+    // names with blanks after them; its header in any code page, also where that page lacks its characters.
     {"own.csv", "Name,Fax Number\r\nAlice,123\r\n\"Smith, John\",456\r\n\"Say \"\"hi\"\"\",*22#\r\n",
      {{"Alice", "123"}, {"Smith, John", "456"}, {"Say hi", "*22#"}}},
+    {"own-numbers.csv", "Name,Fax Number\r\nA,123+456\r\nB,*\r\nC,#\r\nD,-\r\nE,+\r\nAlice ,0311111111\r\n",
+     {{"A", "123+456"}, {"B", "*"}, {"C", "#"}, {"D", "-"}, {"E", "+"}, {"Alice ", "0311111111"}}},
+    {"own-blank.vcf", Card("Alice ", "123+456") + Card("B", "*"), {{"Alice ", "123+456"}, {"B", "*"}}},
+    {"own-lost-header.csv", "??,????\r\nAlice,0311111111\r\n", {{"Alice", "0311111111"}}},
+    {"own-gbk-header.csv", "\xD0\xD5\xC3\xFB,\xB4\xAB\xD5\xE6\xBA\xC5\xC2\xEB\r\nAlice,0311111111\r\n",
+     {{"Alice", "0311111111"}}},
+    // A first line without a number is a record, refused; the header needs a fax column's name, with a
+    // number in it or not.
+    {"first-no-number.csv", "Alice,\r\nBob,0322222222\r\nCarol,0333333333\r\n",
+     {{"Bob", "0322222222"}, {"Carol", "0333333333"}}},
+    {"first-alone.csv", "Alice\r\nBob,0322222222\r\n", {{"Bob", "0322222222"}}},
+    {"first-room.csv", "Room 101,\r\nBob,0322222222\r\n", {{"Bob", "0322222222"}}},
+    {"header-fax-1.csv", "Kontakt,Fax 1\r\nAlice,0311111111\r\n", {{"Alice", "0311111111"}}},
+    {"header-fax2.csv", "Kontakt,Fax2\r\nAlice,0311111111\r\n", {{"Alice", "0311111111"}}},
+    // A placeholder for the number in the first record: that record alone is refused (or, a "-", taken as the
+    // entry dialog takes it), the file is not of another shape.
+    {"placeholder-dash.csv", "Alice,-\r\nBob,0322222222\r\n", {{"Alice", "-"}, {"Bob", "0322222222"}}},
+    {"placeholder-na.csv", "Alice,n/a\r\nBob,0322222222\r\nCarol,?\r\n", {{"Bob", "0322222222"}}},
+    {"placeholder-q.csv", "Alice, ? \r\nBob,0322222222\r\n", {{"Bob", "0322222222"}}},
+    {"placeholder-tbd.csv", "Alice,TBD\r\nBob,0322222222\r\n", {{"Bob", "0322222222"}}},
+    // A tab outside quotes is a tab-separated file, in any field of any record.
+    {"tab-in-number.csv", "Name,Fax\r\nFloor 3, 12\t0311111111\r\nBob,0322222222\r\n\"Ann\",\"03\t33333333\"\r\n",
+     {{"Bob", "0322222222"}, {"Ann", "0333333333"}}},
+    // Semicolons separate the file, also when it has exactly the address book's two columns.
+    {"semicolon-two.csv", "Name;Fax\r\nMeier;0711 123456\r\n", {}},
+    // Text of other encodings: UTF-16 without a byte order mark, UTF-32 with one.
+    {"utf16-nobom.csv", Utf16("Name,Fax\r\nA,0311111111\r\nB,0322222222\r\nC,0333333333\r\n").substr(2),
+     {{"A", "0311111111"}, {"B", "0322222222"}, {"C", "0333333333"}}},
+    {"utf16be-nobom.vcf", Utf16Be(Card("A", "0311111111") + Card("B", "0322222222")),
+     {{"A", "0311111111"}, {"B", "0322222222"}}},
+    // Half a UTF-16 character at the end is a damaged line of its own, refused.
+    {"half-utf16.csv", Utf16("Name,Fax\r\nA,0311111111\r\nB,0322222222\r\n") + "C",
+     {{"A", "0311111111"}, {"B", "0322222222"}}},
+    {"utf32.csv", Utf32("Name,Fax\r\nA,0311111111\r\nB,0322222222\r\n"), {{"A", "0311111111"}, {"B", "0322222222"}}},
     // Header lines of other line ends and encodings are still no records.
     {"header-lf.csv", "Name,Fax\nA,0311111111\nB,0322222222\n", {}},
     {"header-cr.csv", "Name,Fax\rA,0311111111\rB,0322222222\r", {}},
@@ -307,6 +380,7 @@ const ImportCase kImportCases[] = {
 struct OutsideReading {
     int count = 0;
     bool error = false;
+    bool header = false;  // the first CSV row names the columns
     std::vector<std::pair<std::string, std::optional<std::string>>> records;
 };
 
@@ -329,12 +403,13 @@ std::map<std::string, std::map<std::string, OutsideReading>> ParseOutsideReading
                 current->records.emplace_back(line.substr(1, tab - 1), line.substr(tab + 1));
             continue;
         }
-        char file[128] = "", reader[16] = "", error[16] = "";
+        char file[128] = "", reader[16] = "", flag1[16] = "", flag2[16] = "";
         int count = 0;
-        if (sscanf(line.c_str(), "%127s %15s %d %15s", file, reader, &count, error) >= 3) {
+        if (sscanf(line.c_str(), "%127s %15s %d %15s %15s", file, reader, &count, flag1, flag2) >= 3) {
             current = &files[file][reader];
             current->count = count;
-            current->error = std::string(error) == "error";
+            current->error = std::string(flag1) == "error";
+            current->header = std::string(flag1) == "header" || std::string(flag2) == "header";
         }
     }
     return files;
@@ -372,6 +447,7 @@ TEST_F(PhoneBookFileTest, ImportTakesOnlyTheFaxFieldAndCountsEveryRecord)
                 for (const auto& [reader, reading] : outside[c.file]) {
                     if (!reading.error) {
                         EXPECT_EQ(static_cast<int>(records.size()) + header, reading.count) << where << " " << reader;
+                        EXPECT_EQ(header, reading.header) << where << " " << reader << ": the first row as header";
                     }
                     for (size_t i = 0; i < records.size() && i + header < reading.records.size(); ++i) {
                         CPhoneBook one;

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "qocommand.h"
+#include <winspool.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,16 @@ std::string RunPython(const std::string& script, const std::string& args)
     std::string out;
     RunUnixCommand(cmd, &out);
     return out;
+}
+
+HMODULE LoadEnglishLibrary()
+{
+    WCHAR folder[MAX_PATH] = {};
+    DWORD needed = 0;
+    if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof(folder), &needed))
+        return nullptr;
+    lstrcatW(folder, L"\\3\\qocedarfaxaddrenus.dll");
+    return LoadLibraryExW(folder, nullptr, LOAD_LIBRARY_AS_DATAFILE);
 }
 
 }  // namespace qotest

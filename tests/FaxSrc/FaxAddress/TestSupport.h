@@ -8,4 +8,6 @@ namespace qotest {
 std::string UnixPath(const std::u16string& windowsPath);
 // Runs "python3 <tests>/FaxSrc/FaxAddress/<script> args" and returns what it printed.
 std::string RunPython(const std::string& script, const std::string& args);
+// The English language library installed in the printer driver folder, loaded as data; null when missing.
+HMODULE LoadEnglishLibrary();
 }  // namespace qotest

@@ -1,6 +1,6 @@
 """Reads phone-book exports with outside readers: Python's csv module and the vobject vCard reader.
 
-    phonebook_check.py csv FILE ENCODING     prints the rows as a Python list
+    phonebook_check.py csv FILE ENCODING     prints the rows as a Python list (UTF-8)
     phonebook_check.py vcard FILE ENCODING   prints "name|number|types" per card
     phonebook_check.py count DIR ENCODING    prints "FILE RECORDS" per .csv and .vcf file of DIR: the CSV rows
                                              that are not blank, or the cards (nested ones too); "error"
@@ -8,7 +8,8 @@
     phonebook_check.py fields DIR ENCODING   what the phone book may hold from each .csv and .vcf file of
                                              DIR, by Python's csv (lenient and strict) and vobject: per
                                              file and reader a line "FILE READER COUNT" ("FILE READER COUNT
-                                             error" when the reader stops at a fault after COUNT records),
+                                             error" when the reader stops at a fault after COUNT records;
+                                             "header" last when the first CSV row names the columns),
                                              then per record, in file order, a line "\tNAME\tNUMBER": the
                                              record's name and fax fields after the address book's filters,
                                              or "\t-" when the record has no field the reader knows as the
@@ -27,16 +28,22 @@ def decode(data, encoding):
     """Text by the byte order mark, else in the given encoding."""
     if data.startswith(b"\xef\xbb\xbf"):
         return data[3:].decode("utf-8")
+    if data.startswith((b"\xff\xfe\x00\x00", b"\x00\x00\xfe\xff")):
+        return data.decode("utf-32", "replace")
     if data.startswith((b"\xff\xfe", b"\xfe\xff")):
         return data.decode("utf-16", "replace")
     return data.decode(encoding)
 
 
 def decode_as_found(data, encoding):
-    """Text by the byte order mark, else UTF-8 when the bytes are UTF-8, else in the given encoding (bytes it
-    does not know replaced)."""
-    if data.startswith((b"\xef\xbb\xbf", b"\xff\xfe", b"\xfe\xff")):
+    """Text by the byte order mark, else UTF-16 when it is ASCII text in UTF-16 (every other byte zero), else
+    UTF-8 when the bytes are UTF-8, else in the given encoding (bytes it does not know replaced)."""
+    if data.startswith((b"\xef\xbb\xbf", b"\xff\xfe", b"\xfe\xff", b"\x00\x00\xfe\xff")):
         return decode(data, encoding)
+    if len(data) >= 4 and len(data) % 2 == 0:
+        for order, high in (("utf-16-le", data[1::2]), ("utf-16-be", data[0::2])):
+            if high == bytes(len(high)):
+                return data.decode(order)
     try:
         return data.decode("utf-8")
     except UnicodeDecodeError:
@@ -56,10 +63,36 @@ def number_filter(text):
     return "".join(c for c in text if c in "0123456789#*+-")
 
 
-def is_header(row):
-    """The first row names the columns when nothing after its first field (or in it, when it is alone) holds a
-    digit."""
-    return not any(c.isdigit() for c in "".join(row[1:] if len(row) > 1 else row))
+# The address book's own header line as a file exported in a code page shows it in another ("??,????").
+OWN_HEADER = "\u59d3\u540d,\u4f20\u771f\u53f7\u7801"
+OWN_HEADER_PAGES = ("gbk", "big5", "cp932", "cp949", "cp874") + tuple("cp%d" % n for n in range(1250, 1259))
+
+
+def is_placeholder(text):
+    """A fax column value that stands for no number: punctuation only, or one of the usual words."""
+    word = text.strip().lower()
+    return (not any(c.isalnum() or not c.isascii() for c in word)
+            or word in ("n/a", "n.a.", "na", "none", "tbd", "tba", "unknown", "null", "nil"))
+
+
+def is_own_header(row, encoding):
+    return len(row) == 2 and any(OWN_HEADER.encode(page, "replace").decode(encoding, "replace") == ",".join(row)
+                                 for page in OWN_HEADER_PAGES)
+
+
+def is_header(row, encoding):
+    """The first row names the columns: the name column's word, the address book's own header in any code page,
+    a second column named as the fax number, or column names (no digit after the first field, and a name that
+    is no placeholder in the second). A row with nothing in its second column is a record. A row with
+    semicolons or tabs is judged by the columns they separate."""
+    if any(c in "".join(row) for c in ";\t"):
+        row = re.split("[,;\t]", ",".join(row))
+    if row[0] == "Name" or (len(row) > 1 and fax_column(row[:2]) == 1):
+        return True
+    if is_own_header(row, encoding):
+        return True
+    return (len(row) > 1 and not any(c.isdigit() for c in "".join(row[1:])) and row[1].strip() != ""
+            and not is_placeholder(row[1]))
 
 
 def fax_column(header):
@@ -70,16 +103,17 @@ def fax_column(header):
     return None
 
 
-def csv_fields(text, strict):
-    """(records, error): each record (name, number) of a CSV text, or (name, None) where no field is known as
-    the fax number; the header row is listed as a record with no number."""
+def csv_fields(text, strict, encoding):
+    """(records, error, header): each record (name, number) of a CSV text, or (name, None) where no field is
+    known as the fax number; the header row, when the first row is one, is listed as a record with no
+    number."""
     records, error, column, first, header = [], False, None, True, False
     try:
         for row in csv.reader(io.StringIO(text, newline=""), strict=strict):
             if not row:
                 continue
-            if first and is_header(row):
-                column = fax_column(row)
+            if first and is_header(row, encoding):
+                column = 1 if is_own_header(row, encoding) else fax_column(row)
                 first, header = False, True
                 records.append((name_filter(row[0]), None))
                 continue
@@ -95,18 +129,20 @@ def csv_fields(text, strict):
             records.append((name_filter(row[0]), None if number is None else number_filter(number)))
     except csv.Error:
         error = True
-    return records, error
+    return records, error, header
 
 
 def vcard_fields(text):
-    """(records, error) of a vCard text: per card (nested ones too, in the order they begin) the name and the
-    number of its work fax line, else of its first fax line."""
+    """(records, error) of a vCard text: per card (nested ones too, in the order they begin) the name (blanks
+    before it dropped) and the number of its work fax line, else of its first fax line; lines outside every
+    card (the reader gathers them, and the cards after them, in a component without a name) count as one
+    record with no number."""
     import vobject
 
     records, error = [], False
 
     def walk(component):
-        if component.name == "VCARD":
+        if component.name.strip() == "VCARD":  # the reader keeps blanks after the marker in the name
             fn = component.contents.get("fn")
             faxes = []
             for tel in component.contents.get("tel", []):
@@ -114,13 +150,18 @@ def vcard_fields(text):
                 if "FAX" in types:
                     faxes.append((sorted(types) != ["FAX", "WORK"] or tel.params.keys() - {"TYPE"}, tel.value))
             faxes.sort(key=lambda f: bool(f[0]))
-            name = name_filter(fn[0].value.strip()) if fn else ""
+            name = name_filter(fn[0].value.lstrip()) if fn else ""
             records.append((name, number_filter(faxes[0][1]) if faxes else None))
         for child in component.getChildren():
             if isinstance(child, vobject.base.Component):
                 walk(child)
+        # A card has one VERSION and one FN: more are the lines of another card whose BEGIN is missing.
+        if component.name.strip() == "VCARD" and max(len(component.contents.get(p, [])) for p in ("version", "fn")) > 1:
+            records.append(("", None))
     try:
         for component in vobject.readComponents(text, allowQP=True):
+            if component.name.strip() != "VCARD":  # the reader's holder of lines outside every card
+                records.append(("", None))
             walk(component)
     except Exception:  # the reader's own refusal of a damaged file
         error = True
@@ -133,10 +174,12 @@ def print_fields(folder, encoding):
             continue
         with open(os.path.join(folder, name), "rb") as f:
             text = decode_as_found(f.read(), encoding)
-        readers = ([("lenient", csv_fields(text, False)), ("strict", csv_fields(text, True))]
-                   if name.endswith(".csv") else [("vobject", vcard_fields(text))])
-        for reader, (records, error) in readers:
-            print(name, reader, len(records), *(["error"] if error else []))
+        readers = ([("lenient", lambda: csv_fields(text, False, encoding)),
+                    ("strict", lambda: csv_fields(text, True, encoding))]
+                   if name.endswith(".csv") else [("vobject", lambda: vcard_fields(text) + (False,))])
+        for reader, read in readers:
+            records, error, header = read()
+            print(name, reader, len(records), *(["error"] if error else []), *(["header"] if header else []))
             for record_name, number in records:
                 print("\t" + record_name + "\t" + number if number is not None else "\t-")
 
@@ -159,9 +202,10 @@ def count_records(path, encoding):
 
 def main():
     kind, path, encoding = sys.argv[1:4]
+    sys.stdout.reconfigure(encoding="utf-8")
     if kind == "csv":
-        with open(path, newline="", encoding=encoding) as f:
-            print(repr(list(csv.reader(f))))
+        with open(path, "rb") as f:
+            print(repr(list(csv.reader(io.StringIO(decode(f.read(), encoding), newline="")))))
     elif kind == "vcard":
         import vobject
         with open(path, encoding=encoding) as f:
