@@ -3,7 +3,8 @@
 coverpages_host="$build/tests/FaxSrc/FaxAddress/faxaddr_rendercovers.exe.so"
 if [ -f "$coverpages_host" ]; then
     coverpages_dir="$(mktemp -d)"
-    if wine "$coverpages_host" "$(winepath -w "$coverpages_dir")" >/dev/null 2>&1 </dev/null; then
+    if coverpages_name="$(qo_dos_path "$coverpages_dir")" &&
+        wine "$coverpages_host" "$coverpages_name" >/dev/null 2>&1 </dev/null; then
         for f in "$coverpages_dir"/*.gray; do
             convert -size 1728x2338 -depth 8 "gray:$f" -resize 50% $qo_png "$out/$(basename "$f" .gray).png"
         done

@@ -7,7 +7,8 @@
 # pcl6pageshots shows the sheet; each prefix's user gets the settings file back as it was.
 pcl6damaged_prog="$build/tests/pdl/ui/pcl6pageshots.exe.so"
 pcl6damaged_folder() {
-    winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null </dev/null | tr -d '\r')\\Quorel\\qoalder" 2>/dev/null
+    pcl6damaged_appdata="$(qo_appdata_path)" || return 1
+    printf '%s/Quorel/qoalder\n' "$pcl6damaged_appdata"
 }
 # pcl6damaged_file: the settings file of the picture, its "Office" record damaged; no copy or notice waiting.
 pcl6damaged_file() {
@@ -65,7 +66,7 @@ PYEOF
 # holds the whole file open without sharing it, as another program may; with shared, it holds it sharing
 # everything, as a sync tool does (the sheet reads it and says that changes cannot be saved).
 pcl6damaged_shot() {
-    pcl6damaged_dir="$(pcl6damaged_folder)"
+    pcl6damaged_dir="$(pcl6damaged_folder)" || return 1
     pcl6damaged_keep="$pcl6damaged_dir/sprucesettings.dat.before-pictures"
     rm -f "$pcl6damaged_keep"
     if [ -f "$pcl6damaged_dir/sprucesettings.dat" ]; then
@@ -82,7 +83,8 @@ pcl6damaged_shot() {
         mkdir "$pcl6damaged_dir/sprucesettings.dat" ;;
     held|shared)
         cp "$pcl6damaged_dir/sprucesettings.dat.template" "$pcl6damaged_dir/sprucesettings.dat"
-        set -- "$1" "$2" "$(winepath -w "$pcl6damaged_dir/sprucesettings.dat" 2>/dev/null)" ;;
+        pcl6damaged_name="$(qo_dos_path "$pcl6damaged_dir/sprucesettings.dat")" || return 1
+        set -- "$1" "$2" "$pcl6damaged_name" ;;
     esac
     if [ "$2" = shared ]; then
         wine "$pcl6damaged_prog" basic 2 "$3" shared >/dev/null 2>&1 </dev/null &

@@ -2,8 +2,7 @@
 # library qopcl6render.dll, whose page image becomes docs/screenshots/pcl6-watermark-KIND.png (at a fifth of
 # 600 dpi); the escapes it received are listed as "escape:size".
 pcl6wm_prog="$build/tests/pdl/ui/pcl6wmprint.exe.so"
-if [ -f "$pcl6wm_prog" ]; then
-    pcl6wm_standin="$(winepath -w "$build/tests/pdl/ui/wmstandin" 2>/dev/null)"
+if [ -f "$pcl6wm_prog" ] && pcl6wm_standin="$(qo_dos_path "$build/tests/pdl/ui/wmstandin")"; then
     for pcl6wm_kind in centre tiled circle rectangle bitmap ar; do
         pcl6wm_rtl=0
         [ "$pcl6wm_kind" = ar ] && pcl6wm_rtl=1

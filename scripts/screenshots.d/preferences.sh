@@ -23,7 +23,8 @@ prefs_kept() {  # PRINTER [CLICK NAME]...: the next sheet, a picture after each 
     prefs_printer="$1"; shift
     wine reg delete 'HKCU\Printers\DevModePerUser' /v "$prefs_printer" /f >/dev/null 2>&1 || true
     rm -f "$prefs_dir/default.bin"
-    prefs_ok "$prefs_printer" --devmode-out "$(winepath -w "$prefs_dir/default.bin")"
+    prefs_name="$(qo_dos_path "$prefs_dir/default.bin")" || return 1
+    prefs_ok "$prefs_printer" --devmode-out "$prefs_name"
     # A4 (9, 210 x 297 mm), landscape, in the DEVMODE the sheet returned.
     python3 - "$prefs_dir/default.bin" "$prefs_dir/a4-landscape.bin" <<'EOF_PY'
 import struct, sys
@@ -35,7 +36,8 @@ struct.pack_into("<I", record, 72, struct.unpack_from("<I", record, 72)[0] | 0x0
 record[102:166] = "A4".encode("utf-16-le").ljust(64, b"\0")
 open(sys.argv[2], "wb").write(record)
 EOF_PY
-    prefs_ok "$prefs_printer" --devmode-in "$(winepath -w "$prefs_dir/a4-landscape.bin")"
+    prefs_name="$(qo_dos_path "$prefs_dir/a4-landscape.bin")" || return 1
+    prefs_ok "$prefs_printer" --devmode-in "$prefs_name"
     wine "$prefs_host" "$prefs_printer" >/dev/null 2>&1 </dev/null &
     prefs_pid=$!
     prefs_wait "$prefs_printer Printing Preferences"

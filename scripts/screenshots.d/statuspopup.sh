@@ -1,8 +1,7 @@
 # The status pop-up (qocedarsd.exe in the system directory) for three printer states written into the
 # user's status file as the monitor writes them: a paper jam, printing with low toner, off line.
 statuspopup_exe="$WINEPREFIX/drive_c/windows/system32/qocedarsd.exe"
-if [ -f "$statuspopup_exe" ]; then
-    statuspopup_appdata="$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")"
+if [ -f "$statuspopup_exe" ] && statuspopup_appdata="$(qo_appdata_path)"; then
     python3 - "$statuspopup_appdata" <<'EOF_INI'
 import os
 import sys

@@ -822,6 +822,11 @@ class FaxEndToEnd(unittest.TestCase):
                     with open(reference, "rb") as f:
                         reference = references.setdefault(f.read(), reference)
                     documents.append((name, reference, path))
+        self.check_beside_references(documents, "its 8-bit page")
+
+    def check_beside_references(self, documents, reference_name):
+        """Prints (name, reference, picture) triples, each picture beside its reference, at 200 x 100 dpi: each
+        picture's page shows what its reference's page shows, cell by cell."""
         # A dozen pictures a job: their halftoned grays make some 0.4 MB of fax a page, and the device takes 12 MB.
         for first in range(0, len(documents), 12):
             batch = documents[first:first + 12]
@@ -835,10 +840,144 @@ class FaxEndToEnd(unittest.TestCase):
                     seen, expected = inks[pages.index(path)], inks[pages.index(reference)]
                     difference, row, column = faxpages.worst_cell(seen, expected)
                     self.assertLessEqual(difference, faxpages.INK_TOLERANCE,
-                                         "%s differs from its 8-bit page by %.2f in the cell at row %d, column %d"
+                                         "%s differs from %s by %.2f in the cell at row %d, column %d"
                                          "\nink seen (%%):\n%s\nexpected (%%):\n%s" % (
-                                             name, difference, row, column, faxpages.describe(seen),
-                                             faxpages.describe(expected)))
+                                             name, reference_name, difference, row, column,
+                                             faxpages.describe(seen), faxpages.describe(expected)))
+
+    @staticmethod
+    def write_depth_bmp(path, depth, kind="rgb", top_down=False):
+        """A picture of 48 x 64 pixels in blocks of 8 whose top, bottom, left and right all differ, written as a
+        BMP of `depth` bits: kind "rgb" (uncompressed), "rle" (4 and 8 bits, runs and literal stretches), "565"
+        (16 bits in bit fields), "alpha" (32 bits in bit fields with an alpha channel, in a version 5 header;
+        its lower right quarter clear over black) or "core" (the 12-byte header of OS/2, 3-byte palette
+        entries). Rows are stored from the top with top_down (a negative height), else from the bottom. Four
+        grays (black and white at 1 bit) and, at more bits, a band of red, blue, black and white across the
+        middle; the palette is in no natural order, white its entry 0. Returns the picture as rows of (R, G, B)
+        on white."""
+        width, height = 48, 64
+        grays = [(0, 0, 0), (85, 85, 85), (170, 170, 170), (255, 255, 255)]
+        band = [(255, 0, 0), (0, 0, 255), (0, 0, 0), (255, 255, 255)]
+        rows = [[grays[3 * (s % 2)] if depth == 1 else band[s] if 24 <= y < 32 else grays[s]
+                 for x in range(width) for s in [(x // 8 + (y // 8) ** 2) % 4]] for y in range(height)]
+
+        def clear(x, y):
+            return kind == "alpha" and y >= 40 and x >= 24
+
+        palette = []
+        if depth <= 8:
+            palette = [(255, 255, 255), (0, 0, 0)] if depth == 1 else \
+                [(255, 255, 255), (170, 170, 170), (255, 0, 0), (0, 0, 0), (85, 85, 85), (0, 0, 255)]
+
+        def packed(y):
+            row = rows[y]
+            if depth <= 8:
+                bits = "".join(format(palette.index(p), "0%db" % depth) for p in row)
+                data = int(bits, 2).to_bytes(len(bits) // 8, "big")
+            elif depth == 16:
+                data = b"".join(struct.pack("<H", (r >> 3) << 11 | (g >> 2) << 5 | b >> 3 if kind == "565" else
+                                            (r >> 3) << 10 | (g >> 3) << 5 | b >> 3) for r, g, b in row)
+            elif depth == 24:
+                data = b"".join(bytes((b, g, r)) for r, g, b in row)
+            else:  # the fourth byte is 0 where there is no alpha, as Windows writes it
+                data = b"".join(bytes((0, 0, 0, 0)) if clear(x, y) else
+                                bytes((b, g, r, 255 if kind == "alpha" else 0)) for x, (r, g, b) in enumerate(row))
+            return data + b"\0" * (-len(data) % 4)
+
+        def encoded(y):
+            """Row y in runs, but every eighth row as stretches of 16 pixels as they are."""
+            indices, out, x = [palette.index(p) for p in rows[y]], b"", 0
+            while x < width:
+                run = 1
+                while x + run < width and indices[x + run] == indices[x]:
+                    run += 1
+                if y % 8 != 4:
+                    out += bytes((run, indices[x] * (17 if depth == 4 else 1)))
+                    x += run
+                    continue
+                chunk = indices[x:x + 16]
+                literal = bytes(chunk) if depth == 8 else bytes(a << 4 | b for a, b in zip(chunk[::2], chunk[1::2]))
+                out += bytes((0, 16)) + literal
+                x += 16
+            return out + b"\0\0"
+
+        order = range(height) if top_down else range(height - 1, -1, -1)
+        pixels = b"".join(encoded(y) for y in order) + b"\0\1" if kind == "rle" else \
+            b"".join(packed(y) for y in order)
+        masks = b""
+        if kind == "core":
+            info = struct.pack("<IHHHH", 12, width, height, 1, depth)
+            table = b"".join(bytes((b, g, r)) for r, g, b in palette)
+        else:
+            compression = {"rgb": 0, "rle": 3 - depth // 4, "565": 3, "alpha": 3}[kind]
+            info = struct.pack("<IiiHHIIiiII", 124 if kind == "alpha" else 40, width, -height if top_down else height,
+                               1, depth, compression, len(pixels), 2835, 2835, len(palette), 0)
+            if kind == "565":
+                masks = struct.pack("<III", 0xF800, 0x07E0, 0x001F)
+            if kind == "alpha":  # the masks, the colour space "sRGB", no end points or gammas, the intent
+                info += struct.pack("<5I", 0xFF0000, 0xFF00, 0xFF, 0xFF000000, 0x73524742) + bytes(48)
+                info += struct.pack("<4I", 4, 0, 0, 0)
+            table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+        offset = 14 + len(info) + len(masks) + len(table)
+        with open(path, "wb") as f:
+            f.write(b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + info + masks + table + pixels)
+        return [[(255, 255, 255) if clear(x, y) else p for x, p in enumerate(row)] for y, row in enumerate(rows)]
+
+    def test_bmps_of_every_depth_and_row_order_print_as_imagemagick_reads_them(self):
+        """A BMP of each depth, stored from the bottom (the usual way) and from the top, compressed where the
+        format allows, is printed in one job beside the picture as ImageMagick reads it, as an 8-bit PNG on
+        white; each page shows what its reference page shows, so a picture turned upside down, mirrored, in
+        the wrong colours or with rows cut short is seen. ImageMagick's reading is first checked against the
+        picture the file was made to hold."""
+        table = [(1, "rgb"), (4, "rgb"), (8, "rgb"), (16, "rgb"), (16, "565"), (24, "rgb"), (32, "rgb"),
+                 (32, "alpha"), (4, "rle"), (8, "rle"), (8, "core"), (24, "core")]
+        pictures = os.path.join(self.work, "bmps")
+        os.makedirs(pictures, exist_ok=True)
+        references, documents = {}, []
+        for depth, kind in table:
+            # Compressed rows and the OS/2 header are kept from the bottom only: the format has no other way.
+            for top_down in (False,) if kind in ("rle", "core") else (False, True):
+                name = "%d-bit %s %s" % (depth, kind, "top-down" if top_down else "bottom-up")
+                path = os.path.join(pictures, name.replace(" ", "-") + ".bmp")
+                meant = self.write_depth_bmp(path, depth, kind, top_down)
+                reference = os.path.join(pictures, name.replace(" ", "-") + "-8bit.png")
+                subprocess.run(["convert", path, "-background", "white", "-alpha", "remove", "-alpha", "off",
+                                "-depth", "8", "-type", "TrueColor", "-strip", "PNG24:" + reference], check=True)
+                read = subprocess.run(["convert", reference, "rgb:-"], capture_output=True, check=True).stdout
+                worst = max(abs(a - b) for a, b in zip(read, bytes(c for row in meant for p in row for c in p)))
+                # 16 bits keep 5 or 6 bits of a colour: ImageMagick widens 85 to 82.
+                self.assertTrue(len(read) == 48 * 64 * 3 and worst <= 8,
+                                "ImageMagick does not read %s as it was made to be (a difference of %d)" % (name, worst))
+                with open(reference, "rb") as f:
+                    reference = references.setdefault(f.read(), reference)
+                documents.append((name, reference, path))
+        self.check_beside_references(documents, "ImageMagick's reading")
+
+    def test_a_bmp_whose_pixels_cannot_be_read_is_refused_before_the_job(self):
+        """A BMP whose header is sound but whose pixels the imaging component does not decode (JPEG or PNG
+        inside, Huffman-coded rows, bit fields of 4 bits a colour, 64 bits a pixel) is refused in words with
+        exit code 2 before the job starts (no fax numbers asked for); nothing is sent."""
+        cases = [("jpeg", 24, "rgb", 30, "<I", (4,)), ("png", 24, "rgb", 30, "<I", (5,)),
+                 ("huffman", 1, "rgb", 30, "<I", (3,)), ("444-fields", 16, "565", 54, "<III", (0xF00, 0xF0, 0xF)),
+                 ("64-bit", 32, "rgb", 28, "<H", (64,))]
+        for name, depth, kind, at, layout, values in cases:
+            with self.subTest(picture=name):
+                path = os.path.join(self.work, "unread-%s.bmp" % name)
+                self.write_depth_bmp(path, depth, kind)
+                with open(path, "r+b") as f:
+                    data = bytearray(f.read())
+                    struct.pack_into(layout, data, at, *values)
+                    f.seek(0)
+                    f.write(data)
+                notes = os.path.join(self.work, "notes.txt")  # the address book's stand-in notes what it is asked
+                if os.path.exists(notes):
+                    os.remove(notes)
+                run, peak_kb, streams = self.measured_fax(path)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn("qoprint: %s: a BMP picture whose compression or layout of bits cannot be read\n"
+                              % dos(path), run.stderr)
+                self.assertFalse(os.path.exists(notes), "the job started")
+                self.assertEqual(streams, [])
 
     def test_a_file_that_cannot_be_printed_is_named_with_why(self):
         """A damaged header or an encrypted document stops the job before it starts; a picture whose pixels

@@ -290,12 +290,18 @@ std::u16string ReadBmp(const std::u16string& path, UINT* width, UINT* height, do
                                                     &decoder);
         if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, &frame);
         if (SUCCEEDED(hr)) hr = frame->GetSize(&w, &h);
+        // A compression or a layout of bits the component does not decode (JPEG or PNG inside, bit fields of
+        // other widths) opens, and fails only when the pixels are read: it is refused before the job starts.
+        WICPixelFormatGUID format = GUID_WICPixelFormatUndefined;
+        if (SUCCEEDED(hr)) hr = frame->GetPixelFormat(&format);
         // The header keeps the width and height as signed numbers: one the component gives as more than the
         // largest of those was negative there.
         if (SUCCEEDED(hr) && (w == 0 || h == 0 || w > INT_MAX || h > INT_MAX))
             error = u"the picture is damaged (its header gives it an impossible size)";
         else if (SUCCEEDED(hr) && uint64_t(w) * h > kMaxPicturePixels)
             error = TooLarge(w, h);
+        else if (SUCCEEDED(hr) && IsEqualGUID(format, GUID_WICPixelFormatUndefined))
+            error = u"a BMP picture whose compression or layout of bits cannot be read";
         else if (SUCCEEDED(hr) && !pixels) {
             frame->GetResolution(dpiX, dpiY);
             *width = w;
