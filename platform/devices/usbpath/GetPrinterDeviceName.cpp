@@ -47,8 +47,10 @@ private:
 };
 
 // How many lists one lookup takes at most while the class keeps changing: each further list is taken only when
-// the one before missed the port while interfaces came or went.
-constexpr int kClassListings = 10;
+// the one before missed the port while interfaces came or went. With another device plugged in and out every
+// 10 ms on a loaded machine, about every other list that saw a change missed the port, and 3 of 4800 lookups
+// still missed it after ten lists (each time with the class changed during all ten).
+constexpr int kClassListings = 50;
 
 // One list of the class, walked as FindUsbPortInterface describes.
 BOOL WalkClass(const UsbPortLookup& lookup, const WCHAR* classText, const WCHAR* portName, WCHAR* devicePath)
