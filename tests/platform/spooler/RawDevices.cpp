@@ -20,6 +20,7 @@ struct Device::State {
     int listener = -1;
     unsigned short port = 0;
     std::vector<int> fillers;
+    std::thread acceptor;
     std::mutex lock;
     std::condition_variable changed;
     std::string lastJob;
@@ -139,7 +140,7 @@ Device::Device(Behaviour behaviour, unsigned long long jobSize, int receiveBuffe
         return;
     }
     std::shared_ptr<State> shared = state_;
-    std::thread([shared] {
+    s.acceptor = std::thread([shared] {
         for (;;) {
             int fd = accept4(shared->listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) return;
@@ -154,7 +155,7 @@ Device::Device(Behaviour behaviour, unsigned long long jobSize, int receiveBuffe
             }
             std::thread(Serve, shared, fd).detach();
         }
-    }).detach();
+    });
 }
 
 Device::~Device()
@@ -165,7 +166,10 @@ Device::~Device()
         s.stopping = true;
         s.changed.notify_all();
     }
+    // The listener is closed only once its thread has left accept(): a number closed under it could be a
+    // new device's listener by its next call.
     shutdown(s.listener, SHUT_RDWR);
+    if (s.acceptor.joinable()) s.acceptor.join();
     close(s.listener);
     for (int filler : s.fillers) close(filler);
     // Connection threads hold the state; those still reading end as the spooler's side closes.

@@ -136,7 +136,7 @@ TEST(RawPort, EachDeviceBehaviourGetsOneAnswerEveryRun)
                 if (row.behaviour == Behaviour::ReadsToTheEndAndCloses || row.behaviour == Behaviour::ReadsTheJobAndCloses) {
                     EXPECT_TRUE(device.LastJob() == Flat(job)) << "run " << run;
                 }
-            } else {
+            } else if (row.end != RawOutcome::BrokeOff) {  // a device may reset after taking every byte
                 EXPECT_LT(outcome.taken, row.size);
             }
             if (row.end == RawOutcome::Stalled) {
