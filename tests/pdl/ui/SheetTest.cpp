@@ -181,15 +181,17 @@ TEST_F(SheetEntry, SizeQueryAndConversionWriteOnlyWhatFits)
         LONG result;
         DWORD written;      // bytes of pdmOut expected changed from the fill
         DWORD error;
+        WORD extra;         // the written record's dmDriverExtra
     } cases[] = {
-        {"size query", 0, true, 0, nullptr, 5272, 0, 0},
-        {"no buffer", DM_COPY, false, 5272, nullptr, 5272, 0, 0},
-        {"whole record", DM_COPY, true, 5272, nullptr, 1, 5272, 0},
-        {"one byte short", DM_COPY, true, 5271, nullptr, -1, 0, ERROR_INSUFFICIENT_BUFFER},
-        {"another driver's record, its size", DM_COPY, true, 220, &foreign, -1, 0, ERROR_INSUFFICIENT_BUFFER},
-        {"another driver's record, our size", DM_COPY, true, 5272, &foreign, 1, 5272, 0},
-        {"short header is no size reference", DM_COPY, true, 5272, &stub, 1, 5272, 0},
-        {"prompt only copies nothing", DM_PROMPT, true, 5272, nullptr, 1, 0, 0},
+        {"size query", 0, true, 0, nullptr, 5272, 0, 0, 0},
+        {"no buffer", DM_COPY, false, 5272, nullptr, 5272, 0, 0, 0},
+        {"whole record", DM_COPY, true, 5272, nullptr, 1, 5272, 0, 5052},
+        {"one byte short", DM_COPY, true, 5271, nullptr, -1, 0, ERROR_INSUFFICIENT_BUFFER, 0},
+        // The caller's record is the measure of its buffer: another driver's public record gets its own size.
+        {"another driver's record, its size", DM_COPY, true, 220, &foreign, 1, 220, 0, 0},
+        {"another driver's record, our size", DM_COPY, true, 5272, &foreign, 1, 220, 0, 0},
+        {"short header measures nothing", DM_COPY, true, 5272, &stub, -1, 0, ERROR_INVALID_PARAMETER, 0},
+        {"prompt only copies nothing", DM_PROMPT, true, 5272, nullptr, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,8 +215,8 @@ TEST_F(SheetEntry, SizeQueryAndConversionWriteOnlyWhatFits)
         if (c.written) {
             auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
             EXPECT_EQ(dm->dmSize, 220);
-            EXPECT_EQ(dm->dmDriverExtra, 5052);
-            EXPECT_EQ(memcmp(out.data() + 220, "PRIV", 4), 0);
+            EXPECT_EQ(dm->dmDriverExtra, c.extra);
+            EXPECT_EQ(memcmp(out.data() + 220, "PRIV", 4) == 0, c.extra == 5052);
         }
     }
 }
