@@ -139,11 +139,12 @@ TEST(RawPort, EachDeviceBehaviourGetsOneAnswerEveryRun)
             } else if (row.end != RawOutcome::BrokeOff) {  // a device may reset after taking every byte
                 EXPECT_LT(outcome.taken, row.size);
             }
+            // Both clocks count whole milliseconds, so the port's wait may read up to 2 ms short here.
             if (row.end == RawOutcome::Stalled) {
-                EXPECT_GE(ms, long(limits.idleMs));
+                EXPECT_GE(ms, long(limits.idleMs) - 2);
             }
             if (row.end == RawOutcome::TooSlow) {
-                EXPECT_GE(ms, long(limits.graceMs + row.size * 1000 / limits.bytesPerSecond));
+                EXPECT_GE(ms, long(limits.graceMs + row.size * 1000 / limits.bytesPerSecond) - 2);
             }
         }
     }
