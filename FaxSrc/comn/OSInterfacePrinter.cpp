@@ -28,17 +28,22 @@ void* GetPrinterLevel(HANDLE printer, DWORD level)
         }
         return nullptr;
     }
-    void* info = std::malloc(size);
-    if (!info) {
-        QO_TRACE_WARNING(L"malloc(PRINTER_INFO_%d) failed.", (int)level);
-        return nullptr;
-    }
-    if (!GetPrinterW(printer, level, static_cast<BYTE*>(info), size, &size)) {
-        QO_TRACE_WARNING(L" GetPrinter(PRINTER_INFO_%d) failed.  size=%ld  error=%d", (int)level, size, GetLastError());
+    // The record may grow between the two calls (another program storing its printing preferences for this
+    // printer): asked again with the size the second call names.
+    for (int attempt = 0;; ++attempt) {
+        void* info = std::malloc(size);
+        if (!info) {
+            QO_TRACE_WARNING(L"malloc(PRINTER_INFO_%d) failed.", (int)level);
+            return nullptr;
+        }
+        if (GetPrinterW(printer, level, static_cast<BYTE*>(info), size, &size)) return info;
+        DWORD error = GetLastError();
         std::free(info);
-        return nullptr;
+        if (error != ERROR_INSUFFICIENT_BUFFER || attempt == 4 || size == 0) {
+            QO_TRACE_WARNING(L" GetPrinter(PRINTER_INFO_%d) failed.  size=%ld  error=%d", (int)level, size, error);
+            return nullptr;
+        }
     }
-    return info;
 }
 
 }  // namespace

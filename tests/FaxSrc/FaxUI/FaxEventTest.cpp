@@ -41,10 +41,15 @@ protected:
         ASSERT_NE(event, nullptr);
         folder = faxtest::DriverFolder();
         // The address book's last argument: the address of a standard TCP/IP port, else "USB".
+        // Other tests may store this printer's preferences meanwhile, so the record may grow between the calls.
         DWORD needed = 0;
         GetPrinterW(printer, 2, nullptr, 0, &needed);
         std::vector<BYTE> info(needed + 1);
-        ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), needed, &needed));
+        for (int attempt = 0; attempt < 5 && !GetPrinterW(printer, 2, info.data(), (DWORD)info.size(), &needed) &&
+                              GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+             ++attempt)
+            info.resize(needed + 1);
+        ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), (DWORD)info.size(), &needed)) << GetLastError();
         std::u16string portName = qo::U16(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName);
         port = portName.rfind(u"IP_", 0) == 0 ? portName.substr(3) : u"USB";
         RecReset();
