@@ -253,9 +253,17 @@ std::u16string DriverNameOf(const WCHAR* printerName)
 void RepairConverted(DEVMODEW* out, const DEVMODEW* in, const WCHAR* printerName)
 {
     PrivateDevmode* priv = nullptr;
-    // Our private part follows the public part, whatever size the output's public part has.
+    // Our private part follows the public part, whatever size the output's public part has, so it may lie at
+    // an offset its fields cannot be used at: then it is repaired on an aligned copy.
+    BYTE* const privBytes = reinterpret_cast<BYTE*>(out) + out->dmSize;
+    std::unique_ptr<PrivateDevmode> aligned;
     if (out->dmDriverExtra == kPrivateDevmodeSize) {
-        priv = reinterpret_cast<PrivateDevmode*>(reinterpret_cast<BYTE*>(out) + out->dmSize);
+        priv = reinterpret_cast<PrivateDevmode*>(privBytes);
+        if (reinterpret_cast<uintptr_t>(privBytes) % alignof(PrivateDevmode)) {
+            aligned = std::make_unique<PrivateDevmode>();
+            memcpy(aligned.get(), privBytes, sizeof(PrivateDevmode));
+            priv = aligned.get();
+        }
         if (IsOwnDevmode(in)) {
             ValidatePrivateDevmode(priv);
         } else {
@@ -264,6 +272,7 @@ void RepairConverted(DEVMODEW* out, const DEVMODEW* in, const WCHAR* printerName
         }
     }
     RepairPublicDevmode(out, priv);
+    if (aligned) memcpy(privBytes, aligned.get(), sizeof(PrivateDevmode));
 }
 
 // Takes the caller's public settings that hold values this printer prints with. Only the fields within the
