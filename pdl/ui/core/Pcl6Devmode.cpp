@@ -253,17 +253,14 @@ std::u16string DriverNameOf(const WCHAR* printerName)
 void RepairConverted(DEVMODEW* out, const DEVMODEW* in, const WCHAR* printerName)
 {
     PrivateDevmode* priv = nullptr;
-    // Our private part follows the public part, whatever size the output's public part has, so it may lie at
-    // an offset its fields cannot be used at: then it is repaired on an aligned copy.
+    // Our private part follows the public part, whatever size the output's public part has, so its fields may
+    // lie at offsets they cannot be used at (the layout is packed): it is repaired on a copy of its own.
     BYTE* const privBytes = reinterpret_cast<BYTE*>(out) + out->dmSize;
     std::unique_ptr<PrivateDevmode> aligned;
     if (out->dmDriverExtra == kPrivateDevmodeSize) {
-        priv = reinterpret_cast<PrivateDevmode*>(privBytes);
-        if (reinterpret_cast<uintptr_t>(privBytes) % alignof(PrivateDevmode)) {
-            aligned = std::make_unique<PrivateDevmode>();
-            memcpy(aligned.get(), privBytes, sizeof(PrivateDevmode));
-            priv = aligned.get();
-        }
+        aligned = std::make_unique<PrivateDevmode>();
+        memcpy(aligned.get(), privBytes, sizeof(PrivateDevmode));
+        priv = aligned.get();
         if (IsOwnDevmode(in)) {
             ValidatePrivateDevmode(priv);
         } else {
