@@ -77,15 +77,10 @@ void Serve(std::shared_ptr<Device::State> state, int fd)
     case Behaviour::ReadsTheJobAndResets: Read(fd, &job, s.jobSize); Reset(fd); break;
     case Behaviour::ReadsFourBytesAndResets: Read(fd, &job, 4); Reset(fd); break;
     case Behaviour::ReadsHalfAndEndsItsSide:
-        Read(fd, &job, s.jobSize / 2);
-        shutdown(fd, SHUT_WR);
-        Hold(s, 2000);
-        close(fd);
-        break;
     case Behaviour::ReadsHalfAndHolds:
         Read(fd, &job, s.jobSize / 2);
         shutdown(fd, SHUT_WR);
-        Hold(s, 120000);
+        Hold(s, s.behaviour == Behaviour::ReadsHalfAndHolds ? 120000 : 2000);
         close(fd);
         break;
     case Behaviour::ReadsHalfAndCloses: Read(fd, &job, s.jobSize / 2); close(fd); break;
