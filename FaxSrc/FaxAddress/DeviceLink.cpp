@@ -5,6 +5,7 @@
 #include "AddrTrace.h"
 #include "GetPrinterDeviceName.h"
 #include "MsgHead.h"
+#include "QoSpoolerQuery.h"
 #include "QoWide.h"
 #include <cstring>
 
@@ -132,6 +133,34 @@ void CDeviceLink::ArmUsbRead()
 
 // ---- opening -------------------------------------------------------------------------------------------
 
+namespace {
+
+// The port of the named printer, from the spooler's list of printers.
+// While other printers are added or removed, a listing can fail, or leave out a printer that was there all
+// along (Wine lists the printers' keys by index): such a listing is taken again, a few times.
+bool PortOfPrinter(const std::u16string& printerName, WCHAR* port, int capacity)
+{
+    for (int listing = 0; listing < 5; ++listing) {
+        DWORD count = 0;
+        std::vector<BYTE> buffer;
+        if (!qo::AskSpooler(&buffer, [&](BYTE* data, DWORD size, DWORD* needed) {
+                return EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, data, size, needed,
+                                     &count);
+            }))
+            continue;
+        const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+        for (DWORD i = 0; i < count; ++i) {
+            if (printers[i].pPrinterName && qo::U16(printers[i].pPrinterName) == printerName) {
+                lstrcpynW(port, printers[i].pPortName ? printers[i].pPortName : L"", capacity);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool CDeviceLink::OpenLink()
 {
     return target_.usb ? OpenUsb() : ConnectDeviceSocket();
@@ -141,23 +170,9 @@ bool CDeviceLink::OpenUsb()
 {
     std::u16string path = target_.devicePath;
     if (path.empty()) {
-        DWORD needed = 0, count = 0;
-        EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, nullptr, 0, &needed, &count);
-        if (!needed) return false;
-        std::vector<BYTE> buffer(needed);
-        if (!EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, buffer.data(), needed, &needed,
-                           &count))
-            return false;
-        auto* printers = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
         WCHAR port[64] = {};
-        bool found = false;
-        for (DWORD i = 0; i < count && !found; ++i) {
-            if (printers[i].pPrinterName && qo::U16(printers[i].pPrinterName) == target_.printerName) {
-                if (printers[i].pPortName) lstrcpynW(port, printers[i].pPortName, ARRAYSIZE(port));
-                found = true;
-            }
-        }
-        if (!found || port[0] != L'U' || port[1] != L'S' || port[2] != L'B') return false;
+        if (!PortOfPrinter(target_.printerName, port, ARRAYSIZE(port))) return false;
+        if (port[0] != L'U' || port[1] != L'S' || port[2] != L'B') return false;
         WCHAR devicePath[PRINTER_DEVICE_PATH_CHARS];
         if (!GetPrinterDeviceName(port, devicePath)) return false;
         path = qo::U16(devicePath);

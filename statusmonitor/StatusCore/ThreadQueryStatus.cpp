@@ -1,32 +1,11 @@
 // The query thread and one query pass over the local printers of the series.
 #include "ThreadQueryStatus.h"
 #include <vector>
+#include "QoSpoolerQuery.h"
 #include "QoStrSafe.h"
 #include "QoWide.h"
 
 namespace {
-
-// Runs a two-call spooler listing: asks for the size, then lists. Another process can add a printer, port
-// or job between the two calls, so the listing is asked again while the block is too small. False when the
-// listing fails; an empty list is a success with no bytes.
-template <typename Listing>
-bool ListInto(std::vector<BYTE>* buffer, DWORD* count, Listing list)
-{
-    buffer->clear();
-    *count = 0;
-    DWORD needed = 0, returned = 0;
-    for (int attempt = 0; attempt < 5; attempt++) {
-        if (list(buffer->empty() ? nullptr : buffer->data(), static_cast<DWORD>(buffer->size()), &needed,
-                 &returned)) {
-            *count = returned;
-            return true;
-        }
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buffer->size())
-            return false;
-        buffer->assign(needed, 0);
-    }
-    return false;
-}
 
 std::vector<BYTE> EnumPrintersLevel2(DWORD* count)
 {
@@ -35,8 +14,8 @@ std::vector<BYTE> EnumPrintersLevel2(DWORD* count)
     DWORD flags = version.dwPlatformId == VER_PLATFORM_WIN32_NT ? PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS
                                                                  : PRINTER_ENUM_LOCAL;
     std::vector<BYTE> buffer;
-    if (!ListInto(&buffer, count, [&](BYTE* data, DWORD size, DWORD* needed, DWORD* returned) {
-            return EnumPrintersW(flags, nullptr, 2, data, size, needed, returned);
+    if (!qo::AskSpooler(&buffer, [&](BYTE* data, DWORD size, DWORD* needed) {
+            return EnumPrintersW(flags, nullptr, 2, data, size, needed, count);
         }))
         *count = 0;
     return buffer;
@@ -45,8 +24,8 @@ std::vector<BYTE> EnumPrintersLevel2(DWORD* count)
 std::vector<BYTE> EnumPortsLevel2(DWORD* count)
 {
     std::vector<BYTE> buffer;
-    if (!ListInto(&buffer, count, [](BYTE* data, DWORD size, DWORD* needed, DWORD* returned) {
-            return EnumPortsW(nullptr, 2, data, size, needed, returned);
+    if (!qo::AskSpooler(&buffer, [&](BYTE* data, DWORD size, DWORD* needed) {
+            return EnumPortsW(nullptr, 2, data, size, needed, count);
         }))
         *count = 0;
     return buffer;
@@ -62,8 +41,8 @@ bool PrinterJobStatuses(LPCWSTR printerName, std::vector<DWORD>* statuses)
     const DWORD kAll = 0xFFFF;
     std::vector<BYTE> buffer;
     DWORD returned = 0;
-    bool ok = ListInto(&buffer, &returned, [&](BYTE* data, DWORD size, DWORD* needed, DWORD* count) {
-        return EnumJobsW(printer, 0, kAll, 1, data, size, needed, count);
+    bool ok = qo::AskSpooler(&buffer, [&](BYTE* data, DWORD size, DWORD* needed) {
+        return EnumJobsW(printer, 0, kAll, 1, data, size, needed, &returned);
     });
     const JOB_INFO_1W* jobs = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
     for (DWORD i = 0; ok && i < returned; i++)

@@ -4,6 +4,7 @@
 #include "Inspect.h"
 
 #include "OSInterface.h"
+#include "QoSpoolerQuery.h"
 #include "QoWide.h"
 
 #include <cstdio>
@@ -15,11 +16,10 @@ namespace {
 template <class Query>
 std::vector<BYTE> Enumerate(Query query, DWORD* count)
 {
-    DWORD needed = 0;
     *count = 0;
-    query(nullptr, 0, &needed, count);
-    std::vector<BYTE> block(needed);
-    if (needed == 0 || !query(block.data(), needed, &needed, count)) *count = 0;
+    std::vector<BYTE> block;
+    if (!qo::AskSpooler(&block, [&](BYTE* data, DWORD size, DWORD* needed) { return query(data, size, needed, count); }))
+        *count = 0;
     return block;
 }
 

@@ -23,6 +23,7 @@
 
 #include "PageSource.h"
 #include "QoPortConfig.h"
+#include "QoSpoolerQuery.h"
 #include "QoWide.h"
 
 using namespace qoprint;
@@ -167,10 +168,7 @@ std::vector<BYTE> AskPrinter(const std::u16string& printer, PrinterQuery query, 
     HANDLE handle = nullptr;
     std::vector<BYTE> buffer;
     if (!OpenPrinterW(qo::W(name), &handle, nullptr)) return buffer;
-    DWORD needed = 0;
-    query(handle, nullptr, 0, &needed, arg);
-    buffer.resize(needed);
-    if (!needed || !query(handle, buffer.data(), needed, &needed, arg)) buffer.clear();
+    qo::AskSpooler(&buffer, [&](BYTE* data, DWORD size, DWORD* needed) { return query(handle, data, size, needed, arg); });
     ClosePrinter(handle);
     return buffer;
 }
@@ -332,10 +330,11 @@ std::vector<BYTE> MakeDevmode(const Options& options, const std::u16string& prin
 // The names of the printers this Wine prefix has, quoted and comma-separated.
 std::u16string PrinterNames()
 {
-    DWORD needed = 0, count = 0;
-    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
-    std::vector<BYTE> buffer(needed);
-    if (!needed || !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &count))
+    DWORD count = 0;
+    std::vector<BYTE> buffer;
+    if (!qo::AskSpooler(&buffer, [&](BYTE* data, DWORD size, DWORD* needed) {
+            return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, data, size, needed, &count);
+        }))
         return u"";
     std::u16string names;
     auto* printers = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());

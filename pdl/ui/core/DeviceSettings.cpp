@@ -11,6 +11,7 @@
 #include "DriverUiContext.h"
 #include "GetPrinterDeviceName.h"
 #include "Pcl6Support.h"
+#include "QoSpoolerQuery.h"
 #include "QoStrSafe.h"
 #include "QoWide.h"
 
@@ -147,11 +148,9 @@ private:
 
 BOOL PrinterInfo2(HANDLE printer, std::vector<BYTE>& buffer)
 {
-    DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    if (needed < sizeof(PRINTER_INFO_2W)) return FALSE;
-    buffer.assign(needed, 0);
-    return GetPrinterW(printer, 2, buffer.data(), needed, &needed);
+    return qo::AskSpooler(&buffer, [&](BYTE* data, DWORD size, DWORD* needed) {
+               return GetPrinterW(printer, 2, data, size, needed);
+           }) && buffer.size() >= sizeof(PRINTER_INFO_2W);
 }
 
 // The port of a USB printer, or FALSE without any device access.
@@ -301,18 +300,12 @@ BOOL GetPortAndDriverName(HANDLE hPrinter, WCHAR* port, WCHAR* driver)
 BOOL GetPortMonitorName(const WCHAR* port, WCHAR* monitor)
 {
     monitor[0] = 0;
-    // The list may grow between the size query and the read (another process adding a port): ask again.
-    DWORD needed = 0, count = 0;
+    DWORD count = 0;
     std::vector<BYTE> buffer;
-    bool read = false;
-    for (int attempt = 0; attempt < 5 && !read; ++attempt) {
-        EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
-        if (!needed) return FALSE;
-        buffer.assign(needed, 0);
-        read = EnumPortsW(nullptr, 2, buffer.data(), needed, &needed, &count) != FALSE;
-        if (!read && GetLastError() != ERROR_INSUFFICIENT_BUFFER) return FALSE;
-    }
-    if (!read) return FALSE;
+    if (!qo::AskSpooler(&buffer, [&](BYTE* data, DWORD size, DWORD* needed) {
+            return EnumPortsW(nullptr, 2, data, size, needed, &count);
+        }))
+        return FALSE;
     const auto* ports = reinterpret_cast<const PORT_INFO_2W*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) {
         if (!ports[i].pPortName || lstrcmpW(ports[i].pPortName, port) != 0) continue;

@@ -132,16 +132,23 @@ void* Registry_GetHL(HANDLE hPrinter, DWORD level)
 {
     DWORD needed = 0;
     void* info = nullptr;
-    if (!GetPrinterW(hPrinter, level, nullptr, 0, &needed) && GetLastError() == ERROR_INSUFFICIENT_BUFFER && needed) {
+    bool again = !GetPrinterW(hPrinter, level, nullptr, 0, &needed) && GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+    // The record may grow between the two calls (another program storing its preferences): asked again with
+    // the size the fill names.
+    for (int attempt = 0; again && needed && attempt < 5; ++attempt) {
         info = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, needed);
         if (!info) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        } else if (!GetPrinterW(hPrinter, level, static_cast<BYTE*>(info), needed, &needed)) {
-            DWORD error = GetLastError();
-            HeapFree(GetProcessHeap(), 0, info);
-            info = nullptr;
-            SetLastError(error);
+            break;
         }
+        const DWORD size = needed;
+        if (GetPrinterW(hPrinter, level, static_cast<BYTE*>(info), size, &needed))
+            break;
+        DWORD error = GetLastError();
+        HeapFree(GetProcessHeap(), 0, info);
+        info = nullptr;
+        SetLastError(error);
+        again = error == ERROR_INSUFFICIENT_BUFFER && needed > size;
     }
     if (!info)
         DebugPrintf("Registry_GetHL fail, level:%d, error code is %d\n", static_cast<int>(level),

@@ -2,6 +2,7 @@
 
 #include "EditText.h"
 #include "Pcl6Support.h"
+#include "QoSpoolerQuery.h"
 #include "SheetLinks.h"
 
 #include <prsht.h>
@@ -21,12 +22,10 @@ void MarkProfileUnsaved(DriverUiContext* ctx)
 
 bool IsLocalPrinter(HANDLE printer)
 {
-    DWORD needed = 0;
-    if (!printer || GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
-        needed < sizeof(PRINTER_INFO_2W))
-        return false;
-    std::vector<BYTE> block(needed);
-    if (!GetPrinterW(printer, 2, block.data(), needed, &needed))
+    std::vector<BYTE> block;
+    if (!printer || !qo::AskSpooler(&block, [&](BYTE* data, DWORD size, DWORD* needed) {
+            return GetPrinterW(printer, 2, data, size, needed);
+        }) || block.size() < sizeof(PRINTER_INFO_2W))
         return false;
     return reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->pServerName == nullptr;
 }

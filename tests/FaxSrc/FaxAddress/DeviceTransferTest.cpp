@@ -1,6 +1,7 @@
 // Phone-book read and write against the device simulator, over TCP port 9100 and over the USB stand-in:
 // the bytes on the wire, the phone book after a read, and what the user is shown when the device fails.
 #include <winsock2.h>
+#include <functional>
 #include "qotest.h"
 #include "DeviceSim.h"
 #include "FaxAddressRes.h"
@@ -308,52 +309,131 @@ TEST(DeviceTransfer, SameExchangeOverTheUsbStandIn)
     EXPECT_EQ(wire[36 + 37], 1);
 }
 
+namespace {
+
+// A printer on a USB port whose device is the simulator, installed for the object's lifetime; Reads() reads
+// the phone book through it, the address book looking the printer's port and device up each time.
+class UsbPrinterOnSim {
+public:
+    UsbPrinterOnSim()
+        : sim_("127.0.0.48"),
+          entry_(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOLINK48", 48, qo::Widen(sim_.Address() + ":9101"),
+                 300)
+    {
+        InstallPrinterKey(kKey, u"QoTransfer USB048", u"USB048", u"Quorel CedarFX Series PCL6", 0);
+    }
+    ~UsbPrinterOnSim() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(kKey)); }
+    bool Ready() const { return sim_.Ready(); }
+
+    // Each read must find the printer's device; how it ends after that is the exchange's own matter (a read
+    // may still time out on a machine too busy to answer within the transfer's 8 seconds, and is told so).
+    void Reads(int count, const std::function<void(Harness&)>& check)
+    {
+        CDeviceLink::Target target;
+        target.usb = true;
+        target.printerName = u"QoTransfer USB048";  // no device path: the link looks the printer's port up
+        int notFound = 0, endedOtherwise = 0;
+        std::string outcomes;
+        {
+            Harness h(target, 8000);
+            for (int i = 0; i < count; ++i) {
+                UINT outcome = h.Run(MSGCMD_READPHONEBOOK);
+                if (outcome == static_cast<UINT>(IDS_READ_OK)) continue;
+                ++(outcome == static_cast<UINT>(IDS_READ_NO_DEVICE) ? notFound : endedOtherwise);
+                outcomes += " " + std::to_string(outcome);
+            }
+            check(h);
+        }
+        EXPECT_EQ(notFound, 0) << "of " << count << " reads found no device; the reads that failed ended with the"
+                               << " strings" << outcomes;
+        EXPECT_LT(endedOtherwise, count) << "no read came through; they ended with the strings" << outcomes;
+        if (endedOtherwise) std::printf("%d of %d reads ended otherwise:%s\n", endedOtherwise, count, outcomes.c_str());
+    }
+
+    // A printer as the spooler keeps it in the registry; extra > 0 adds a description of that many characters.
+    static void InstallPrinterKey(const std::u16string& key, const std::u16string& name, const std::u16string& port,
+                                  const std::u16string& driver, size_t extra)
+    {
+        HKEY h;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, qo::W(key), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
+            ERROR_SUCCESS)
+            return;
+        std::vector<std::pair<const WCHAR*, std::u16string>> values = {
+            {L"Name", name}, {L"Port", port}, {L"Printer Driver", driver}, {L"Print Processor", u"winprint"},
+            {L"Datatype", u"RAW"}};
+        if (extra) values.emplace_back(L"Description", std::u16string(extra, u'x'));
+        for (const auto& [value, text] : values)
+            RegSetValueExW(h, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                           static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+        RegCloseKey(h);
+    }
+
+private:
+    static constexpr char16_t kKey[] = u"System\\CurrentControlSet\\Control\\Print\\Printers\\QoTransfer USB048";
+    DeviceSim sim_;
+    qotest::SimDeviceEntry entry_;
+};
+
+// Other printers added and removed over and over on a thread of their own, for as long as the object lives,
+// each with a record of another size: the spooler's list of printers changes under every lookup.
+class ComingAndGoingPrinters {
+public:
+    ComingAndGoingPrinters() { thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
+    ~ComingAndGoingPrinters()
+    {
+        InterlockedExchange(&stop_, 1);
+        WaitForSingleObject(thread_, 10000);
+        CloseHandle(thread_);
+        for (int i = 0; i < 4; ++i) RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(Key(i)));
+    }
+    int Changes() const { return changes_; }
+
+private:
+    static std::u16string Name(int i) { return u"QoTransfer Other " + qo::Widen(std::to_string(i)); }
+    static std::u16string Key(int i) { return u"System\\CurrentControlSet\\Control\\Print\\Printers\\" + Name(i); }
+    static DWORD WINAPI Run(void* self)
+    {
+        auto* me = static_cast<ComingAndGoingPrinters*>(self);
+        for (int n = 0; !me->stop_; ++n) {
+            UsbPrinterOnSim::InstallPrinterKey(Key(n % 4), Name(n % 4), u"FILE:", u"Quorel CedarFX Series PCL6",
+                                               1 + (n % 7) * 300);
+            Sleep(1);
+            if (n % 3 == 0) RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(Key(n % 4)));
+            InterlockedIncrement(&me->changes_);
+        }
+        return 0;
+    }
+    HANDLE thread_ = nullptr;
+    volatile LONG stop_ = 0;
+    volatile LONG changes_ = 0;
+};
+
+}  // namespace
+
 // The address book on a printer's USB port looks the port's device up for each transfer: other devices of the
 // class plugged in and out meanwhile never hide it.
 TEST(DeviceTransfer, UsbPortOfThePrinterIsFoundWhileOtherDevicesComeAndGo)
 {
-    DeviceSim sim("127.0.0.48");
-    ASSERT_TRUE(sim.Ready());
-    qotest::SimDeviceEntry entry(qotest::kUsbPrintClass, u"USB\\VID_F0C3&PID_CE0F\\QOLINK48", 48,
-                                 qo::Widen(sim.Address() + ":9101"), 300);
-    const std::u16string printerKey = u"System\\CurrentControlSet\\Control\\Print\\Printers\\QoTransfer USB048";
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, qo::W(printerKey), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    for (auto [name, value] : {std::pair{L"Name", u"QoTransfer USB048"}, std::pair{L"Port", u"USB048"},
-                               std::pair{L"Printer Driver", u"Quorel CedarFX Series PCL6"},
-                               std::pair{L"Print Processor", u"winprint"}, std::pair{L"Datatype", u"RAW"}}) {
-        const std::u16string text = value;
-        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                       static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
-    }
-    RegCloseKey(key);
-    CDeviceLink::Target target;
-    target.usb = true;
-    target.printerName = u"QoTransfer USB048";  // no device path: the link looks the printer's port up
-    // Each read must find the printer's device; how it ends after that is the exchange's own matter (a read
-    // may still time out on a machine too busy to answer within the transfer's 8 seconds, and is told so).
-    int notFound = 0, endedOtherwise = 0;
-    std::string outcomes;
-    const int kReads = 15;
-    {
-        qotest::PluggingDevice other(qotest::kUsbPrintClass);
-        Harness h(target, 8000);
-        for (int i = 0; i < kReads; ++i) {
-            UINT outcome = h.Run(MSGCMD_READPHONEBOOK);
-            if (outcome == static_cast<UINT>(IDS_READ_OK)) continue;
-            ++(outcome == static_cast<UINT>(IDS_READ_NO_DEVICE) ? notFound : endedOtherwise);
-            outcomes += " " + std::to_string(outcome);
-        }
+    UsbPrinterOnSim printer;
+    ASSERT_TRUE(printer.Ready());
+    qotest::PluggingDevice other(qotest::kUsbPrintClass);
+    printer.Reads(15, [&](Harness& h) {
         ExpectSampleBook(h.book, "the reads");
         EXPECT_GT(other.Plugs(), 10) << "the other device came and went while the book was read";
-    }
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, qo::W(printerKey));
-    EXPECT_EQ(notFound, 0) << "of " << kReads << " reads found no device; the reads that failed ended with the"
-                           << " strings" << outcomes;
-    EXPECT_LT(endedOtherwise, kReads) << "no read came through; they ended with the strings" << outcomes;
-    if (endedOtherwise) std::printf("%d of %d reads ended otherwise:%s\n", endedOtherwise, kReads, outcomes.c_str());
+    });
+}
+
+// Nor do other printers added and removed meanwhile (other programs installing printers, storing their
+// records) hide the printer from the lookup of its port.
+TEST(DeviceTransfer, UsbPortOfThePrinterIsFoundWhileOtherPrintersComeAndGo)
+{
+    UsbPrinterOnSim printer;
+    ASSERT_TRUE(printer.Ready());
+    ComingAndGoingPrinters others;
+    printer.Reads(15, [&](Harness& h) {
+        ExpectSampleBook(h.book, "the reads");
+        EXPECT_GT(others.Changes(), 10) << "other printers came and went while the book was read";
+    });
 }
 
 TEST(DeviceTransfer, UsbSilenceTimesOutAndStopEndsABlockedRead)
