@@ -5,6 +5,7 @@
 #include "FaxUIRes.h"
 #include "FaxDevmode.h"
 #include "QoPrinterUi.h"
+#include "QoSpoolerQuery.h"
 #include "QoWide.h"
 #include <cstdlib>
 #include <cstring>
@@ -42,14 +43,10 @@ protected:
         folder = faxtest::DriverFolder();
         // The address book's last argument: the address of a standard TCP/IP port, else "USB".
         // Other tests may store this printer's preferences meanwhile, so the record may grow between the calls.
-        DWORD needed = 0;
-        GetPrinterW(printer, 2, nullptr, 0, &needed);
-        std::vector<BYTE> info(needed + 1);
-        for (int attempt = 0; attempt < 5 && !GetPrinterW(printer, 2, info.data(), (DWORD)info.size(), &needed) &&
-                              GetLastError() == ERROR_INSUFFICIENT_BUFFER;
-             ++attempt)
-            info.resize(needed + 1);
-        ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), (DWORD)info.size(), &needed)) << GetLastError();
+        std::vector<BYTE> info;
+        ASSERT_TRUE(qo::AskSpooler(&info, [&](BYTE* data, DWORD size, DWORD* needed) {
+            return GetPrinterW(printer, 2, data, size, needed);
+        }) && info.size() >= sizeof(PRINTER_INFO_2W)) << GetLastError();
         std::u16string portName = qo::U16(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName);
         port = portName.rfind(u"IP_", 0) == 0 ? portName.substr(3) : u"USB";
         RecReset();
